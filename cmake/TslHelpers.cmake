@@ -28,3 +28,28 @@ endfunction()
 function(tsl_portable target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# tsl_product_library(target): links the library into Glyphshow.exe.
+function(tsl_product_library target)
+  set_property(GLOBAL APPEND PROPERTY TSL_PRODUCT_LIBS ${target})
+endfunction()
+
+# tsl_add_fuzzer(NAME SOURCES a.cpp LIBS tsl_format CORPUS fuzz/corpus/name)
+# A libFuzzer target (fuzz preset only). scripts/fuzz.sh runs every target listed in
+# build/fuzz/fuzzers.txt over its committed corpus.
+function(tsl_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TSL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY TSL_FUZZERS "$<TARGET_FILE:${name}> ${F_CORPUS}")
+endfunction()

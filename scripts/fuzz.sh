@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each over its committed corpus.
+#   fuzz.sh short        a few seconds a target (part of the test command)
+#   fuzz.sh long [secs]  a longer campaign, 600 s a target unless given
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+mode=${1:-short}
+secs=${2:-600}
+[ "$mode" = short ] && secs=${TSL_FUZZ_SECONDS:-8}
+cmake --preset fuzz >/dev/null
+if ! grep -q . build/fuzz/fuzzers.txt 2>/dev/null; then
+  echo "fuzz: no targets"
+  exit 0
+fi
+cmake --build --preset fuzz -j "$(nproc)" --target fuzzers
+list=build/fuzz/fuzzers.txt
+count=0
+while read -r exe corpus; do
+  [ -n "$exe" ] || continue
+  work=build/fuzz/corpus/$(basename "$exe")
+  mkdir -p "$work"
+  echo "fuzz: $(basename "$exe") for ${secs}s"
+  # New inputs go to the scratch folder; the committed corpus is only read.
+  "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$work" "$here/$corpus" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
+  count=$((count + 1))
+done < "$list"
+echo "fuzz: $count targets ran clean"

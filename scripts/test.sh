@@ -8,6 +8,30 @@ jobs=$(nproc)
 
 step() { printf '\n== %s\n' "$*"; }
 
+# ctest's own summary of each run is kept to print one total at the end.
+passed=0 failed=0
+run_ctest() {
+  local log
+  log=$(mktemp)
+  local rc=0
+  ctest "$@" 2>&1 | tee "$log" || rc=$?
+  [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
+  if [ -n "$line" ]; then
+    local total fail
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    fail=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    passed=$((passed + total - fail))
+    failed=$((failed + fail))
+  fi
+  rm -f "$log"
+  if [ $rc -ne 0 ]; then
+    echo "$passed passed, $failed failed"
+    exit 1
+  fi
+}
+
 step setup
 bash scripts/setup.sh
 
@@ -18,7 +42,7 @@ step "host build (ASan+UBSan)"
 cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs"
 step "host tests"
-ctest --test-dir build/host -j "$jobs" --output-on-failure --timeout 300
+run_ctest --test-dir build/host -j "$jobs" --output-on-failure --timeout 300
 
 step "i686 build (the product)"
 cmake --preset win32 >/dev/null
@@ -28,7 +52,7 @@ wine_build=win32
 if [ "$TSL_WINE_ARCH" = win64 ]; then
   # This kernel cannot run 32-bit code: check the i686 product's file here, and run the
   # Wine tests on a 64-bit build of the same sources.
-  ctest --test-dir build/win32 -R '^exe_is_pe32' --output-on-failure --timeout 60
+  run_ctest --test-dir build/win32 -R '^exe_is_pe32' --output-on-failure --timeout 60
   wine_build=win64
   step "x86_64 build for the Wine tests (32-bit Wine cannot start on this machine)"
   cmake --preset win64 >/dev/null
@@ -37,7 +61,7 @@ fi
 step "$wine_build tests under Wine"
 wine_env_start yes
 trap wine_env_stop EXIT
-ctest --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300
+run_ctest --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300
 wine_env_stop
 trap - EXIT
 
@@ -47,3 +71,4 @@ if [ -x scripts/fuzz.sh ]; then
 fi
 echo
 echo "all tests passed"
+echo "$passed passed, $failed failed"

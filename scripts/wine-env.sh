@@ -32,6 +32,13 @@ wine_env_start() {
   "$TSL_WINE" wineboot </dev/null >/dev/null 2>&1
   # A Wine-drawn virtual desktop gives top-level windows their frames without an X
   # window manager; exit codes still reach the caller, unlike with "explorer /desktop".
+  # Wine's own fonts (Tahoma, Marlett for caption buttons, ...) are not found from its
+  # data folder when the 64-bit loader is started directly; the prefix's Fonts folder is
+  # always searched.
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  if [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] && [ ! -e "$fonts/tahoma.ttf" ]; then
+    cp -n /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+  fi
   if [ ! -f "$WINEPREFIX/.tsl-desktop" ]; then
     "$TSL_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f \
       </dev/null >/dev/null 2>&1

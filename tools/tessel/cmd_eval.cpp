@@ -1,0 +1,132 @@
+// tessel eval: EVALUATE of an expression, with variables bound from the command line.
+// Portable.
+#include "tools/tessel/command.h"
+
+#include "runtime/format/evaluator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tsl::tessel {
+namespace {
+
+constexpr const char kUsage[] = "eval EXPR [--bind NAME=VALUE ...] [--today SERIAL]";
+
+// TODAY fixed from the command line, for reproducible output.
+class FixedTodayHost final : public format::EvalHost {
+ public:
+  explicit FixedTodayHost(std::int32_t today) : m_today(today) {}
+  std::int32_t Today() override { return m_today; }
+ private:
+  std::int32_t m_today;
+};
+
+// A bound value from NAME=VALUE: a whole number binds a LONG, another number a REAL,
+// anything else a STRING.
+struct Binding {
+  std::string name;
+  std::int32_t long_value = 0;
+  double real_value = 0;
+  std::string text;
+  std::unique_ptr<format::BoundValue> variable;
+};
+
+bool ParseBinding(const char* arg, Binding& b) {
+  const char* eq = std::strchr(arg, '=');
+  if (!eq || eq == arg) return false;
+  b.name.assign(arg, eq);
+  b.text = eq + 1;
+  char* end = nullptr;
+  long whole = std::strtol(b.text.c_str(), &end, 10);
+  if (!b.text.empty() && *end == '\0' && whole >= INT32_MIN && whole <= INT32_MAX) {
+    b.long_value = static_cast<std::int32_t>(whole);
+    b.variable = std::make_unique<format::LongVariable>(&b.long_value);
+    return true;
+  }
+  double real = std::strtod(b.text.c_str(), &end);
+  if (!b.text.empty() && *end == '\0') {
+    b.real_value = real;
+    b.variable = std::make_unique<format::RealVariable>(&b.real_value);
+    return true;
+  }
+  b.variable = std::make_unique<format::TextVariable>(&b.text);
+  return true;
+}
+
+const char* ErrorText(format::EvalError code) {
+  switch (code) {
+    case format::EvalError::kInvalidExpression: return "Invalid expression for EVALUATE";
+    case format::EvalError::kNotBound: return "BIND has not been called for";
+    case format::EvalError::kMismatchedPushBind: return "Mismatched PUSHBIND/POPBIND";
+    case format::EvalError::kNoEvaluator: return "No evaluator exists";
+    case format::EvalError::kUnknownContext: return "Unknown evaluation context";
+    case format::EvalError::kOmittedParameter: return "Not-omittable parameter of built-in function is omitted";
+    default: return "";
+  }
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: tessel %s\n", kUsage);
+  return 2;
+}
+
+int RunEval(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--help")) {
+    std::printf("usage: tessel %s\n"
+                "Prints the result of EVALUATE on one line (a truth value as 1 or an empty line).\n"
+                "  --bind NAME=VALUE  binds NAME: a whole number as LONG, a number as REAL, else STRING\n"
+                "  --today SERIAL     fixes TODAY (a date serial number; 4 is 1 January 1801)\n"
+                "On an error prints its number and text on stderr and exits 1.\n",
+                kUsage);
+    return 0;
+  }
+  const char* expr = nullptr;
+  std::vector<std::unique_ptr<Binding>> bindings;
+  std::int32_t today = -1;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--bind")) {
+      if (++i >= argc) return Usage();
+      auto b = std::make_unique<Binding>();
+      if (!ParseBinding(argv[i], *b)) return Usage();
+      bindings.push_back(std::move(b));
+    } else if (!std::strcmp(argv[i], "--today")) {
+      if (++i >= argc) return Usage();
+      char* end = nullptr;
+      long v = std::strtol(argv[i], &end, 10);
+      if (*end != '\0' || v < 0 || v > INT32_MAX) return Usage();
+      today = static_cast<std::int32_t>(v);
+    } else if (!expr) {
+      expr = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (!expr) return Usage();
+
+  format::EvalContext ctx;
+  FixedTodayHost host(today);
+  if (today >= 0) ctx.SetHost(&host);
+  for (const auto& b : bindings) ctx.Bind(b->name, b->variable.get());
+  format::EvalStatus status;
+  format::EvalValue v = ctx.Evaluate(expr, status);
+  if (!status.ok()) {
+    std::string text = ErrorText(status.code);
+    if (!status.detail.empty()) text += " " + status.detail;
+    std::fprintf(stderr, "error %d: %s\n", static_cast<int>(status.code), text.c_str());
+    return 1;
+  }
+  std::string out = v.ToText();
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}
+
+}  // namespace
+
+TESSEL_COMMAND("eval", kUsage, "EVALUATE an expression and print its result", RunEval);
+
+}  // namespace tsl::tessel

@@ -1,0 +1,160 @@
+// Lookup of window descriptions over the process's modules and the description lock.
+// Portable.
+#include "runtime/window/description_lookup.h"
+
+#include "runtime/window/description_tree.h"
+#include "runtime/window/window_errors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace tsl::window {
+namespace {
+
+// One process-wide word: -1 while a thread builds or holds a description, 0 when free.
+std::atomic<std::int32_t> g_lock{0};
+thread_local bool t_holds_lock = false;
+
+// Owned by the thread that holds the lock.
+std::unique_ptr<Description> g_current;
+std::atomic<ModuleId> g_module{0};
+std::atomic<ResourceSource*> g_source{nullptr};
+
+void TakeLock() {
+  while (g_lock.exchange(-1, std::memory_order_acquire) < 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  t_holds_lock = true;
+}
+
+void GiveLock() {
+  t_holds_lock = false;
+  g_lock.store(0, std::memory_order_release);
+}
+
+// Releases the lock and the buffer on every path out of a candidate, unless kept.
+class CandidateGuard {
+ public:
+  CandidateGuard() { TakeLock(); }
+  ~CandidateGuard() {
+    if (m_keep) return;
+    g_current.reset();
+    GiveLock();
+  }
+  void Keep() { m_keep = true; }
+  CandidateGuard(const CandidateGuard&) = delete;
+  CandidateGuard& operator=(const CandidateGuard&) = delete;
+
+ private:
+  bool m_keep = false;
+};
+
+bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view module) {
+  const void* nul = std::memchr(bytes.data(), 0, bytes.size());
+  if (!nul) return false;
+  const std::size_t n = static_cast<const std::uint8_t*>(nul) - bytes.data();
+  return n == module.size() && std::memcmp(bytes.data(), module.data(), n) == 0;
+}
+
+class EmptySource final : public ResourceSource {
+ public:
+  std::optional<ModuleId> ResourceInstance() override { return std::nullopt; }
+  std::vector<ModuleId> LoadedModules() override { return {}; }
+  std::optional<std::span<const std::uint8_t>> FindDescriptionResource(ModuleId,
+                                                                       std::string_view) override {
+    return std::nullopt;
+  }
+};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+#ifndef _WIN32
+ResourceSource& PlatformResourceSource() {
+  static EmptySource source;
+  return source;
+}
+#endif
+
+void SetResourceSource(ResourceSource* source) { g_source.store(source); }
+
+ResourceSource& CurrentResourceSource() {
+  ResourceSource* s = g_source.load();
+  return s ? *s : PlatformResourceSource();
+}
+
+std::uint32_t LoadWindowDescription(std::string_view module, std::string_view label) {
+  if (t_holds_lock) {
+    // The lock is not recursive: waiting here would never end.
+    ReportWindowError(InternalError::kInternal501, kDetailNestedLookup);
+    return 0;
+  }
+  ResourceSource& source = CurrentResourceSource();
+  const std::string name = ResourceNameOfModule(module);
+  std::vector<ModuleId> order;
+  const std::optional<ModuleId> instance = source.ResourceInstance();
+  if (instance) order.push_back(*instance);
+  for (ModuleId m : source.LoadedModules())
+    if (!instance || m != *instance) order.push_back(m);
+
+  for (ModuleId m : order) {
+    const std::optional<std::span<const std::uint8_t>> bytes =
+        source.FindDescriptionResource(m, name);
+    if (!bytes || !ResourceNamesModule(*bytes, module)) continue;
+    CandidateGuard guard;
+    std::optional<Description> d = Description::FromResource(*bytes);
+    if (!d) continue;
+    const std::uint32_t window = d->FindWindow(label);
+    if (window == 0) continue;
+    // Every record the engine will walk is checked once here, so the creation code can
+    // rely on offsets that stay inside the buffer.
+    if (!DecodeWindow(*d, window).ok) {
+      ReportWindowError(InternalError::kInternal502, kDetailCorrupt);
+      return 0;
+    }
+    g_current = std::make_unique<Description>(std::move(*d));
+    g_module.store(m);
+    guard.Keep();
+    return window;
+  }
+  ReportWindowError(InternalError::kInternal502, kDetailDialog);
+  return 0;
+}
+
+void ReleaseWindowDescription() {
+  if (!t_holds_lock) return;
+  g_current.reset();
+  GiveLock();
+}
+
+const Description* CurrentDescription() { return t_holds_lock ? g_current.get() : nullptr; }
+ModuleId DescriptionModule() { return g_module.load(); }
+bool HoldsDescriptionLock() { return t_holds_lock; }
+
+void MemoryResourceSource::AddResource(ModuleId module, std::string name,
+                                       std::vector<std::uint8_t> bytes) {
+  m_resources.push_back({module, std::move(name), std::move(bytes)});
+}
+
+std::optional<std::span<const std::uint8_t>> MemoryResourceSource::FindDescriptionResource(
+    ModuleId module, std::string_view name) {
+  for (const Entry& e : m_resources)
+    if (e.module == module && EqualNoCase(e.name, name))
+      return std::span<const std::uint8_t>(e.bytes);
+  return std::nullopt;
+}
+
+}  // namespace tsl::window

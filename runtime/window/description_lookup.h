@@ -1,0 +1,78 @@
+// Finding a window description among the modules of the process, the one current
+// description buffer, and the process-wide description lock. Portable; the module list
+// and resource access sit behind ResourceSource (Win32 implementation in win32/).
+#pragma once
+
+#include "runtime/window/description.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tsl::window {
+
+using ModuleId = std::uintptr_t;
+
+// Where description resources live: per module, resources of type DABDUMP by name.
+class ResourceSource {
+ public:
+  virtual ~ResourceSource() = default;
+  // The module registered as the application's resource instance, if any.
+  virtual std::optional<ModuleId> ResourceInstance() = 0;
+  // The loaded modules of the process, in list order.
+  virtual std::vector<ModuleId> LoadedModules() = 0;
+  // The bytes of the DABDUMP resource `name` of a module, names matched without regard
+  // to case; nullopt when the module has none. The bytes stay valid while the module is.
+  virtual std::optional<std::span<const std::uint8_t>> FindDescriptionResource(
+      ModuleId module, std::string_view name) = 0;
+};
+
+// The source used by lookups. Null restores the platform's own (the process's modules on
+// Windows; an empty source elsewhere). Not to be changed while a lookup runs.
+void SetResourceSource(ResourceSource* source);
+ResourceSource& CurrentResourceSource();
+ResourceSource& PlatformResourceSource();
+
+// Looks up the window `label` of `module`: tries the resource instance, then every loaded
+// module, taking the description lock for each candidate. On success returns the offset of
+// the window record; the buffer and the lock stay held by the calling thread until
+// ReleaseWindowDescription. Returns 0 and reports internal error 502 "WSLDIAL" when no
+// module holds it, 502 "WSLDESC" when the matching description is corrupt, and 501
+// "WSLLOCK" when the calling thread already holds the lock; the lock is released on every
+// failing path.
+std::uint32_t LoadWindowDescription(std::string_view module, std::string_view label);
+// Frees the buffer and releases the lock (no effect on a thread that does not hold it).
+void ReleaseWindowDescription();
+// The current buffer while the calling thread holds it, else null.
+const Description* CurrentDescription();
+// The module the current (or last) description was found in.
+ModuleId DescriptionModule();
+// Whether the calling thread holds the description lock.
+bool HoldsDescriptionLock();
+
+// A source over resources registered in memory (tests, tools).
+class MemoryResourceSource final : public ResourceSource {
+ public:
+  void SetResourceInstance(std::optional<ModuleId> module) { m_instance = module; }
+  void AddModule(ModuleId module) { m_modules.push_back(module); }
+  void AddResource(ModuleId module, std::string name, std::vector<std::uint8_t> bytes);
+
+  std::optional<ModuleId> ResourceInstance() override { return m_instance; }
+  std::vector<ModuleId> LoadedModules() override { return m_modules; }
+  std::optional<std::span<const std::uint8_t>> FindDescriptionResource(
+      ModuleId module, std::string_view name) override;
+
+ private:
+  struct Entry {
+    ModuleId module;
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::optional<ModuleId> m_instance;
+  std::vector<ModuleId> m_modules;
+  std::vector<Entry> m_resources;
+};
+
+}  // namespace tsl::window

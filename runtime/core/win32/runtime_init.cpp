@@ -1,0 +1,457 @@
+// Runtime start-up of a module: attach to or create the process record, check versions,
+// register the module, create per-thread blocks and run the initialisation passes; the
+// translation of per-thread variables; module termination. Win32.
+#include "runtime/core/win32/runtime_init.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "runtime/core/process_names.h"
+#include "runtime/core/version_check.h"
+#include "runtime/core/win32/guard_frame.h"
+#include "runtime/core/win32/program_exit.h"
+#include "runtime/core/win32/thread_record.h"
+#include "runtime/core/win32/threads.h"
+
+namespace tsl::core::win32 {
+namespace {
+
+constexpr std::size_t kDirectAllocationLimit = 128 * 1024;
+
+// This module's copy of the runtime: the state word (0 before the first attach,
+// kProcessMarker after), the record it attached to, its handle of the start-up semaphore.
+volatile LONG g_state_word = 0;
+ProcessRecord* g_process = nullptr;
+DWORD g_tls_index = TLS_OUT_OF_INDEXES;
+HANDLE g_semaphore = nullptr;
+
+void DefaultVersionMessage(const char* text, const char* caption) {
+  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
+MessageHook g_version_message = DefaultVersionMessage;
+
+void LockRecord() {
+  DWORD r = WaitForSingleObject(g_semaphore, INFINITE);
+  if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) RaiseFatalFailure(kFailProcessRecord);
+}
+void UnlockRecord() { ReleaseSemaphore(g_semaphore, 1, nullptr); }
+
+bool RangeIsReadWrite(const void* address, std::size_t size) {
+  auto p = static_cast<const char*>(address);
+  const char* end = p + size;
+  if (end < p) return false;
+  while (p < end) {
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(p, &mbi, sizeof mbi) != sizeof mbi) return false;
+    const DWORD rw = PAGE_READWRITE | PAGE_EXECUTE_READWRITE | PAGE_WRITECOPY |
+                     PAGE_EXECUTE_WRITECOPY;
+    if (mbi.State != MEM_COMMIT || !(mbi.Protect & rw) || (mbi.Protect & PAGE_GUARD))
+      return false;
+    p = static_cast<const char*>(mbi.BaseAddress) + mbi.RegionSize;
+  }
+  return true;
+}
+
+bool RecordIsOurs(const ProcessRecord* r) {
+  return std::memcmp(r->magic, kProcessMagic, 4) == 0 && r->marker == kProcessMarker &&
+         r->record_size == sizeof(ProcessRecord);
+}
+
+// Returns with the record attached (or created) and published.
+void AttachOrCreateProcessRecord(const ModuleDescriptor* descriptor) {
+  LONG s = InterlockedCompareExchange(&g_state_word, static_cast<LONG>(kProcessMarker), 0);
+  if (s == static_cast<LONG>(kProcessMarker)) return;
+  if (s != 0) RaiseFatalFailure(kFailProcessRecord);
+
+  const std::string name = ProcessName(GetCurrentProcessId());
+  // Initial count 0: the creator holds the semaphore until the record is published.
+  HANDLE sem = CreateSemaphoreA(nullptr, 0, 1, name.c_str());
+  if (!sem) RaiseFatalFailure(kFailProcessRecord);
+  g_semaphore = sem;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    DWORD w = WaitForSingleObject(sem, INFINITE);
+    if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
+      // Going on without the record would leave the module without any runtime state.
+      CloseHandle(sem);
+      g_semaphore = nullptr;
+      RaiseFatalFailure(kFailProcessRecord);
+    }
+    char text[32];
+    DWORD n = GetEnvironmentVariableA(name.c_str(), text, sizeof text);
+    if (n > 0 && n < sizeof text) {
+      auto address = DecodeRecordAddress(std::string_view(text, n));
+      auto* r = reinterpret_cast<ProcessRecord*>(static_cast<std::uintptr_t>(address.value_or(0)));
+      if (r && RangeIsReadWrite(r, sizeof(ProcessRecord))) {
+        if (!RecordIsOurs(r)) {
+          UnlockRecord();
+          RaiseFatalFailure(kFailProcessRecord);
+        }
+        InterlockedIncrement(&r->users);
+        g_process = r;
+        g_tls_index = r->tls_index;
+        UnlockRecord();
+        return;
+      }
+    }
+    // No usable record: create one, still holding the semaphore.
+  }
+
+  void* mem = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ProcessRecord));
+  DWORD tls = TlsAlloc();
+  if (!mem || tls == TLS_OUT_OF_INDEXES) {
+    if (mem) HeapFree(GetProcessHeap(), 0, mem);
+    if (tls != TLS_OUT_OF_INDEXES) TlsFree(tls);
+    UnlockRecord();
+    RaiseFatalFailure(kFailProcessRecord);
+  }
+  auto* r = new (mem) ProcessRecord{};
+  r->tls_index = tls;
+  r->slot_bitmap.FreeAll();
+  std::memcpy(r->magic, kProcessMagic, 4);
+  r->marker = kProcessMarker;
+  r->record_size = sizeof(ProcessRecord);
+  r->sync_mutex = CreateMutexA(nullptr, FALSE, SyncMutexName(GetCurrentProcessId()).c_str());
+  r->takeover = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!r->sync_mutex || !r->takeover) {
+    UnlockRecord();
+    RaiseFatalFailure(kFailProcessRecord);
+  }
+  r->users = 1;
+  r->version = descriptor ? MakeVersionRecord(*descriptor) : BuiltInVersion();
+  CreateExitState(r);
+  g_process = r;
+  g_tls_index = tls;
+
+  ThreadRecord* main = &r->main_thread;
+  main->owner = r;
+  main->index = 0;
+  main->references = 1;
+  if (!PrepareThreadRecordForCurrentThread(main, ThreadOrigin::kMain)) {
+    UnlockRecord();
+    RaiseFatalFailure(kFailProcessRecord);
+  }
+  std::string published = EncodeRecordAddress(reinterpret_cast<std::uintptr_t>(r));
+  SetEnvironmentVariableA(name.c_str(), published.c_str());
+  InstallGuardFrameHandler();
+  UnlockRecord();
+}
+
+std::string ModuleFileName(void* instance) {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(static_cast<HMODULE>(instance), path, sizeof path);
+  return n > 0 && n < sizeof path ? std::string(path, n) : std::string();
+}
+
+void DetachFromProcessRecord(bool at_exit) {
+  ProcessRecord* p = g_process;
+  if (!p) return;
+  LockRecord();
+  LONG users = InterlockedDecrement(&p->users);
+  bool last = users <= 0 && !p->module_list;
+  if (last) {
+    SetEnvironmentVariableA(ProcessName(GetCurrentProcessId()).c_str(), nullptr);
+    // Records of threads still running keep the memory alive until ExitProcess.
+    if (!at_exit || p->records_in_use == 0) {
+      RemoveGuardFrameHandler();
+      CloseHandle(p->sync_mutex);
+      CloseHandle(p->takeover);
+      TlsFree(p->tls_index);
+      HeapFree(GetProcessHeap(), 0, p);
+    }
+  }
+  g_process = nullptr;
+  InterlockedExchange(&g_state_word, 0);
+  UnlockRecord();
+  CloseHandle(g_semaphore);
+  g_semaphore = nullptr;
+}
+
+bool RegisterModule(ModuleDescriptor* d, HINSTANCE instance) {
+  if (!d->tls_begin || SlotIsRegistered(d->tls_begin->slot)) return false;
+  ProcessRecord* p = g_process;
+  LockRecord();
+  int slot = p->slot_bitmap.Take();
+  if (slot < 0) {
+    UnlockRecord();
+    RaiseFatalFailure(kFailNoSlot);
+  }
+  d->next_module = p->module_list;
+  p->module_list = d;
+  p->module_by_slot[slot] = d;
+  UnlockRecord();
+  d->tls_begin->slot = slot;
+  d->tls_begin->module = d;
+  d->attach_flags = instance ? kAttachedWithInstance : 0;
+  d->has_thread_data = ComputeHasThreadData(*d) ? 1 : 0;
+  return true;
+}
+
+void* CreateInstance(const ModuleDescriptor& d) {
+  std::size_t size = ThreadBlockSize(d);
+  void* block = size > kDirectAllocationLimit
+                    ? VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)
+                    : HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size);
+  if (block) std::memcpy(block, d.tls_begin, ThreadBlockInitSize(d));
+  return block;
+}
+
+void FreeInstance(const ModuleDescriptor& d, void* block) {
+  if (!block) return;
+  if (ThreadBlockSize(d) > kDirectAllocationLimit)
+    VirtualFree(block, 0, MEM_RELEASE);
+  else
+    HeapFree(GetProcessHeap(), 0, block);
+}
+
+bool IsAttached(const ThreadRecord* t, int slot) { return (t->attached[slot / 32] >> (slot % 32)) & 1u; }
+
+// Attaches the thread to the module and gives it its block. False when there was no
+// memory for the block.
+bool Attach(ThreadRecord* t, ModuleDescriptor* d, int slot) {
+  t->attached[slot / 32] |= 1u << (slot % 32);
+  AddThreadReference(t);
+  if (d->has_thread_data) {
+    void* block = CreateInstance(*d);
+    if (!block) return false;
+    t->instances[slot] = block;
+  }
+  return true;
+}
+
+void InitialiseModuleOnThread(ModuleDescriptor* d, ThreadRecord* t, bool first) {
+  if (!t) return;
+  int slot = d->tls_begin->slot;
+  if (!SlotIsRegistered(slot) || IsAttached(t, slot)) return;
+  if (first) {
+    t->attached[slot / 32] |= 1u << (slot % 32);
+    AddThreadReference(t);
+    RunInitialisingPass(d->init_table_begin, d->init_table_end, kLoadTimeInit);
+    if (d->has_thread_data) {
+      t->instances[slot] = CreateInstance(*d);
+      if (!t->instances[slot]) RaiseFatalFailure(kFailNoThreadMemory);
+    }
+  } else if (!Attach(t, d, slot)) {
+    RaiseFatalFailure(kFailNoThreadMemory);
+  }
+  ScopedGuardFrame frame(t);
+  RunInitialisingPass(d->init_table_begin, d->init_table_end,
+                      kThreadPreInit | kThreadInit | (first ? kProcessInit : 0u));
+}
+
+// Runs `f` with the calling thread's TLS slot pointing at `t`, so that per-thread
+// variables touched by termination procedures resolve to t's blocks.
+template <class F>
+void OnBehalfOf(ThreadRecord* t, F f) {
+  ProcessRecord* p = g_process;
+  void* own = TlsGetValue(p->tls_index);
+  if (own != t) TlsSetValue(p->tls_index, t);
+  f();
+  if (own != t) TlsSetValue(p->tls_index, own);
+}
+
+void DetachThreadFromModule(ThreadRecord* t, ModuleDescriptor* d, int slot, bool run_term) {
+  if (!IsAttached(t, slot)) return;
+  if (run_term)
+    OnBehalfOf(t, [&] {
+      ScopedGuardFrame frame(CurrentThreadRecord());
+      RunTerminatingPass(d->init_table_begin, d->init_table_end, kThreadTerm);
+    });
+  // The block of a thread that still runs stays allocated: the thread may hold addresses
+  // into it. Only the link goes, so that a later module in this slot starts afresh.
+  if (run_term) FreeInstance(*d, t->instances[slot]);
+  t->instances[slot] = nullptr;
+  t->attached[slot / 32] &= ~(1u << (slot % 32));
+  DropThreadReference(t);
+}
+
+void TerminateModule(ModuleDescriptor* d) {
+  ProcessRecord* p = g_process;
+  int slot = d->tls_begin->slot;
+  if (!SlotIsRegistered(slot)) {
+    LockRecord();
+    for (ModuleDescriptor** link = &p->module_list; *link; link = &(*link)->next_module)
+      if (*link == d) {
+        *link = d->next_module;
+        break;
+      }
+    UnlockRecord();
+    return;
+  }
+  ThreadRecord* self = CurrentThreadRecord();
+  auto ended = [](ThreadRecord* t) {
+    return t->state == static_cast<LONG>(ThreadState::kFinished);
+  };
+  if (IsAttached(&p->main_thread, slot))
+    DetachThreadFromModule(&p->main_thread, d, slot,
+                           &p->main_thread == self || ended(&p->main_thread));
+  // Records are collected first: termination procedures may take the process mutex.
+  ThreadRecord* attached[kThreadChunkSize * 8];
+  int n = 0;
+  ForEachThreadRecord(p, [&](ThreadRecord* t) {
+    if (IsAttached(t, slot) && n < static_cast<int>(std::size(attached))) {
+      AddThreadReference(t);
+      attached[n++] = t;
+    }
+  });
+  for (int i = 0; i < n; ++i) {
+    DetachThreadFromModule(attached[i], d, slot, attached[i] == self || ended(attached[i]));
+    DropThreadReference(attached[i]);
+  }
+  if (!(d->attach_flags & kProcessTermDone)) {
+    d->attach_flags |= kProcessTermDone;
+    ScopedGuardFrame frame(self);
+    RunTerminatingPass(d->init_table_begin, d->init_table_end, kProcessTerm);
+  }
+  LockRecord();
+  p->slot_bitmap.Release(slot);
+  p->module_by_slot[slot] = nullptr;
+  for (ModuleDescriptor** link = &p->module_list; *link; link = &(*link)->next_module) {
+    if (*link == d) {
+      *link = d->next_module;
+      break;
+    }
+  }
+  d->next_module = nullptr;
+  UnlockRecord();
+  d->tls_begin->slot = kUnregisteredSlot;
+}
+
+void* SlowThreadLocalAddress(void* address, TlsHeader* begin, ThreadRecord* t) {
+  ProcessRecord* p = g_process;
+  ModuleDescriptor* d = nullptr;
+  if (begin) {
+    d = begin->module;
+    if (!d || d->tls_begin != begin) return address;
+  } else {
+    for (ModuleDescriptor* m = p->module_list; m; m = m->next_module)
+      if (TemplateHolds(*m, address)) {
+        d = m;
+        break;
+      }
+    if (!d) return address;
+  }
+  int slot = d->tls_begin->slot;
+  if (!d->has_thread_data || !SlotIsRegistered(slot)) return address;
+  // The template itself is never handed out for writing: a thread without a record gets
+  // one here.
+  if (!t) t = CurrentOrAdoptedThreadRecord();
+  if (!t) RaiseFatalFailure(kFailNoThreadMemory);
+  if (!IsAttached(t, slot)) {
+    if (!Attach(t, d, slot)) RaiseFatalFailure(kFailNoThreadMemory);
+    ScopedGuardFrame frame(t);
+    RunInitialisingPass(d->init_table_begin, d->init_table_end, kThreadPreInit | kThreadInit);
+  }
+  char* block = static_cast<char*>(t->instances[slot]);
+  if (!block) return address;
+  return static_cast<char*>(address) + (block - reinterpret_cast<char*>(d->tls_begin));
+}
+
+// Threads that did not come from StartThread end here, through the TLS callback.
+void NTAPI ThreadDetachCallback(PVOID, DWORD reason, PVOID) {
+  if (reason != DLL_THREAD_DETACH || !g_process) return;
+  auto* t = static_cast<ThreadRecord*>(TlsGetValue(g_tls_index));
+  if (t && t->origin == ThreadOrigin::kAdopted) EndAdoptedThread(t);
+}
+
+}  // namespace
+
+// The loader calls TLS callbacks at every thread's end; this one ends adopted records.
+extern "C" __attribute__((section(".CRT$XLB"), used))
+const PIMAGE_TLS_CALLBACK tsl_thread_detach_callback = ThreadDetachCallback;
+
+ProcessRecord* CurrentProcess() { return g_process; }
+
+void SetVersionMessageHook(MessageHook hook) {
+  g_version_message = hook ? hook : DefaultVersionMessage;
+}
+
+bool RuntimeInit(HINSTANCE instance, ModuleDescriptor* d) {
+  HINSTANCE exe = GetModuleHandleA(nullptr);
+  bool program = d ? d->is_program != 0 : instance == nullptr;
+  HINSTANCE module_instance = program ? exe : instance;
+  AttachOrCreateProcessRecord(d);
+  ProcessRecord* p = g_process;
+  if (!p->application_instance) p->application_instance = module_instance;
+  if (!d) return true;
+  d->instance = module_instance;
+  VersionRecord m = MakeVersionRecord(*d);
+  VersionResult result = CheckVersion(m, p->version);
+  if (result != VersionResult::kCompatible) {
+    std::string text = VersionMessage(result, m, p->version, ModuleFileName(module_instance),
+                                      d->is_program != 0);
+    g_version_message(text.c_str(), kVersionCaption);
+    return false;
+  }
+  if (d->is_program) {
+    p->program_module = d;
+    p->program_instance = module_instance;
+  }
+  if (!RegisterModule(d, instance)) return false;
+  // The loader has zeroed the uninitialised sections before the C++ start-up ran, and
+  // static linking leaves no import indirection in data, so the module's data is ready.
+  InitialiseModuleOnThread(d, CurrentOrAdoptedThreadRecord(), true);
+  return true;
+}
+
+void RuntimeTerm(ModuleDescriptor* d) {
+  if (!g_process || !d || !d->tls_begin) return;
+  TerminateModule(d);
+  DetachFromProcessRecord(false);
+}
+
+void* ThreadLocalAddress(void* address, TlsHeader* begin) {
+  if (!address || !g_process) return address;
+  auto* t = static_cast<ThreadRecord*>(TlsGetValue(g_tls_index));
+  if (begin && t) {
+    auto slot = static_cast<std::uint32_t>(begin->slot);
+    if (slot < static_cast<std::uint32_t>(kSlotCount)) {
+      if (void* block = t->instances[slot])
+        return static_cast<char*>(address) +
+               (static_cast<char*>(block) - reinterpret_cast<char*>(begin));
+    }
+  }
+  return SlowThreadLocalAddress(address, begin, t);
+}
+
+void InitialiseModulesForThread(ThreadRecord* t) {
+  ProcessRecord* p = g_process;
+  ModuleDescriptor* modules[kSlotCount];
+  int n = 0;
+  LockRecord();
+  for (ModuleDescriptor* m = p->module_list; m && n < kSlotCount; m = m->next_module)
+    modules[n++] = m;
+  UnlockRecord();
+  // Oldest first, the order in which they were initialised for the main thread.
+  while (n > 0) InitialiseModuleOnThread(modules[--n], t, false);
+}
+
+void DetachModulesFromThread(ThreadRecord* t) {
+  ProcessRecord* p = g_process;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!IsAttached(t, slot)) continue;
+    ModuleDescriptor* d = p->module_by_slot[slot];
+    if (d)
+      DetachThreadFromModule(t, d, slot, true);
+    else {
+      t->attached[slot / 32] &= ~(1u << (slot % 32));
+      DropThreadReference(t);
+    }
+  }
+}
+
+void TerminateModulesAtExit() {
+  ProcessRecord* p = g_process;
+  if (!p) return;
+  ReleaseWindowContext(&p->main_thread);
+  while (ModuleDescriptor* d = p->module_list) {
+    if (!d->is_program) {
+      std::string line = "No call to FreeLibrary for " + ModuleFileName(d->instance) + "\r\n";
+      OutputDebugStringA(line.c_str());
+    }
+    TerminateModule(d);
+  }
+  DetachFromProcessRecord(true);
+}
+
+}  // namespace tsl::core::win32

@@ -1,0 +1,283 @@
+// StartThread, the thread start routine, thread ends and the main thread's final wait.
+// Win32.
+#include "runtime/core/win32/threads.h"
+
+#include <cstring>
+#include <exception>
+
+#include "runtime/core/thread_values.h"
+#include "runtime/core/win32/guard_frame.h"
+#include "runtime/core/win32/runtime_init.h"
+
+namespace tsl::core::win32 {
+namespace {
+
+// The message wait takes MAXIMUM_WAIT_OBJECTS - 1 handles.
+constexpr DWORD kMaxHandlesPerWait = MAXIMUM_WAIT_OBJECTS - 1;
+constexpr UINT kPrivateFirst = 0xB001;
+constexpr UINT kPrivateLast = 0xB02F;
+
+WindowEngineHooks g_window_hooks;
+void (*g_thread_end_hook)(ThreadRecord*) = nullptr;
+
+void SetState(ThreadRecord* t, ThreadState s) {
+  InterlockedExchange(&t->state, static_cast<LONG>(s));
+}
+bool HasState(const ThreadRecord* t, ThreadState s) {
+  return t->state == static_cast<LONG>(s);
+}
+
+void DestroyValueState(ThreadRecord* t) {
+  const ThreadValueOps& ops = GetThreadValueOps();
+  if (t->value_state && ops.destroy) ops.destroy(t->value_state);
+  t->value_state = nullptr;
+}
+
+void FreeSettings(ThreadRecord* t) {
+  if (t->settings) HeapFree(GetProcessHeap(), 0, t->settings);
+  t->settings = nullptr;
+}
+
+// Ending a started thread, on the thread itself.
+void EndThread(ThreadRecord* t) {
+  ProcessRecord* p = t->owner;
+  SetState(t, ThreadState::kFinished);
+  if (g_window_hooks.remove_context) g_window_hooks.remove_context(t);
+  ReleaseStartedThreads(t);
+  AddThreadReference(t);
+  // TODO: close the thread's open transaction frames once the file layer has them.
+  bool main = t == &p->main_thread;
+  if (!main) DetachModulesFromThread(t);
+  if (g_thread_end_hook) g_thread_end_hook(t);
+  ReleaseWindowContext(t);
+  if (!main) {
+    FinishThreadRecord(t);
+    DestroyValueState(t);
+    FreeSettings(t);
+    TlsSetValue(p->tls_index, nullptr);
+    DropThreadReference(t);  // the thread's own reference
+  }
+  DropThreadReference(t);
+}
+
+DWORD WINAPI StartRoutine(LPVOID param) noexcept {
+  auto* t = static_cast<ThreadRecord*>(param);
+  ProcessRecord* p = t->owner;
+  MSG msg;
+  PeekMessageA(&msg, nullptr, kPrivateFirst, kPrivateLast, PM_NOREMOVE);  // the queue
+  if (!TlsGetValue(p->tls_index)) TlsSetValue(p->tls_index, t);
+  bool failed = t->setup_failed;
+  ReleaseSemaphore(t->startup, 1, nullptr);
+  if (!failed) {
+    // Only the release message; everything else stays queued for the procedure.
+    while (GetMessageA(&msg, nullptr, kReleaseMessage, kReleaseMessage) == -1) Sleep(1);
+  }
+  SetState(t, ThreadState::kRunning);
+  if (!failed) {
+    ScopedGuardFrame frame(t);
+    InitialiseModulesForThread(t);
+    ActivateKeyboardLayout(t->keyboard_layout, 0);
+    try {
+      t->main_procedure();
+    } catch (const std::exception& e) {
+      ReportUncaughtException(e.what());
+    } catch (...) {
+      ReportUncaughtException(nullptr);
+    }
+  }
+  EndThread(t);
+  return 0;
+}
+
+// Undoes a record whose thread could not be created.
+void AbandonRecord(ThreadRecord* t) {
+  DestroyValueState(t);
+  FreeSettings(t);
+  if (t->startup) CloseHandle(t->startup);
+  t->startup = nullptr;
+  if (t->lock_ready) DeleteCriticalSection(&t->lock);
+  t->lock_ready = false;
+  t->index = -1;
+  DropThreadReference(t);
+}
+
+}  // namespace
+
+int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_count) {
+  const ThreadValueOps& ops = GetThreadValueOps();
+  ThreadRecord* caller = CurrentOrAdoptedThreadRecord();
+  if (!caller) {
+    procedure();
+    return 0;
+  }
+  ProcessRecord* p = caller->owner;
+  int n = argument_count > 0 ? argument_count : 0;
+  void* caller_values = n > 0 ? CurrentThreadValueState() : nullptr;
+  auto drop_arguments = [&] {
+    if (n > 0 && caller_values && ops.drop_top) ops.drop_top(caller_values, n);
+  };
+
+  ThreadRecord* t = AllocateThreadRecord(p);
+  if (!t) {
+    drop_arguments();
+    return 0;
+  }
+  // The new thread's stacks come first, so that the arguments leave the caller's stack
+  // exactly once whatever fails later.
+  if (ops.create) {
+    t->value_state = ops.create();
+    if (!t->value_state) t->setup_failed = true;
+  }
+  if (!t->setup_failed && n > 0 && caller_values && ops.move_top)
+    ops.move_top(caller_values, t->value_state, n);
+  else
+    drop_arguments();
+
+  t->stack_size = stack_size < kMinimumStackSize ? kMinimumStackSize : stack_size;
+  InitializeCriticalSection(&t->lock);
+  t->lock_ready = true;
+  SetState(t, ThreadState::kWaitingRelease);
+  t->origin = ThreadOrigin::kStarted;
+  t->main_procedure = procedure;
+  t->keyboard_layout = GetKeyboardLayout(0);
+  t->innermost_frame = nullptr;
+  if (caller->settings) {
+    t->settings = HeapAlloc(GetProcessHeap(), 0, kSettingsSize);
+    if (t->settings) std::memcpy(t->settings, caller->settings, kSettingsSize);
+  }
+  t->startup = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  DWORD id = 0;
+  HANDLE h = t->startup ? CreateThread(nullptr, t->stack_size, StartRoutine, t,
+                                       CREATE_SUSPENDED, &id)
+                        : nullptr;
+  if (!h) {
+    AbandonRecord(t);
+    return 0;
+  }
+  t->thread = h;
+  t->thread_id = id;
+  bool failed = t->setup_failed;
+  ResumeThread(h);
+  WaitForSingleObject(t->startup, INFINITE);
+  CloseHandle(t->startup);
+  t->startup = nullptr;
+  if (failed) return 0;  // the thread ends by itself without running the procedure
+  t->completion = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  t->next_started = nullptr;
+  if (caller->started_last)
+    caller->started_last->next_started = t;
+  else
+    caller->started_first = t;
+  caller->started_last = t;
+  return static_cast<int>(t->index + 1);
+}
+
+int ThreadNumber() {
+  ThreadRecord* t = CurrentThreadRecord();
+  return t ? static_cast<int>(t->index + 1) : 0;
+}
+
+void ReleaseStartedThreads(ThreadRecord* starter) {
+  if (!starter) starter = CurrentThreadRecord();
+  if (!starter) return;
+  for (ThreadRecord* r = starter->started_first; r;) {
+    ThreadRecord* next = r->next_started;
+    if (HasState(r, ThreadState::kWaitingRelease))
+      PostThreadMessageA(r->thread_id, kReleaseMessage, 0, 0);
+    r->next_started = nullptr;
+    r = next;
+  }
+  starter->started_first = starter->started_last = nullptr;
+}
+
+void* CurrentThreadValueState() {
+  const ThreadValueOps& ops = GetThreadValueOps();
+  ThreadRecord* t = CurrentOrAdoptedThreadRecord();
+  if (!t) return nullptr;
+  if (!t->value_state && ops.create) t->value_state = ops.create();
+  return t->value_state;
+}
+
+void SetWindowEngineHooks(const WindowEngineHooks& hooks) { g_window_hooks = hooks; }
+void SetThreadEndHook(void (*hook)(ThreadRecord*)) { g_thread_end_hook = hook; }
+
+void ReleaseWindowContext(ThreadRecord* t) {
+  if (t->window_context && g_window_hooks.release_context) g_window_hooks.release_context(t);
+}
+
+void FinishThreadRecord(ThreadRecord* t) {
+  if (auto callback = t->end_callback) {
+    t->end_callback = nullptr;
+    callback(t);
+  }
+  if (t->completion) {
+    SetEvent(t->completion);
+    CloseHandle(t->completion);
+    t->completion = nullptr;
+  }
+  if (t->lock_ready) {
+    t->lock_ready = false;
+    DeleteCriticalSection(&t->lock);
+  }
+}
+
+void EndMainThread(ThreadRecord* t) {
+  SetState(t, ThreadState::kFinished);
+  if (g_window_hooks.close_thread_windows) g_window_hooks.close_thread_windows(t);
+  ReleaseStartedThreads(t);
+  if (t->completion) SetEvent(t->completion);
+  WaitForOtherThreads(t);
+  FinishThreadRecord(t);
+}
+
+void EndAdoptedThread(ThreadRecord* t) {
+  ProcessRecord* p = t->owner;
+  SetState(t, ThreadState::kFinished);
+  if (g_window_hooks.remove_context) g_window_hooks.remove_context(t);
+  ReleaseStartedThreads(t);
+  AddThreadReference(t);
+  DetachModulesFromThread(t);
+  if (g_thread_end_hook) g_thread_end_hook(t);
+  ReleaseWindowContext(t);
+  FinishThreadRecord(t);
+  DestroyValueState(t);
+  FreeSettings(t);
+  TlsSetValue(p->tls_index, nullptr);
+  DropThreadReference(t);
+  DropThreadReference(t);
+}
+
+void CloseThreadFromReport(ThreadRecord* t) {
+  if (t->origin == ThreadOrigin::kAdopted)
+    EndAdoptedThread(t);
+  else
+    EndThread(t);
+  ExitThread(0);
+}
+
+void WaitForOtherThreads(ThreadRecord* self) {
+  ProcessRecord* p = self->owner;
+  for (;;) {
+    // A reference on each record keeps its handle open for the length of the wait.
+    ThreadRecord* batch[kMaxHandlesPerWait];
+    HANDLE handles[kMaxHandlesPerWait];
+    DWORD n = 0;
+    ForEachThreadRecord(p, [&](ThreadRecord* r) {
+      if (r == self || n == kMaxHandlesPerWait || !r->thread) return;
+      if (WaitForSingleObject(r->thread, 0) != WAIT_TIMEOUT) return;  // already ended
+      AddThreadReference(r);
+      batch[n] = r;
+      handles[n++] = r->thread;
+    });
+    if (n == 0) return;
+    DWORD w = MsgWaitForMultipleObjectsEx(n, handles, INFINITE, QS_SENDMESSAGE, MWMO_ALERTABLE);
+    if (w == WAIT_OBJECT_0 + n) {
+      MSG msg;
+      PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    for (DWORD i = 0; i < n; ++i) DropThreadReference(batch[i]);
+    if (w == WAIT_FAILED) Sleep(10);
+  }
+}
+
+}  // namespace tsl::core::win32

@@ -1,0 +1,54 @@
+// Threads of the runtime: StartThread with its argument hand-over and release handshake,
+// thread numbers, and how a thread (and the main thread at the program's end) finishes.
+// Win32.
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/core/win32/thread_record.h"
+
+namespace tsl::core::win32 {
+
+// Posted (no window) to a started thread to let it run.
+inline constexpr UINT kReleaseMessage = 45076;  // 0xB014
+inline constexpr std::size_t kMinimumStackSize = 20000;
+
+// Starts `procedure` on a new thread whose string stack receives the top
+// `argument_count` entries of the caller's (in order; they leave the caller's stack on
+// every path). The thread waits until its starter releases it (ReleaseStartedThreads).
+// Returns the new thread's number, or 0 when the procedure ran on the calling thread
+// (no runtime) or no thread could be started.
+int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_count);
+
+// The calling thread's number (the main thread is 1); 0 without a thread record.
+int ThreadNumber();
+
+// Lets every thread `starter` started that still waits run, and clears its chain. The
+// event loop calls this on every cycle; null means the calling thread.
+void ReleaseStartedThreads(ThreadRecord* starter = nullptr);
+
+// The calling thread's value state (stacks, error record), created on first use. Null
+// when no value layer is installed or memory is short.
+void* CurrentThreadValueState();
+
+// How the window engine takes part in a thread's end. Any hook may be null.
+struct WindowEngineHooks {
+  void (*close_thread_windows)(ThreadRecord* t);  // the main thread's windows at its end
+  void (*remove_context)(ThreadRecord* t);        // from the engine's process-wide state
+  void (*release_context)(ThreadRecord* t);       // free the thread's engine state
+};
+void SetWindowEngineHooks(const WindowEngineHooks& hooks);
+// Called for every thread that ends.
+void SetThreadEndHook(void (*hook)(ThreadRecord* t));
+
+// Internal to the runtime.
+void EndMainThread(ThreadRecord* t);
+void FinishThreadRecord(ThreadRecord* t);
+void EndAdoptedThread(ThreadRecord* t);
+[[noreturn]] void CloseThreadFromReport(ThreadRecord* t);
+void ReleaseWindowContext(ThreadRecord* t);
+// Waits until every other thread holding a record has ended, at most 63 handles per
+// wait, letting sent messages and APCs through.
+void WaitForOtherThreads(ThreadRecord* self);
+
+}  // namespace tsl::core::win32

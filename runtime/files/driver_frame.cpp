@@ -1,0 +1,200 @@
+// The common steps around every driver operation (portable).
+#include "runtime/files/driver_frame.h"
+
+#include <optional>
+
+#include "runtime/files/error_port.h"
+#include "runtime/files/saved_states.h"
+#include "runtime/files/trace_log.h"
+
+namespace tsl::files {
+namespace {
+
+bool IsThreadFile(const FileBlock& block) { return (block.attributes & attr::kThread) != 0; }
+
+// Opcodes that see the current value of the block's NAME while the file is closed.
+bool RefreshesNames(int32_t opcode) {
+  switch (static_cast<Opcode>(opcode)) {
+    case Opcode::kBUILDfile: case Opcode::kCOPY: case Opcode::kCREATE: case Opcode::kEMPTY:
+    case Opcode::kNAME: case Opcode::kOPEN: case Opcode::kPACK: case Opcode::kREMOVE:
+    case Opcode::kRENAME: case Opcode::kSHARE: case Opcode::kBYTES: case Opcode::kSEND:
+    case Opcode::kGET_PROPERTY: case Opcode::kGETPROPERTYdt:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CopyNames(DriverInstance& instance, const FileBlock& block, bool only_non_empty) {
+  auto refresh = [&](std::string& part, DeclText text, uint8_t changed_bit) {
+    if (instance.changed_parts & changed_bit) return;
+    std::string value = PlainText(text);
+    if (only_non_empty && value.empty()) return;
+    part = std::move(value);
+  };
+  refresh(instance.name, block.name, kChangedName);
+  refresh(instance.owner, block.owner, kChangedOwner);
+  refresh(instance.driver_string, block.driver_string, kChangedDriverString);
+}
+
+std::unique_ptr<DriverInstance> BareInstance(DriverOps& ops, FileBlock& block) {
+  auto instance = ops.NewInstance();
+  instance->file = &block;
+  instance->attributes = static_cast<uint8_t>(block.attributes >> 1);
+  instance->record = block.record;
+  instance->record_length = block.record_length;
+  instance->driver_name = std::string(ops.Name());
+  CopyNames(*instance, block, false);
+  return instance;
+}
+
+bool IsPositioning(int32_t opcode) {
+  const OpcodeRule* rule = RuleFor(opcode);
+  return rule && (rule->post_actions & post::kRememberLastOp);
+}
+
+}  // namespace
+
+std::string NameAnswer(const FileBlock& block) {
+  const DriverInstance* instance = block.instance.get();
+  if (!instance || (!(instance->state & state::kOpen) && !(instance->changed_parts & kChangedName)))
+    return ExactText(block.name);
+  return instance->name;
+}
+
+int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs& args) {
+  if (opcode == static_cast<int32_t>(Opcode::kQUERY_VIEW)) return 0;
+  const bool thread_file = IsThreadFile(block);
+  auto locked = [&]() -> std::optional<std::unique_lock<std::mutex>> {
+    if (thread_file) return std::nullopt;
+    return std::unique_lock<std::mutex>(ops.DriverLock());
+  };
+
+  DriverInstance* instance = nullptr;
+  {
+    auto guard = locked();
+    instance = block.instance.get();
+  }
+  if (instance && instance->needs_reset && opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
+    errors::Save();
+    CallArgs destroy_args;
+    RunDriverCall(ops, static_cast<int32_t>(Opcode::kDESTROY), block, destroy_args);
+    errors::Restore();
+    instance = nullptr;
+  }
+
+  DriverKeyData* key = nullptr;
+  const KeyBlock* key_block = nullptr;
+  if (TakesKey(static_cast<Opcode>(opcode))) {
+    key_block = static_cast<const KeyBlock*>(args.pointer(0));
+    if (key_block) key = key_block->driver_key;
+  }
+
+  int32_t code = 0;
+  int32_t answer = 0;
+  const bool is_close = opcode == static_cast<int32_t>(Opcode::kCLOSE);
+  const bool is_destroy = opcode == static_cast<int32_t>(Opcode::kDESTROY);
+
+  if (opcode == static_cast<int32_t>(Opcode::k107)) {
+    // A bare instance is built and released again when there is none; the operation
+    // itself is not supported.
+    if (!instance) BareInstance(ops, block).reset();
+    code = 80;
+  } else if (!instance && !is_close && !is_destroy) {
+    auto guard = locked();
+    auto fresh = BareInstance(ops, block);
+    fresh->trace = TraceLog::Open(*fresh, ops.Files());
+    code = ops.Prepare(*fresh, block);
+    if (code == 0) {
+      block.instance = std::move(fresh);
+      instance = block.instance.get();
+      if (!block.open_state) block.open_state = std::make_unique<TransactionRecord>();
+      block.open_state->file = &block;
+    }
+  }
+
+  const uint64_t start_ms = ops.Files().NowMilliseconds();
+  bool worked = false;
+  if (code == 0 && instance) {
+    if (key && key->instance && key->instance != instance) {
+      code = 38;  // Invalid Key File
+    } else {
+      const Opcode op = static_cast<Opcode>(opcode);
+      if ((op == Opcode::kNEXT || op == Opcode::kPREVIOUS || op == Opcode::kSKIP) &&
+          instance->has_resync)
+        code = Resynchronise(ops, *instance, block, opcode);
+      if (code == 0) {
+        const std::string_view position =
+            args.strings.empty() ? std::string_view() : std::string_view(args.strings[0]);
+        code = CheckState(instance->state, instance->post_actions, opcode, key, position);
+      }
+      if (code == 0) {
+        if (RefreshesNames(opcode) && !(instance->state & state::kOpen))
+          CopyNames(*instance, block, true);
+        code = ops.Work(*instance, block, opcode, key, args, &answer);
+        worked = true;
+      }
+    }
+  }
+  (void)worked;
+
+  // Completion.
+  if (instance && instance->trace && !(block.dispatch_flags & kDispatchNoTrace) &&
+      opcode != static_cast<int32_t>(Opcode::kInternal87) &&
+      opcode != static_cast<int32_t>(Opcode::kInternal91) && !is_destroy)
+    instance->trace->Operation(*instance, key_block, opcode, code, start_ms);
+
+  const bool string_op = AnswersString(static_cast<Opcode>(opcode));
+  if (opcode == static_cast<int32_t>(Opcode::kNAME) && code != 0) {
+    args.answer = NameAnswer(block);
+    args.has_answer = true;
+  }
+  if (instance) UpdateState(instance->state, instance->post_actions, opcode, key, code);
+  if (string_op) {
+    if (!instance && opcode != static_cast<int32_t>(Opcode::kNAME)) args.answer.clear();
+    if (!instance && opcode == static_cast<int32_t>(Opcode::kNAME)) args.answer = NameAnswer(block);
+    if (code != 0 && code != -1 && opcode != static_cast<int32_t>(Opcode::kNAME))
+      args.answer.clear();
+    args.has_answer = true;
+  }
+
+  if (instance) {
+    instance->last_error = code == -1 ? 0 : code;
+    const uint32_t actions = code == 0 ? instance->post_actions : 0;
+    if (code == 0 && (actions & post::kClearError)) errors::Clear();
+    if (code == 47 || (opcode == static_cast<int32_t>(Opcode::kCREATE) && code != 0 && code != 52))
+      instance->needs_reset = true;
+    if (actions & post::kRememberLastOp) {
+      instance->last_op = opcode;
+      instance->last_result = code;
+      if (opcode == static_cast<int32_t>(Opcode::kNEXT) ||
+          opcode == static_cast<int32_t>(Opcode::kPREVIOUS))
+        instance->saved_position = PositionText(ops, *instance, block);
+    }
+    if (actions & post::kRememberRecordOp)
+      instance->record_op = opcode;
+    else if (actions & post::kForgetRecordOp)
+      instance->record_op = 0;
+    if (actions & post::kDropResync) {
+      instance->has_resync = false;
+      instance->resync_position.clear();
+    }
+    (void)IsPositioning;
+    if (is_destroy) {
+      auto guard = locked();
+      block.instance.reset();
+      block.open_state.reset();
+      instance = nullptr;
+    }
+  }
+  if (code != 0 && code != -1) {
+    errors::Post(code);
+    errors::SetErrorFile(&block);
+  }
+  if (code != 0 && (opcode == static_cast<int32_t>(Opcode::kBOF) ||
+                    opcode == static_cast<int32_t>(Opcode::kEOF)))
+    answer = 1;
+  return answer;
+}
+
+}  // namespace tsl::files

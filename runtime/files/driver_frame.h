@@ -1,0 +1,44 @@
+// The steps every driver performs around its own work (portable): instance creation under
+// the driver lock, the state check, the refresh of names, and the completion that traces,
+// updates the state word, records the last operations and posts the error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "runtime/files/file_block.h"
+#include "runtime/files/os_file.h"
+
+namespace tsl::files {
+
+// What a driver supplies to the common steps.
+class DriverOps {
+ public:
+  virtual ~DriverOps() = default;
+  virtual std::string_view Name() const = 0;
+  // The process-wide driver lock; not taken for THREAD files.
+  virtual std::mutex& DriverLock() = 0;
+  virtual FileSystem& Files() = 0;
+  // A new zero-state instance of the driver's own type.
+  virtual std::unique_ptr<DriverInstance> NewInstance() = 0;
+  // Reads the record layout, checks the declaration and sets the driver's defaults.
+  // Answers 0 or the error that discards the half-built instance (8, 47, 75).
+  virtual int32_t Prepare(DriverInstance& instance, FileBlock& block) = 0;
+  // The driver's own work; answers the error code (0 success, -1 failure without a code)
+  // and sets *answer for operations with a numeric answer.
+  virtual int32_t Work(DriverInstance& instance, FileBlock& block, int32_t opcode,
+                       DriverKeyData* key, CallArgs& args, int32_t* answer) = 0;
+  // The file's size read again from the system (property 29511); 80 when not known.
+  virtual int32_t FileSize(DriverInstance& instance, uint64_t* size) { return 80; }
+};
+
+// Runs one driver call through the common steps; the driver's DriverEntry calls this.
+int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs& args);
+
+// The NAME answer of a file: the block's declared name while the file is closed and its
+// name was not set through a property, otherwise the instance's name (the full path).
+std::string NameAnswer(const FileBlock& block);
+
+}  // namespace tsl::files

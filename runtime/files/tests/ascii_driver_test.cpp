@@ -1,0 +1,393 @@
+// The ASCII driver through FileCall: the error log's declaration, the state rules in
+// front of the work, declaration errors, names, copies, SEND and properties.
+#include "runtime/files/ascii_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/files/driver_services.h"
+#include "runtime/files/driver_settings.h"
+#include "runtime/files/error_port.h"
+#include "runtime/files/file_call.h"
+#include "runtime/files/trace_log.h"
+#include "runtime/files/layout_builder.h"
+
+namespace tsl::files {
+namespace {
+
+// The error log's record: one STRING(1024) labelled TXT.
+const uint8_t kErrorLogLayout[] = {0x16, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01, 0x00,
+                                   0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x12, 0x02,
+                                   0x24, 0x00, 0x54, 0x58, 0x54, 0x00};
+
+class AsciiDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAsciiFileSystem(&fs);
+    SetApplicationDataFolder(std::string("C:\\APPDATA"));
+    ResetSettingsCache();
+    errors::Clear();
+    Declare("NimbusError.Log", kErrorLogLayout, 1024);
+    block.attributes = attr::kCreate;
+  }
+  void TearDown() override {
+    FileCall(Opcode::kDESTROY, block);
+    SetAsciiFileSystem(nullptr);
+  }
+  void Declare(const char* name, const uint8_t* layout, uint32_t length) {
+    FileCall(Opcode::kDESTROY, block);
+    name_text = name;
+    block.driver = &AsciiDriverEntry;
+    block.name = DeclText{name_text.c_str(), -1};
+    record.assign(length, ' ');
+    block.record = record.data();
+    block.record_length = length;
+    block.layout = layout;
+  }
+  int32_t Call(Opcode op, int64_t word = 0, std::vector<std::string> strings = {}) {
+    CallArgs args;
+    args.words[0] = word;
+    args.strings = std::move(strings);
+    const int32_t r = FileCall(op, block, args);
+    answer = args.answer;
+    return r;
+  }
+  int32_t Error() { return errors::Code(); }
+  void Put(const std::string& text) {
+    std::fill(record.begin(), record.end(), ' ');
+    std::memcpy(record.data(), text.data(), text.size());
+  }
+  std::string Line() const {
+    std::string s(record.begin(), record.end());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+
+  MemoryFileSystem fs;
+  FileBlock block;
+  std::string name_text;
+  std::vector<uint8_t> record;
+  std::string answer;
+};
+
+TEST_F(AsciiDriverTest, NeverUsedBlockClosesWithoutAnInstance) {
+  Call(Opcode::kCLOSE);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(block.instance, nullptr);
+  Call(Opcode::kDESTROY);
+  EXPECT_EQ(Error(), 0);
+}
+
+TEST_F(AsciiDriverTest, ErrorLogCreateAddAndRead) {
+  Call(Opcode::kOPEN, 0x42);
+  EXPECT_EQ(Error(), 2);
+  EXPECT_EQ(errors::Text(), "File Not Found");
+  Call(Opcode::kCREATE);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_TRUE(fs.Exists("C:\\DATA\\NimbusError.Log"));
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  for (const char* text : {"first", "second", "third"}) {
+    Put(text);
+    Call(Opcode::kADD);
+    ASSERT_EQ(Error(), 0);
+  }
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "first\r\nsecond\r\nthird\r\n");
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 33) << "NEXT needs a SET first";
+  Call(Opcode::kSETfile);
+  std::vector<std::string> lines;
+  for (;;) {
+    Call(Opcode::kNEXT);
+    if (Error()) break;
+    lines.push_back(Line());
+  }
+  EXPECT_EQ(Error(), 33);
+  EXPECT_EQ(Call(Opcode::kEOF), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "third"}));
+  Call(Opcode::kSETfile);
+  Call(Opcode::kPREVIOUS);
+  EXPECT_EQ(Line(), "third");
+  EXPECT_EQ(Call(Opcode::kPOINTERfile), 16);
+  Call(Opcode::kPOSITIONfile);
+  const std::string position = answer;
+  ASSERT_EQ(position, std::string("\x10\0\0\0", 4));
+  Call(Opcode::kPREVIOUS);
+  EXPECT_EQ(Line(), "second");
+  Call(Opcode::kREGETfile, 0, {position});
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "third");
+  Call(Opcode::kCREATE);
+  EXPECT_EQ(Error(), 52) << "CREATE on an open file";
+  Call(Opcode::kCLOSE);
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kCREATE);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "") << "CREATE empties the log";
+}
+
+TEST_F(AsciiDriverTest, StateRulesComeFirst) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "a\r\n");
+  Put("x");
+  Call(Opcode::kADD);
+  EXPECT_EQ(Error(), 37);
+  Call(Opcode::kOPEN, 0x40);  // read-only
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kOPEN, 0x40);
+  EXPECT_EQ(Error(), 52);
+  Call(Opcode::kADD);
+  EXPECT_EQ(Error(), 5);
+  Call(Opcode::kLOCKfile);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kADD);  // posts 5
+  Call(Opcode::kLOCKfile);
+  EXPECT_EQ(Error(), 5) << "a second LOCK is refused without a code";
+  Call(Opcode::kUNLOCK);
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kDELETE);
+  EXPECT_EQ(Error(), 33) << "the rules refuse (no current record) before the driver says 80";
+  Call(Opcode::kCLOSE);
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kSETfile);
+  Call(Opcode::kNEXT);
+  Call(Opcode::kDELETE);
+  EXPECT_EQ(Error(), 80);
+  EXPECT_EQ(Call(Opcode::kBOF), 1) << "BOF fails and answers 1";
+  EXPECT_EQ(Error(), 80);
+}
+
+TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "aaaa\r\nbbbb\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kGETfileptr, 7);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "bbbb");
+  Put("cc");
+  Call(Opcode::kPUT);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc\r\n\r\n");
+  Call(Opcode::kGETfileptr, 0);
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kPUT);
+  EXPECT_EQ(Error(), 33) << "no current record after a position-0 GET";
+  CallArgs args;
+  args.words[0] = 0;
+  FileCall(Opcode::kPUTfileptr, block, args);
+  EXPECT_EQ(Error(), 33);
+  args.words[0] = 1;
+  args.words[1] = 2;
+  FileCall(Opcode::kPUTfileptrlen, block, args);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "cc\r\n\r\ncc\r\n\r\n");
+}
+
+TEST_F(AsciiDriverTest, DeclarationErrors) {
+  LayoutBuilder with_long;
+  with_long.Add(TypeCode::kLong, "ID");
+  const std::vector<uint8_t> long_layout = with_long.Build();
+  Declare("x.txt", long_layout.data(), 4);
+  Call(Opcode::kOPEN, 0x42);
+  EXPECT_EQ(Error(), 47);
+  EXPECT_EQ(errors::FileErrorCode(), "FIELD : 1 : TYPE : D00003");
+  EXPECT_EQ(errors::FileErrorText(), "Data type not supported");
+  EXPECT_EQ(block.instance, nullptr) << "the half-built instance is discarded";
+
+  LayoutBuilder over;
+  over.Add(TypeCode::kString, "S", FieldSpec().Size(4))
+      .Add(TypeCode::kLong, "L", FieldSpec().Displacement(-4));
+  const std::vector<uint8_t> over_layout = over.Build();
+  Declare("x.txt", over_layout.data(), 4);
+  Call(Opcode::kSETfile);
+  EXPECT_EQ(Error(), 37) << "a LONG over a STRING is accepted";
+
+  const uint8_t not_group[] = {0x12, 0x00, 0x04};
+  Declare("x.txt", not_group, 4);
+  Call(Opcode::kSETfile);
+  EXPECT_EQ(Error(), 75);
+
+  Declare("x.txt", kErrorLogLayout, 1024);
+  KeyBlock key;
+  KeyBlock* keys[] = {&key};
+  block.keys = keys;
+  block.key_count = 1;
+  Call(Opcode::kSETfile);
+  EXPECT_EQ(Error(), 47);
+  EXPECT_EQ(errors::FileErrorCode(), "KEY : 1 : KEY : D00003");
+  EXPECT_EQ(errors::FileErrorText(), "Too Many Keys defined");
+  block.keys = nullptr;
+  block.key_count = 0;
+}
+
+TEST_F(AsciiDriverTest, NameIsTheDeclaredTextUntilOpened) {
+  char name[21] = "DATA.TXT            ";
+  block.name = DeclText{name, 20};
+  fs.SetContents("C:\\DATA\\DATA.TXT", "");
+  Call(Opcode::kNAME);
+  EXPECT_EQ(answer, "DATA.TXT            ");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kNAME);
+  EXPECT_EQ(answer, "C:\\DATA\\DATA.TXT");
+  Call(Opcode::kCLOSE);
+  // A name set through the property is kept even when the NAME variable changes.
+  fs.SetContents("C:\\DATA\\OTHER.TXT", "o\r\n");
+  Call(Opcode::kSET_PROPERTY, 0, {"OTHER.TXT", "29462"});
+  std::memcpy(name, "MISSING.TXT         ", 20);
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kNAME);
+  EXPECT_EQ(answer, "C:\\DATA\\OTHER.TXT");
+}
+
+TEST_F(AsciiDriverTest, FailedCreateRebuildsTheInstance) {
+  Call(Opcode::kSETfile);  // builds the instance (37, not open)
+  ASSERT_NE(block.instance, nullptr);
+  DriverInstance* first = block.instance.get();
+  std::unique_ptr<OsFile> holder;
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "x");
+  ASSERT_EQ(fs.Open("C:\\DATA\\NimbusError.Log", OpenMode{0x12}, &holder), 0u);
+  Call(Opcode::kCREATE);
+  EXPECT_EQ(Error(), 5);
+  EXPECT_TRUE(block.instance->needs_reset);
+  holder.reset();
+  Call(Opcode::kSETfile);
+  EXPECT_TRUE(block.instance != nullptr);
+  EXPECT_FALSE(block.instance->needs_reset);
+  (void)first;
+  block.attributes = 0;
+  Call(Opcode::kCREATE);
+  EXPECT_EQ(Error(), 54);
+}
+
+TEST_F(AsciiDriverTest, CopyRenameRemove) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "log\r\n");
+  fs.AddDirectory("C:\\BACKUP");
+  Call(Opcode::kCOPY, 0, {"C:\\BACKUP"});
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\BACKUP\\NimbusError.Log"), "log\r\n");
+  Call(Opcode::kCOPY, 0, {"C:\\BACKUP\\"});
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kCOPY, 0, {"copy"});
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\copy.Log"), "log\r\n") << "a file name takes the extension";
+  Call(Opcode::kCOPY, 0, {"C:\\DATA\\NIMBUSERROR.LOG"});
+  EXPECT_EQ(Error(), 0) << "a copy onto itself succeeds";
+  Call(Opcode::kCOPY, 0, {std::string(300, 'x')});
+  EXPECT_EQ(Error(), 45);
+  Call(Opcode::kRENAME, 0, {"renamed.txt"});
+  EXPECT_EQ(Error(), 0);
+  EXPECT_TRUE(fs.Exists("C:\\DATA\\renamed.txt"));
+  EXPECT_FALSE(fs.Exists("C:\\DATA\\NimbusError.Log"));
+  Call(Opcode::kREMOVE);
+  EXPECT_EQ(Error(), 2);
+  Declare("C:\\DATA\\renamed.txt", kErrorLogLayout, 1024);
+  Call(Opcode::kREMOVE);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_FALSE(fs.Exists("C:\\DATA\\renamed.txt"));
+  Declare("C:\\NOWHERE\\x.txt", kErrorLogLayout, 1024);
+  Call(Opcode::kREMOVE);
+  EXPECT_EQ(Error(), 3);
+  Declare("*.txt", kErrorLogLayout, 1024);
+  Call(Opcode::kREMOVE);
+  EXPECT_EQ(Error(), 45) << "no wildcards";
+}
+
+const char* g_warning = nullptr;
+
+TEST_F(AsciiDriverTest, SendCommandsAndOptions) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "");
+  block.driver_string = DeclText{"/TAB=4 /CLIP=OFF", -1};
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "8") << "the driver string applies at OPEN";
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "4");
+  Call(Opcode::kSEND, 0, {"quickscan = on"});
+  EXPECT_EQ(answer, "OFF");
+  Call(Opcode::kSEND, 0, {"QUICKSCAN"});
+  EXPECT_EQ(answer, "ON");
+  Call(Opcode::kSEND, 0, {"NOSUCH"});
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(Error(), 0);
+  const int32_t registered = Call(Opcode::kSEND, 0, {"REGISTER"});
+  EXPECT_EQ(answer, std::to_string(reinterpret_cast<uintptr_t>(&AsciiDescriptor())));
+  EXPECT_EQ(registered, static_cast<int32_t>(reinterpret_cast<uintptr_t>(&AsciiDescriptor())));
+  EXPECT_FALSE(block.instance->needs_reset) << "open: no reset";
+  SetDriverWarningHook([](const char* text, const char*) { g_warning = text; });
+  Call(Opcode::kSEND, 0, {"IMPORTFILE"});
+  EXPECT_EQ(Error(), 37);
+  EXPECT_EQ(g_warning, nullptr) << "no box while open";
+  Call(Opcode::kCLOSE);
+  Call(Opcode::kSEND, 0, {"IMPORTFILE"});
+  EXPECT_EQ(Error(), 37);
+  EXPECT_STREQ(g_warning, "File Driver does not support File Import");
+  SetDriverWarningHook(nullptr);
+  Call(Opcode::kSEND, 0, {"CLEANUP"});
+  EXPECT_TRUE(block.instance->needs_reset);
+}
+
+TEST_F(AsciiDriverTest, Properties) {
+  struct Case {
+    int64_t index;
+    const char* property;
+    const char* expected;
+  } cases[] = {
+      {0, "29458", "1"},   {1, "31745", "STRING"}, {1, "31929", "1024"}, {1, "29463", "TXT"},
+      {0, "29453", "ASCII"}, {0, "31942", "1"},    {0, "29454", ""},     {2, "31745", ""},
+      {24, "29512", "1"},  {11, "29512", ""},      {18, "29513", "1"},   {6, "29513", ""},
+      {0, "99999", ""},
+  };
+  for (const Case& c : cases) {
+    Call(Opcode::kGET_PROPERTY, c.index, {c.property});
+    EXPECT_EQ(answer, c.expected) << c.property << " " << c.index;
+  }
+  Call(Opcode::kSET_PROPERTY, 0, {"X", "29453"});
+  EXPECT_EQ(errors::FileErrorCode(), "SYSTEM : 0 : Driver : S00002");
+  EXPECT_EQ(errors::FileErrorText(), "Dynamic File Support Not Found");
+}
+
+TEST_F(AsciiDriverTest, SavedStates) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\ntwo\r\nthree\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kSETfile);
+  Call(Opcode::kNEXT);
+  Call(Opcode::kNEXT);
+  ASSERT_EQ(Line(), "two");
+  CallArgs get;
+  const int32_t handle = FileCall(Opcode::kGETSTATE, block, get);
+  ASSERT_NE(handle, 0);
+  Call(Opcode::kCLOSE);
+  CallArgs restore;
+  restore.words[0] = handle;
+  restore.words[1] = 1;
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 0) << errors::FileErrorCode();
+  EXPECT_EQ(Line(), "two");
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "three") << "the sequence goes on after the restored record";
+
+  FileBlock other;
+  other.driver = &AsciiDriverEntry;
+  other.layout = kErrorLogLayout;
+  std::vector<uint8_t> other_record(1024, ' ');
+  other.record = other_record.data();
+  other.record_length = 1024;
+  other.name = DeclText{"other.txt", -1};
+  FileCall(Opcode::kRESTORESTATE, other, restore);
+  EXPECT_EQ(Error(), 47) << "a state of another file";
+  CallArgs free_args;
+  free_args.words[0] = handle;
+  errors::Clear();
+  FileCall(Opcode::kFREESTATE, block, free_args);
+  EXPECT_EQ(Error(), 0);
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 78) << "a freed state is no state";
+  FileCall(Opcode::kDESTROY, other);
+}
+
+}  // namespace
+}  // namespace tsl::files

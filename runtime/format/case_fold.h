@@ -1,12 +1,11 @@
 // Case folding of single characters for case-blind matching and comparison. Portable.
 #pragma once
 
+#include "runtime/format/locale.h"
+
 namespace tsl::format {
 
 // The upper-case form of a character, by the runtime's case table.
-// TODO: read the locale's case table once it is available; until then ASCII letters fold.
-inline unsigned char FoldCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
+inline unsigned char FoldCase(unsigned char c) { return ToUpper(c); }
 
 }  // namespace tsl::format

@@ -1,7 +1,10 @@
 // The evaluator's bridge to the runtime's text, date and picture services. Portable.
 #include "runtime/format/eval_text.h"
 
-#include "runtime/format/case_fold.h"
+#include "runtime/format/calendar.h"
+#include "runtime/format/deformat.h"
+#include "runtime/format/format.h"
+#include "runtime/format/locale.h"
 
 #include <algorithm>
 
@@ -19,21 +22,18 @@ std::string_view ClipLeft(std::string_view s) {
 
 }  // namespace
 
-// TODO: the collation table and the case table of the locale once they are available.
+// By the locale's collation and case tables.
 int CompareCollated(std::string_view a, std::string_view b) {
-  a = ClipRight(a);
-  b = ClipRight(b);
-  int c = a.compare(b);
+  const int c = CompareText(a.data(), a.size(), b.data(), b.size());
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 void UpperInPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(FoldCase(static_cast<unsigned char>(c)));
+  UpperText(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
 void LowerInPlace(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  LowerText(text.data(), static_cast<std::int32_t>(text.size()));
 }
 
 // TODO: route these through the value stack's operations once they are available.
@@ -125,16 +125,18 @@ bool IsNumericText(std::string_view text) {
   return i == text.size();
 }
 
-// TODO: the calendar and pictures of the runtime once they are available.
-std::int32_t Today() { return 0; }
+// Today(), Clock() and DateFromParts() are the calendar's own (calendar.h).
 std::int32_t TodayOr(std::int32_t fixed) { return fixed >= 0 ? fixed : Today(); }
-std::int32_t Clock() { return 0; }
-std::int32_t DateFromParts(std::int32_t, std::int32_t, std::int32_t) { return 0; }
-std::int32_t DayOfDate(std::int32_t) { return 0; }
-std::int32_t MonthOfDate(std::int32_t) { return 0; }
-std::int32_t YearOfDate(std::int32_t) { return 0; }
-std::string AgeText(std::int32_t, std::int32_t) { return {}; }
-std::string FormatText(std::string_view value, std::string_view) { return std::string(value); }
-std::string DeformatText(std::string_view text, std::string_view) { return std::string(text); }
+std::int32_t DayOfDate(std::int32_t serial) { return DayOf(serial); }
+std::int32_t MonthOfDate(std::int32_t serial) { return MonthOf(serial); }
+std::int32_t YearOfDate(std::int32_t serial) { return YearOf(serial); }
+std::string AgeText(std::int32_t birth, std::int32_t base) { return Age(birth, base); }
+std::string FormatText(std::string_view value, std::string_view picture) {
+  return FormatValue(value, picture);
+}
+// An empty picture stands for DEFORMAT without one.
+std::string DeformatText(std::string_view text, std::string_view picture) {
+  return picture.empty() ? DeformatValue(text) : DeformatValue(text, picture);
+}
 
 }  // namespace tsl::format

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace tsl::format {
@@ -55,6 +56,43 @@ TEST_F(CalendarTest, EveryDayFrom1801To9999MatchesTheReference) {
   }
   EXPECT_EQ(expected - 1, kLastSerial);
 }
+
+#if !defined(_WIN32)
+// Python's datetime as the reference: serial, day, month, year and weekday of days from
+// 1801 to 9999 (skipped where there is no Python, as under Wine).
+TEST_F(CalendarTest, EveryDayAgreesWithPythonDatetime) {
+  // Every 29th day, and the days around each year's end and each February's end.
+  const char* script =
+      "python3 -c \"import datetime,sys\n"
+      "D=datetime.date\n"
+      "b=D(1800,12,28).toordinal()\n"
+      "days=set(range(D(1801,1,1).toordinal(),D(9999,12,31).toordinal()+1,29))\n"
+      "for y in range(1801,10000):\n"
+      " for o in (D(y,1,1),D(y,2,28),D(y,3,1),D(y,12,31)): days.add(o.toordinal())\n"
+      " days.add(D(y,3,1).toordinal()-1)\n"
+      "w=sys.stdout.write\n"
+      "for o in sorted(days):\n"
+      " d=D.fromordinal(o)\n"
+      " w('%d %d %d %d %d\\n'%(o-b,d.year,d.month,d.day,d.isoweekday()%7))\n\" 2>/dev/null";
+  std::FILE* pipe = popen(script, "r");
+  if (!pipe) GTEST_SKIP() << "no python3";
+  long serial, year, month, day, weekday;
+  long rows = 0;
+  while (std::fscanf(pipe, "%ld %ld %ld %ld %ld", &serial, &year, &month, &day, &weekday) == 5) {
+    ++rows;
+    DateParts p;
+    ASSERT_EQ(PartsFromDate(int32_t(serial), &p), 0) << serial;
+    ASSERT_EQ(p.year, year);
+    ASSERT_EQ(p.month, month);
+    ASSERT_EQ(p.day, day);
+    ASSERT_EQ(DateFromParts(int32_t(month), int32_t(day), int32_t(year)), serial);
+    ASSERT_EQ(serial % 7, weekday) << serial;  // serial 0 is a Sunday
+  }
+  pclose(pipe);
+  if (rows == 0) GTEST_SKIP() << "no python3";
+  EXPECT_GT(rows, 130000);
+}
+#endif
 
 TEST_F(CalendarTest, WorkedSerials) {
   EXPECT_EQ(DateFromParts(1, 1, 1900), 36163);

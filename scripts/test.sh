@@ -52,7 +52,7 @@ wine_build=win32
 if [ "$TSL_WINE_ARCH" = win64 ]; then
   # This kernel cannot run 32-bit code: check the i686 product's file here, and run the
   # Wine tests on a 64-bit build of the same sources.
-  run_ctest --test-dir build/win32 -R '^exe_is_pe32' --output-on-failure --timeout 60
+  run_ctest --test-dir build/win32 -R '^(exe_is_pe32|exe_window_descriptions)' --output-on-failure --timeout 60
   wine_build=win64
   step "x86_64 build for the Wine tests (32-bit Wine cannot start on this machine)"
   cmake --preset win64 >/dev/null

@@ -100,8 +100,7 @@ class LayoutDecoder {
     root.offset = 0;
     root.level = 0;
     if (int32_t(n) != root.count) return false;
-    m_record_total = int64_t(root.TotalSize());
-    if (m_record_total > kMaxTotal) return false;
+    if (int64_t(root.TotalSize()) > kMaxTotal) return false;
     if (!DecodeMembers(0, pos, 0)) return false;
     return pos == m_length;
   }
@@ -195,7 +194,10 @@ class LayoutDecoder {
     const int32_t count = m_out.m_entries[size_t(g)].count;
     const int32_t n = int32_t(m_out.m_entries.size()) - 1;
     const uint8_t level = uint8_t(m_out.m_entries[size_t(g)].level + 1);
-    int64_t c = m_out.m_entries[size_t(g)].offset;
+    // Members lie inside (one element of) their group.
+    const int64_t group_start = m_out.m_entries[size_t(g)].offset;
+    const int64_t group_end = group_start + m_out.m_entries[size_t(g)].size;
+    int64_t c = group_start;
     int32_t b = 1;
     while (b <= count) {
       const int32_t index = g + b;
@@ -206,7 +208,7 @@ class LayoutDecoder {
       if (!DecodeEntry(pos, e, displacement)) return false;
       e.level = level;
       const int64_t offset = c + displacement;
-      if (offset < 0 || offset + int64_t(e.TotalSize()) > m_record_total) return false;
+      if (offset < group_start || offset + int64_t(e.TotalSize()) > group_end) return false;
       e.offset = int32_t(offset);
       if (e.type == uint8_t(TypeCode::kGroup)) {
         if (int64_t(b) + e.count > count) return false;
@@ -243,7 +245,6 @@ class LayoutDecoder {
   const uint8_t* m_bytes;
   size_t m_length;
   DecodedLayout& m_out;
-  int64_t m_record_total = 0;
 };
 
 DecodedLayout DecodedLayout::Decode(std::span<const uint8_t> bytes) {

@@ -228,6 +228,16 @@ TEST(RecordLayout, MalformedLayoutsDecodeToNothing) {
   ASSERT_LT(label_at, nested.size());
   nested[label_at - 14 + 6] = 9;  // the POS entry's count
   EXPECT_EQ(EntryCount(DecodeLayout(nested.data())), 0);
+  // A nested group smaller than its members.
+  Bytes small = ResizerLayout();
+  small[label_at - 14 + 2] = 8;  // the POS entry's size: 16 -> 8
+  EXPECT_EQ(EntryCount(DecodeLayout(small.data())), 0);
+  // A first member before the start of its group.
+  LayoutBuilder before;
+  before.Add(TypeCode::kLong, "A", FieldSpec().Displacement(-4)).Add(TypeCode::kLong, "B");
+  Bytes before_bytes = before.Build();
+  before_bytes[2] = 8;
+  EXPECT_EQ(EntryCount(DecodeLayout(before_bytes.data())), 0);
 }
 
 TEST(RecordLayout, SameShape) {

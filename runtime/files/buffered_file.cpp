@@ -44,11 +44,18 @@ uint32_t BufferedFile::Window(uint64_t o, uint32_t k, const uint8_t** data, uint
   if (!covered) {
     if (WriteBack() != 0) return 5;
     if (!m_data || k > m_capacity) return 8;
+    // A read may come back short before the end of the file (pipes, network files);
+    // only a read of nothing marks the end.
     uint32_t got = 0;
-    const uint32_t e = m_file->Read(o, m_data.get(), capacity(), &got);
-    if (e != 0) {
-      m_flags |= kStale;
-      return Fail(e, e);
+    while (got < capacity()) {
+      uint32_t part = 0;
+      const uint32_t e = m_file->Read(o + got, m_data.get() + got, capacity() - got, &part);
+      if (e != 0) {
+        m_flags |= kStale;
+        return Fail(e, e);
+      }
+      if (part == 0) break;
+      got += part;
     }
     m_window_start = o;
     m_window_length = got;

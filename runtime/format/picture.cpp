@@ -205,7 +205,7 @@ char MappedSymbol(char c) { return c == '_' ? ' ' : c == '`' ? ',' : c; }
 bool ReadCurrency(std::string_view s, size_t* pos, std::string* out, bool* ok) {
   if (*pos >= s.size()) return false;
   if (s[*pos] == '$') {
-    *out = "$";
+    out->assign(1, '$');
     ++*pos;
     return true;
   }

@@ -1,0 +1,55 @@
+// The bitmap image (portable): a picture in BMP-file layout, either the image's kept
+// bytes (BMP files, drawn without a copy) or a bitmap a decoder made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runtime/images/dib.h"
+#include "runtime/images/image.h"
+
+namespace tsl::images {
+
+class BitmapImage : public Image {
+ public:
+  // A picture made by a decoder (BMP-file layout, see BuildDib), or none: the picture is
+  // then the image's kept bytes, which must be BMP data.
+  explicit BitmapImage(std::vector<std::uint8_t> dib, const char* extension);
+
+  // The picture's bytes (the decoder's bitmap, else the kept data) and a validated view.
+  const std::uint8_t* picture() const;
+  std::size_t picture_size() const;
+  std::optional<DibView> View() const;
+  bool has_dib() const { return !m_dib.empty(); }
+  bool size_known() const { return m_size_known; }
+  // 25: takes width and height from the picture's information header.
+  void TakeSizeFromHeader();
+
+  const char* Extension() const override { return m_extension; }
+  DrawKind Kind() const override { return DrawKind::kBitmap; }
+  Image* Rotate(int angle) override;
+  int Rotation() const override { return m_rotation; }
+  bool DrawsFromData() const override { return true; }
+  void Draw(DrawSurface& surface, const Rect& dst) override;
+
+ protected:
+  ~BitmapImage() override = default;
+
+ private:
+  std::vector<std::uint8_t> m_dib;
+  const char* m_extension;
+  int m_rotation = 0;
+  bool m_size_known = false;
+};
+
+// Rotates a picture by d tenths of a degree counter-clockwise (900, 1800 or 2700) into a
+// new bottom-up bitmap with the same colour table. Depths 1, 8 (plain or RLE), 16, 24 and
+// 32 are supported; others answer an empty vector.
+std::vector<std::uint8_t> RotateDib(const DibView& dib, int d);
+
+// Normalises a rotation difference into 0..3599: positive angles turn counter-clockwise
+// and negative ones are taken modulo 3600.
+int NormaliseAngle(int angle);
+
+}  // namespace tsl::images

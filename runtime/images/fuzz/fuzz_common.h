@@ -1,0 +1,49 @@
+// Shared by the decoder fuzz targets: decode, then use the image the way the runtime does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "runtime/images/bitmap_image.h"
+#include "runtime/images/decoders.h"
+#include "runtime/images/dib.h"
+#include "runtime/images/gif_image.h"
+#include "runtime/images/png_image.h"
+
+namespace tsl::images::fuzz {
+
+class NullSurface final : public DrawSurface {
+ public:
+  void StretchDib(const std::uint8_t*, const std::uint8_t*, const Rect&) override {}
+  void StretchDibMasked(const std::uint8_t*, const std::uint8_t*, const PixelBuffer&, const Rect&) override {}
+  void AlphaBlend(const PixelBuffer&, const Rect&) override {}
+};
+
+inline void Exercise(FromDataDecoder decoder, const std::uint8_t* data, std::size_t size) {
+  // A private copy, so reads past the input are caught by the sanitizer.
+  std::vector<std::uint8_t> bytes(data, data + size);
+  Image* image = decoder(ImageBytes{bytes.data(), bytes.size(), nullptr}, {});
+  if (!image) return;
+  NullSurface surface;
+  image->Draw(surface, {0, 0, 10, 10});
+  if (auto* bmp = dynamic_cast<BitmapImage*>(image)) {
+    if (std::optional<DibView> v = bmp->View()) {
+      std::vector<std::uint32_t> px;
+      ReadDibPixels(*v, px, true);
+    }
+  }
+  if (auto* gif = dynamic_cast<GifImage*>(image)) {
+    for (int i = 0; i < 8; ++i) {
+      gif->Animate(i % 3 != 2);
+      gif->Draw(surface, {0, 0, 10, 10});
+      gif->OnTimer();
+    }
+    gif->MakeShownMask();
+  }
+  if (Image* rotated = image->Rotate(900)) image = rotated;
+  image->Release();
+}
+
+}  // namespace tsl::images::fuzz

@@ -1,0 +1,227 @@
+// The image type registry, name rules and loaders (portable).
+#include "runtime/images/image_registry.h"
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "runtime/images/image_error.h"
+#include "runtime/images/image_source.h"
+
+namespace tsl::images {
+namespace {
+
+constexpr std::string_view kIconPrefix = "!ICON:";
+constexpr std::string_view kImageListPrefix = "!IMAGE:";
+constexpr std::size_t kMaxExtensionLength = 5;
+
+Image* CreateBmp(const LoadRequest& r) { return LoadBytes(r, DecodeBmp); }
+Image* CreateGif(const LoadRequest& r) { return LoadBytes(r, DecodeGif); }
+Image* CreatePcx(const LoadRequest& r) { return LoadBytes(r, DecodePcx); }
+Image* CreateJpeg(const LoadRequest& r) { return LoadBytes(r, DecodeJpeg); }
+Image* CreatePng(const LoadRequest& r) { return LoadBytes(r, DecodePng); }
+
+std::vector<ImageType>* g_types = nullptr;
+// 0 before the registry exists, -1 while one thread builds it, 1 after.
+std::atomic<int> g_registry_state{0};
+
+void BuildRegistry() {
+  const PlatformImageTypes& p = GetPlatformImageTypes();
+  // In order of registration; every entry goes to the head of the list.
+  const ImageType registered[] = {
+      {".BMP", CreateBmp, DecodeBmp},
+      {".GIF", CreateGif, DecodeGif},
+      {".PCX", CreatePcx, DecodePcx},
+      {".JPG", CreateJpeg, DecodeJpeg},
+      {".JPEG", CreateJpeg, nullptr},
+      {".JPE", CreateJpeg, nullptr},
+      {".JFIF", CreateJpeg, nullptr},
+      {".PNG", CreatePng, DecodePng},
+      {".EXE", p.icon, nullptr},
+      {".DLL", p.icon, nullptr},
+      {".ICO", p.icon, nullptr},
+      {".CUR", p.icon, nullptr},
+      {".ANI", p.icon, nullptr},
+      {".I$$", p.system_image, nullptr},
+      {".EMF", p.enhanced_metafile, p.emf},
+      {".WMF", p.metafile, p.wmf},
+      {".TMP", p.metafile, nullptr},
+  };
+  static std::vector<ImageType> types;
+  types.assign(std::rbegin(registered), std::rend(registered));
+  g_types = &types;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool StartsWithText(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleHandle module) {
+  request.module = module;
+  return creator(request);
+}
+
+}  // namespace
+
+void EnsureImageRegistry() {
+  if (g_registry_state.load(std::memory_order_acquire) == 1) return;
+  for (;;) {
+    int expected = 0;
+    if (g_registry_state.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) {
+      BuildRegistry();
+      g_registry_state.store(1, std::memory_order_release);
+      return;
+    }
+    if (expected == 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+const std::vector<ImageType>& ImageTypes() {
+  EnsureImageRegistry();
+  return *g_types;
+}
+
+std::string ExtensionKey(std::string_view name, bool* empty) {
+  if (empty) *empty = false;
+  if (name.size() >= 2 && static_cast<unsigned char>(name[0]) == 255) {
+    const unsigned kind = static_cast<unsigned char>(name[1]);
+    if (kind < 3) {
+      unsigned number = name.size() >= 4 ? static_cast<unsigned char>(name[2]) |
+                                                (static_cast<unsigned char>(name[3]) << 8)
+                                          : 0;
+      if (number == 0 && empty) *empty = true;
+      return ".ICO";
+    }
+    if (kind == 3 || kind == 4) return ".I$$";
+  }
+  if (StartsWithText(name, kIconPrefix)) {
+    if (SameText(name.substr(kIconPrefix.size()), "NONE") && empty) *empty = true;
+    return ".ICO";
+  }
+  if (StartsWithText(name, kImageListPrefix)) return ".I$$";
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string key(name.substr(dot, kMaxExtensionLength));
+  if (key.size() == kMaxExtensionLength && (key[4] == '[' || key[4] == ' ')) key.resize(4);
+  return key;
+}
+
+std::string ResourceName(std::string_view name) {
+  if (!name.empty() && name[0] == '~') name.remove_prefix(1);
+  std::string out(name);
+  for (char& c : out) c = c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::string_view name,
+                       void* owner, std::uint16_t flags) {
+  if (name.empty() || name[0] == '\0') return nullptr;
+  if (name[0] == '~') {
+    name.remove_prefix(1);
+    if (module == kFilesFirst) module = kResourcesFirst;
+    if (name.empty()) return nullptr;
+  }
+  bool empty = false;
+  std::string key = ExtensionKey(name, &empty);
+  if (key.empty()) return nullptr;
+  if (empty) flags |= kEmptyImage;
+  LoadRequest request{context, module, name, owner, flags};
+  const ModuleHandle program = CurrentImageSource().ProgramModule();
+  for (const ImageType& type : ImageTypes()) {
+    if (!type.creator || !SameText(type.extension, key)) continue;
+    Image* image = nullptr;
+    ModuleHandle m = module;
+    if (m == kFilesFirst) {
+      LoadRequest files = request;
+      files.flags |= kLookedUpAsFile;
+      image = TryCreator(type.creator, files, kFilesFirst);
+      m = kResourcesFirst;
+    }
+    if (!image && m == kResourcesFirst) {
+      ModuleHandle own = context ? context->Module() : kNoModule;
+      if (own != kNoModule && own != program) image = TryCreator(type.creator, request, own);
+      if (!image) image = TryCreator(type.creator, request, kResourcesFirst);
+    } else if (!image && m != kFilesFirst) {
+      image = TryCreator(type.creator, request, m);
+    }
+    if (image) return image;
+  }
+  return nullptr;
+}
+
+Image* LoadImageFromData(const ImageContext* context, const std::uint8_t* bytes, std::size_t size,
+                         void* owner, std::uint16_t flags) {
+  if (!bytes || size == 0) return nullptr;
+  ImageBytes borrowed{bytes, size, nullptr};
+  DecodeRequest request{context, flags};
+  for (const ImageType& type : ImageTypes()) {
+    if (!type.decoder) continue;
+    Image* image = type.decoder(borrowed, request);
+    if (!image) continue;
+    if (image->DrawsFromData() || !(flags & kDoNotKeepData)) {
+      // The caller's bytes are only lent: the image keeps a private copy.
+      try {
+        auto copy = std::make_shared<std::vector<std::uint8_t>>(bytes, bytes + size);
+        image->set_data(ImageBytes{copy->data(), copy->size(), copy});
+      } catch (const std::bad_alloc&) {
+        image->Release();
+        PostImageError(ImageError::kInsufficientMemory);
+        return nullptr;
+      }
+    }
+    image->set_source("", size, 0);
+    return image;
+  }
+  return nullptr;
+}
+
+Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
+  ImageSource& source = CurrentImageSource();
+  DecodeRequest decode{request.context, request.flags};
+  Image* image = nullptr;
+  std::size_t size = 0;
+  std::uint32_t file_time = 0;
+  if (request.module != kFilesFirst) {
+    ModuleHandle module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
+    ImageBytes resource;
+    if (source.FindImageResource(module, ResourceName(request.name), resource)) {
+      image = decoder(resource, decode);
+      if (image) {
+        size = resource.size;
+        image->set_module(module);
+        if (!image->data().empty() || !(request.flags & kDoNotKeepData)) {
+          image->set_data(resource);
+          image->set_image_flags(image->image_flags() | kDataIsResource);
+        }
+      }
+    }
+  }
+  if (!image) {
+    ImageBytes file;
+    std::string name(request.name);
+    if (source.ReadFile(name, file, file_time)) {
+      image = decoder(file, decode);
+      if (image) {
+        size = file.size;
+        if (!image->data().empty() || !(request.flags & kDoNotKeepData)) image->set_data(file);
+        else image->set_data({});
+      }
+    }
+  }
+  if (image) image->set_source(std::string(request.name), size, file_time);
+  return image;
+}
+
+}  // namespace tsl::images

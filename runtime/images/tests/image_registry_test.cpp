@@ -1,0 +1,192 @@
+// The type registry and name rules: extension keys, resource names, the lookup order of
+// resources and files, and the choice of decoder for data.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "runtime/images/dib.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/image_source.h"
+#include "runtime/images/tests/test_support.h"
+
+namespace tsl::images::testing {
+namespace {
+
+constexpr ModuleHandle kProgram = 0x400000;
+constexpr ModuleHandle kOtherModule = 0x10000000;
+
+// Resources and files in memory, with a log of every lookup.
+class FakeSource : public ImageSource {
+ public:
+  ModuleHandle ProgramModule() const override { return kProgram; }
+  bool FindImageResource(ModuleHandle module, const std::string& name, ImageBytes& out) override {
+    log.push_back("res " + std::to_string(module == kProgram ? 0 : 1) + " " + name);
+    auto it = resources.find({module, name});
+    if (it == resources.end()) return false;
+    out = Borrow(it->second);
+    return true;
+  }
+  bool ReadFile(const std::string& name, ImageBytes& out, std::uint32_t& time) override {
+    log.push_back("file " + name);
+    auto it = files.find(name);
+    if (it == files.end()) return false;
+    out = Borrow(it->second);
+    time = 0x12345678;
+    return true;
+  }
+  std::map<std::pair<ModuleHandle, std::string>, Bytes> resources;
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> log;
+};
+
+class ModuleContext : public ImageContext {
+ public:
+  ModuleHandle Module() const override { return kOtherModule; }
+};
+
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override { SetImageSource(&source); }
+  void TearDown() override { SetImageSource(nullptr); }
+  FakeSource source;
+  Bytes bmp = BuildDib(5, 4, 24);
+};
+
+TEST(NameRules, ExtensionKeys) {
+  struct Row {
+    std::string name;
+    const char* key;
+    bool empty;
+  } const rows[] = {
+      {"X6Font.jpg", ".jpg", false},
+      {"PICT.ICO[2]", ".ICO", false},
+      {"SHELL32.DLL[3]", ".DLL", false},
+      {"a.ico [2]", ".ico", false},
+      {"photo.jpeg", ".jpeg", false},
+      {"dir.v1/file", ".v1/f", false},  // the last dot wins, whatever follows it
+      {"X6FONT_JPG", "", false},
+      {"!ICON:NONE", ".ICO", true},
+      {"!icon:Folder", ".ICO", false},
+      {"!IMAGE:5", ".I$$", false},
+      {std::string("\xFF\x01\x03\x00", 4), ".ICO", false},
+      {std::string("\xFF\x02\x00\x00", 4), ".ICO", true},
+      {std::string("\xFF\x03\x05\x00", 4), ".I$$", false},
+      {std::string("\xFF\x04\x05\x00", 4), ".I$$", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bool empty = false;
+    EXPECT_EQ(ExtensionKey(r.name, &empty), r.key);
+    EXPECT_EQ(empty, r.empty);
+  }
+  EXPECT_EQ(ResourceName("X6Font.jpg"), "X6FONT_JPG");
+  EXPECT_EQ(ResourceName("~ov_small.jpg"), "OV_SMALL_JPG");
+  EXPECT_EQ(ResourceName("a.b.c"), "A_B_C");
+}
+
+TEST(NameRules, RegistryOrderTriesDataDecodersFromTheLastRegistered) {
+  std::vector<std::string> with_decoder;
+  for (const ImageType& t : ImageTypes())
+    if (t.decoder) with_decoder.push_back(t.extension);
+  // The host build has no metafile decoders; the rest keep their order.
+  std::vector<std::string> raster(with_decoder.end() - 5, with_decoder.end());
+  EXPECT_EQ(raster, (std::vector<std::string>{".PNG", ".JPG", ".PCX", ".GIF", ".BMP"}));
+  EXPECT_EQ(ImageTypes().size(), 17u);
+  EXPECT_STREQ(ImageTypes().front().extension, ".TMP");
+}
+
+TEST_F(Registry, DescriptionNamesAreFoundAsResourcesBeforeFiles) {
+  source.resources[{kProgram, "X6FONT_BMP"}] = bmp;
+  source.files["X6Font.bmp"] = BuildDib(9, 9, 24);
+  ImageRef image(LoadImageByName(nullptr, kResourcesFirst, "X6Font.bmp", nullptr, kDoNotKeepData));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 5);
+  EXPECT_EQ(image->module(), kProgram);
+  EXPECT_TRUE(image->image_flags() & kDataIsResource);
+  EXPECT_EQ(image->name(), "X6Font.bmp");
+  EXPECT_EQ(image->file_time(), 0u);
+  EXPECT_EQ(source.log, (std::vector<std::string>{"res 0 X6FONT_BMP"}));
+  // The mangled name itself has no extension and selects nothing.
+  EXPECT_EQ(LoadImageByName(nullptr, kResourcesFirst, "X6FONT_BMP", nullptr, 0), nullptr);
+}
+
+TEST_F(Registry, LookupOrders) {
+  struct Row {
+    const char* name;
+    ModuleHandle module;
+    bool other_context;
+    std::vector<std::string> log;
+  } const rows[] = {
+      // Assigned at run time: the file first, then the resources.
+      {"LOGO.BMP", kFilesFirst, false, {"file LOGO.BMP", "res 0 LOGO_BMP", "file LOGO.BMP"}},
+      // "~" asks for the resources first.
+      {"~LOGO.BMP", kFilesFirst, false, {"res 0 LOGO_BMP", "file LOGO.BMP"}},
+      // A window of another module looks in its own module first.
+      {"LOGO.BMP", kResourcesFirst, true,
+       {"res 1 LOGO_BMP", "file LOGO.BMP", "res 0 LOGO_BMP", "file LOGO.BMP"}},
+  };
+  ModuleContext other;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    source.log.clear();
+    EXPECT_EQ(LoadImageByName(r.other_context ? &other : nullptr, r.module, r.name, nullptr, 0), nullptr);
+    EXPECT_EQ(source.log, r.log);
+  }
+}
+
+TEST_F(Registry, FilesKeepTheirBytesAndTimeUnlessAskedNotTo) {
+  source.files["pic.bmp"] = bmp;
+  source.files["pic.jpeg"] = ReadFileBytes(std::string(TSL_IMAGES_TEST_DIR) + "/data/tiny.jpg");
+  ImageRef a(LoadImageByName(nullptr, kFilesFirst, "pic.bmp", nullptr, kDoNotKeepData));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->file_time(), 0x12345678u);
+  EXPECT_EQ(a->data_size(), bmp.size());
+  EXPECT_FALSE(a->data().empty());  // BMP pictures are drawn from their bytes
+  EXPECT_TRUE(a->image_flags() & kLookedUpAsFile);
+  ImageRef b(LoadImageByName(nullptr, kFilesFirst, "pic.jpeg", nullptr, kDoNotKeepData));
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->data().empty());
+  ImageRef c(LoadImageByName(nullptr, kFilesFirst, "pic.jpeg", nullptr, 0));
+  ASSERT_TRUE(c);
+  EXPECT_FALSE(c->data().empty());
+}
+
+TEST_F(Registry, DataIsDecodedBySignatureAndCopied) {
+  // GIF bytes go to the GIF decoder although BMP registered first.
+  const std::uint8_t gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+                              ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0, ';'};
+  ImageRef image(LoadImageFromData(nullptr, gif, sizeof gif, nullptr, kDoNotKeepData));
+  ASSERT_TRUE(image);
+  EXPECT_STREQ(image->Extension(), ".gif");
+  EXPECT_NE(image->data().data, gif);  // a private copy
+  EXPECT_EQ(LoadImageFromData(nullptr, gif, 13, nullptr, 0), nullptr);
+  ImageRef b(LoadImageFromData(nullptr, bmp.data(), bmp.size(), nullptr, 0));
+  ASSERT_TRUE(b);
+  EXPECT_STREQ(b->Extension(), ".bmp");
+}
+
+TEST_F(Registry, EmptyNamesAndTheEmptyIcon) {
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "", nullptr, 0), nullptr);
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "~", nullptr, 0), nullptr);
+  // The host build has no icon loader: icon names answer nothing.
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!ICON:NONE", nullptr, 0), nullptr);
+}
+
+class Printer : public ImageContext {
+ public:
+  bool ScaleToDevice(int& x, int& y) const override {
+    x = 600, y = 300;
+    return true;
+  }
+};
+
+TEST_F(Registry, PrinterContextsScaleFromSeventyFiveDpi) {
+  Printer printer;
+  ImageRef image(LoadImageFromData(&printer, bmp.data(), bmp.size(), nullptr, 0));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 40);   // 5 / (75 / 600)
+  EXPECT_EQ(image->height(), 16);  // 4 / (75 / 300)
+}
+
+}  // namespace
+}  // namespace tsl::images::testing

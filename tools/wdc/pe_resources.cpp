@@ -66,8 +66,11 @@ bool ReadPeResources(std::span<const std::uint8_t> file, std::string_view type,
   auto to_file = [&](std::uint32_t rva, std::uint32_t n) -> std::uint64_t {
     for (const Section& s : table) {
       const std::uint32_t extent = s.size > s.raw_size ? s.raw_size : s.size;
-      if (rva >= s.rva && rva - s.rva < extent && n <= extent - (rva - s.rva))
-        return static_cast<std::uint64_t>(s.raw) + (rva - s.rva);
+      if (rva >= s.rva && rva - s.rva < extent && n <= extent - (rva - s.rva)) {
+        // The section's raw data may claim more than the file holds.
+        const std::uint64_t at = static_cast<std::uint64_t>(s.raw) + (rva - s.rva);
+        return r.Has(at, n) ? at : UINT64_MAX;
+      }
     }
     return UINT64_MAX;
   };

@@ -1,0 +1,210 @@
+// The Win32 file seam on real files under Wine: error numbers, sharing modes between two
+// handles, the byte lock between two processes, two programs appending to one log, and a
+// program killed in the middle of appending. Win32-bound test.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/files/ascii_file.h"
+#include "runtime/files/os_file.h"
+#include "runtime/core/win32/windows_api.h"
+
+namespace tsl::files {
+namespace {
+
+constexpr uint32_t kRecord = 40;
+
+std::string TempDir() {
+  char buffer[MAX_PATH];
+  GetTempPathA(MAX_PATH, buffer);
+  std::string dir = std::string(buffer) + "tsl_files_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string out;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+  }
+  return out;
+}
+
+// Appends `count` lines "<tag> <n>" to the file through the ASCII engine, shared deny-none.
+int AppendLines(const std::string& path, const std::string& tag, int count) {
+  std::vector<uint8_t> record(kRecord, ' ');
+  AsciiFile file(SystemFileSystem());
+  file.SetRecord(record.data(), kRecord);
+  if (file.Open(path, 0x42) != 0) return 1;
+  for (int i = 0; count < 0 || i < count; ++i) {
+    std::memset(record.data(), ' ', kRecord);
+    const std::string line = tag + " " + std::to_string(i);
+    std::memcpy(record.data(), line.data(), line.size());
+    if (file.Append(record.data(), kRecord) != 0) return 2;
+  }
+  return file.Close();
+}
+
+// A child process started by the tests below: TSL_FILES_CHILD="path|tag|count".
+const bool g_child_ran = [] {
+  char spec[1024];
+  const DWORD n = GetEnvironmentVariableA("TSL_FILES_CHILD", spec, sizeof spec);
+  if (n == 0 || n >= sizeof spec) return false;
+  std::string s(spec, n);
+  const size_t a = s.find('|'), b = s.rfind('|');
+  ExitProcess(static_cast<UINT>(
+      AppendLines(s.substr(0, a), s.substr(a + 1, b - a - 1), std::atoi(s.c_str() + b + 1))));
+  return true;
+}();
+
+PROCESS_INFORMATION StartChild(const std::string& path, const std::string& tag, int count) {
+  const std::string spec = path + "|" + tag + "|" + std::to_string(count);
+  SetEnvironmentVariableA("TSL_FILES_CHILD", spec.c_str());
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &si, &pi));
+  SetEnvironmentVariableA("TSL_FILES_CHILD", nullptr);
+  return pi;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find("\r\n", i);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(i) + "<partial>");
+      break;
+    }
+    lines.push_back(text.substr(i, end - i));
+    i = end + 2;
+  }
+  return lines;
+}
+
+TEST(Win32Files, ErrorsAndSharing) {
+  FileSystem& fs = SystemFileSystem();
+  const std::string dir = TempDir();
+  const std::string path = dir + "\\share.txt";
+  std::unique_ptr<OsFile> a, b;
+  EXPECT_EQ(fs.Open(dir + "\\missing.txt", OpenMode{0x42}, &a), os_error::kFileNotFound);
+  EXPECT_EQ(fs.Open(dir + "\\nodir\\x.txt", OpenMode{0x42}, &a), os_error::kPathNotFound);
+  ASSERT_EQ(fs.Create(path), 0u);
+  struct Case {
+    uint32_t first, second, expected;
+  } cases[] = {
+      {0x12, 0x40, os_error::kSharingViolation},  // deny all
+      {0x22, 0x40, 0},                            // deny write lets readers in
+      {0x22, 0x41, os_error::kSharingViolation},
+      {0x42, 0x42, 0},
+      {0x40, 0x22, 0},  // denying writers is fine while the first handle only reads
+      {0x41, 0x22, os_error::kSharingViolation},
+  };
+  for (const Case& c : cases) {
+    a.reset();
+    b.reset();
+    ASSERT_EQ(fs.Open(path, OpenMode{c.first}, &a), 0u) << std::hex << c.first;
+    EXPECT_EQ(fs.Open(path, OpenMode{c.second}, &b), c.expected)
+        << std::hex << c.first << " then " << c.second;
+  }
+  a.reset();
+  b.reset();
+  ASSERT_EQ(fs.Open(path, OpenMode{0x42}, &a), 0u);
+  ASSERT_EQ(fs.Open(path, OpenMode{0x42}, &b), 0u);
+  EXPECT_EQ(a->LockByte(0), 0u);
+  EXPECT_EQ(b->LockByte(0), os_error::kLockViolation);
+  EXPECT_EQ(a->UnlockByte(0), 0u);
+  EXPECT_EQ(b->LockByte(0), 0u);
+  b.reset();
+  a.reset();
+  EXPECT_EQ(fs.Remove(path), 0u);
+  EXPECT_EQ(fs.Remove(path), os_error::kFileNotFound);
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST(Win32Files, TwoProcessesAppendingLoseNoLines) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "\\shared.log";
+  ASSERT_EQ(SystemFileSystem().Create(path), 0u);
+  constexpr int kLines = 300;
+  PROCESS_INFORMATION child = StartChild(path, "child", kLines);
+  EXPECT_EQ(AppendLines(path, "parent", kLines), 0);
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  EXPECT_EQ(code, 0u);
+  const std::vector<std::string> lines = Lines(ReadAll(path));
+  int parent = 0, child_lines = 0;
+  for (const std::string& line : lines) {
+    if (line == "parent " + std::to_string(parent)) ++parent;
+    else if (line == "child " + std::to_string(child_lines)) ++child_lines;
+    else ADD_FAILURE() << "damaged line: " << line;
+  }
+  EXPECT_EQ(parent, kLines);
+  EXPECT_EQ(child_lines, kLines);
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST(Win32Files, KilledWriterLeavesEarlierLinesIntact) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "\\killed.log";
+  ASSERT_EQ(SystemFileSystem().Create(path), 0u);
+  PROCESS_INFORMATION child = StartChild(path, "line", -1);  // appends until killed
+  for (int i = 0; i < 200 && ReadAll(path).size() < 4000; ++i) Sleep(25);
+  TerminateProcess(child.hProcess, 9);
+  WaitForSingleObject(child.hProcess, 10000);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  const std::vector<std::string> lines = Lines(ReadAll(path));
+  ASSERT_GT(lines.size(), 10u);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string expected = "line " + std::to_string(i);
+    if (i + 1 == lines.size() && lines[i].find("<partial>") != std::string::npos) {
+      EXPECT_EQ(expected.rfind(lines[i].substr(0, lines[i].size() - 9), 0), 0u) << lines[i];
+    } else {
+      EXPECT_EQ(lines[i], expected);
+    }
+  }
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST(Win32Files, LinesReadBackThroughRealFiles) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "\\lines.txt";
+  ASSERT_EQ(SystemFileSystem().Create(path), 0u);
+  ASSERT_EQ(AppendLines(path, "row", 1000), 0);
+  std::vector<uint8_t> record(kRecord, ' ');
+  AsciiFile file(SystemFileSystem());
+  file.SetRecord(record.data(), kRecord);
+  ASSERT_EQ(file.Open(path, 0x22), 0);
+  file.SetFile();
+  int n = 0;
+  while (file.Next() == 0) {
+    std::string got(record.begin(), record.end());
+    while (!got.empty() && got.back() == ' ') got.pop_back();
+    ASSERT_EQ(got, "row " + std::to_string(n));
+    ++n;
+  }
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(file.Close(), 0);
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+}  // namespace
+}  // namespace tsl::files

@@ -80,7 +80,8 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* ep) noexcept {
   // failure has no other handler and is always reported.
   if (!runtime_failure && !guarded) return EXCEPTION_CONTINUE_SEARCH;
   if (t && t->in_report) return EXCEPTION_CONTINUE_SEARCH;
-  std::uintptr_t failure = er->NumberParameters ? er->ExceptionInformation[0] : 0;
+  std::uintptr_t failure =
+      runtime_failure && er->NumberParameters ? er->ExceptionInformation[0] : 0;
   Report(t, code, failure, er->ExceptionAddress, nullptr);
 }
 

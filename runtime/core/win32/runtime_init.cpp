@@ -25,6 +25,9 @@ volatile LONG g_state_word = 0;
 ProcessRecord* g_process = nullptr;
 DWORD g_tls_index = TLS_OUT_OF_INDEXES;
 HANDLE g_semaphore = nullptr;
+// Modules registered through this copy; the copy's hold on the record (one `users`
+// count) goes with the last of them.
+int g_modules_here = 0;
 
 void DefaultVersionMessage(const char* text, const char* caption) {
   MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
@@ -179,6 +182,7 @@ bool RegisterModule(ModuleDescriptor* d, HINSTANCE instance) {
   d->next_module = p->module_list;
   p->module_list = d;
   p->module_by_slot[slot] = d;
+  ++g_modules_here;
   UnlockRecord();
   d->tls_begin->slot = slot;
   d->tls_begin->module = d;
@@ -313,6 +317,7 @@ void TerminateModule(ModuleDescriptor* d) {
     }
   }
   d->next_module = nullptr;
+  --g_modules_here;
   UnlockRecord();
   d->tls_begin->slot = kUnregisteredSlot;
 }
@@ -397,7 +402,7 @@ bool RuntimeInit(HINSTANCE instance, ModuleDescriptor* d) {
 void RuntimeTerm(ModuleDescriptor* d) {
   if (!g_process || !d || !d->tls_begin) return;
   TerminateModule(d);
-  DetachFromProcessRecord(false);
+  if (g_modules_here == 0) DetachFromProcessRecord(false);
 }
 
 void* ThreadLocalAddress(void* address, TlsHeader* begin) {

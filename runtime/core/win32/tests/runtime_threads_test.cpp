@@ -1,0 +1,508 @@
+// In-process tests of the runtime under Wine: the published process record, module
+// registration, per-thread blocks, StartThread and its handshake, synchronisation
+// objects, guard-frame reports on worker threads, a second module in a DLL, and a
+// bounded stress of thread starts. The test program itself is the program module.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/process_names.h"
+#include "runtime/core/win32/guard_frame.h"
+#include "runtime/core/win32/runtime_init.h"
+#include "runtime/core/win32/sync_objects.h"
+#include "runtime/core/win32/tests/fake_values.h"
+#include "runtime/core/win32/thread_record.h"
+#include "runtime/core/win32/threads.h"
+#include "runtime/core/win32/windows_api.h"
+
+namespace tsl::core::win32 {
+namespace {
+
+using testing::FakeValues;
+
+std::mutex g_log_lock;
+std::vector<std::string> g_log;
+void Log(const std::string& s) {
+  std::lock_guard<std::mutex> hold(g_log_lock);
+  g_log.push_back(s);
+}
+bool Logged(const std::string& s) {
+  std::lock_guard<std::mutex> hold(g_log_lock);
+  for (auto& e : g_log)
+    if (e == s) return true;
+  return false;
+}
+
+extern ModuleDescriptor g_module;
+struct TestData {
+  TlsHeader header;
+  int counter;
+  char name[8];
+  int zeroed[64];
+};
+TestData g_data = {{kUnregisteredSlot, &g_module}, 41, "tmpl", {}};
+TestData* Mine() { return PerThread(&g_data, &g_data.header); }
+
+void ProcessInit() { Log("P"); }
+void ThreadInit() {
+  ++Mine()->counter;
+  Log("T" + std::to_string(ThreadNumber()));
+}
+void ThreadTerm() { Log("t" + std::to_string(ThreadNumber())); }
+const InitRecord g_table[] = {{10, ProcessInit, nullptr, ThreadInit, ThreadTerm, nullptr, nullptr}};
+
+ModuleDescriptor MakeDescriptor(TestData* data, const InitRecord* b, const InitRecord* e,
+                                bool program) {
+  ModuleDescriptor d{};
+  d.init_table_begin = b;
+  d.init_table_end = e;
+  d.tls_begin = &data->header;
+  d.tls_init_end = data->zeroed;
+  d.tls_zero_begin = data->zeroed;
+  d.tls_end = data + 1;
+  d.is_program = program ? 1 : 0;
+  d.version = 10000;
+  d.build = 12567;
+  d.rtl_number = 900;
+  d.rtl_signature = kRtlSignature;
+  return d;
+}
+ModuleDescriptor g_module = MakeDescriptor(&g_data, std::begin(g_table), std::end(g_table), true);
+
+std::string g_version_text;
+
+class RuntimeEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    testing::InstallFakeValues();
+    SetVersionMessageHook([](const char* text, const char*) { g_version_text = text; });
+    ASSERT_TRUE(RuntimeInit(nullptr, &g_module));
+  }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
+
+FakeValues* MyValues() { return static_cast<FakeValues*>(CurrentThreadValueState()); }
+
+// Waits until `done` holds, at most `ms`.
+template <class F>
+bool WaitFor(F done, int ms = 10000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (done()) return true;
+    Sleep(5);
+  }
+  return done();
+}
+
+LONG RecordsInUse() { return CurrentProcess()->records_in_use; }
+
+TEST(ProcessRecord, IsPublishedUnderTheProcessNameWithItsSemaphoreAndMutex) {
+  ProcessRecord* p = CurrentProcess();
+  ASSERT_NE(p, nullptr);
+  const DWORD pid = GetCurrentProcessId();
+  std::string name = ProcessName(pid);
+  char text[32] = {};
+  DWORD n = GetEnvironmentVariableA(name.c_str(), text, sizeof text);
+  EXPECT_EQ(n, static_cast<DWORD>(kEncodedAddressChars));
+  EXPECT_EQ(DecodeRecordAddress(std::string_view(text, n)),
+            reinterpret_cast<std::uintptr_t>(p));
+  EXPECT_EQ(std::string(p->magic, 4), "OvQX");
+  EXPECT_EQ(p->marker, 0x45454545u);
+  EXPECT_GE(p->users, 1);
+  HANDLE sem = OpenSemaphoreA(SYNCHRONIZE, FALSE, name.c_str());
+  EXPECT_NE(sem, nullptr);
+  if (sem) CloseHandle(sem);
+  HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, SyncMutexName(pid).c_str());
+  EXPECT_NE(mutex, nullptr);
+  if (mutex) CloseHandle(mutex);
+
+  EXPECT_EQ(ThreadNumber(), 1);
+  EXPECT_EQ(CurrentThreadRecord(), &p->main_thread);
+  EXPECT_EQ(FindThreadByNumber(1), &p->main_thread);
+  EXPECT_EQ(FindThreadByNumber(0), &p->main_thread);
+  EXPECT_EQ(FindThreadById(GetCurrentThreadId()), &p->main_thread);
+  EXPECT_EQ(FindThreadByNumber(40), nullptr);
+  // RuntimeInit ran the process and the thread initialisation for the main thread.
+  EXPECT_TRUE(Logged("P"));
+  EXPECT_TRUE(Logged("T1"));
+  EXPECT_EQ(g_module.tls_begin->slot, 0);
+  EXPECT_EQ(g_module.instance, GetModuleHandleA(nullptr));
+}
+
+TEST(Modules, ASecondModuleTakesTheNextSlotOnceAndAnIncompatibleOneIsRefused) {
+  static TestData data2 = {{kUnregisteredSlot, nullptr}, 7, "two", {}};
+  static ModuleDescriptor m2 = MakeDescriptor(&data2, nullptr, nullptr, false);
+  data2.header.module = &m2;
+  ProcessRecord* p = CurrentProcess();
+  HINSTANCE instance = GetModuleHandleA("kernel32.dll");
+  ASSERT_TRUE(RuntimeInit(instance, &m2));
+  int slot = data2.header.slot;
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(p->module_by_slot[slot], &m2);
+  EXPECT_EQ(p->module_list, &m2);
+  EXPECT_EQ(m2.attach_flags, kAttachedWithInstance);
+  EXPECT_EQ(m2.has_thread_data, 1);
+  EXPECT_EQ(m2.instance, instance);
+  EXPECT_EQ(PerThread(&data2.counter, &data2.header), PerThread(&data2.counter, nullptr));
+  EXPECT_NE(PerThread(&data2.counter, &data2.header), &data2.counter);
+  EXPECT_FALSE(RuntimeInit(instance, &m2)) << "registered twice";
+  RuntimeTerm(&m2);
+  EXPECT_EQ(data2.header.slot, kUnregisteredSlot);
+  EXPECT_TRUE(p->slot_bitmap.IsFree(slot));
+  EXPECT_EQ(p->module_list, &g_module);
+  EXPECT_EQ(CurrentProcess(), p) << "the copy keeps its hold while its program module lives";
+  // A terminated module is not translated: its variables are its template again.
+  EXPECT_EQ(PerThread(&data2.counter, &data2.header), &data2.counter);
+
+  static TestData data3 = {{kUnregisteredSlot, nullptr}, 0, "", {}};
+  static ModuleDescriptor beta = MakeDescriptor(&data3, nullptr, nullptr, false);
+  beta.build_kind = 1;
+  g_version_text.clear();
+  EXPECT_FALSE(RuntimeInit(instance, &beta));
+  EXPECT_NE(g_version_text.find("was built using the beta version of Tessel 10.000.12567"),
+            std::string::npos)
+      << g_version_text;
+  EXPECT_EQ(data3.header.slot, kUnregisteredSlot);
+}
+
+TEST(ThreadLocal, EachThreadGetsAFreshCopyAfterItsThreadInitialisation) {
+  TestData* mine = Mine();
+  ASSERT_NE(mine, &g_data);
+  EXPECT_EQ(mine->counter, 42) << "41 from the template, +1 by the thread initialisation";
+  EXPECT_STREQ(mine->name, "tmpl");
+  mine->counter = 99;
+  mine->zeroed[0] = 5;
+  EXPECT_EQ(g_data.counter, 41) << "the template is never written";
+  EXPECT_EQ(PerThread(&g_data.zeroed[3], nullptr), &mine->zeroed[3]);
+  EXPECT_EQ(ThreadLocalAddress(nullptr, &g_data.header), nullptr);
+  int outside = 0;
+  EXPECT_EQ(ThreadLocalAddress(&outside, nullptr), &outside);
+
+  LONG records = RecordsInUse();
+  int number = 0;
+  TestData seen{};
+  bool init_logged_first = false;
+  std::thread([&] {
+    TestData* other = Mine();  // first touch: record, block, thread initialisation
+    number = ThreadNumber();
+    init_logged_first = Logged("T" + std::to_string(number));
+    seen = *other;
+    EXPECT_NE(other, mine);
+  }).join();
+  EXPECT_GE(number, 2);
+  EXPECT_TRUE(init_logged_first);
+  EXPECT_EQ(seen.counter, 42);
+  EXPECT_EQ(seen.zeroed[0], 0);
+  EXPECT_STREQ(seen.name, "tmpl");
+  EXPECT_TRUE(Logged("t" + std::to_string(number))) << "thread termination at the thread's end";
+  EXPECT_EQ(RecordsInUse(), records) << "the adopted record went back to the pool";
+  EXPECT_EQ(mine->counter, 99);
+}
+
+std::atomic<bool> g_ran{false};
+std::vector<std::string> g_arguments;
+int g_started_number = 0;
+HANDLE g_done = nullptr;
+
+void RecordingProcedure() {
+  g_arguments = MyValues() ? MyValues()->strings : std::vector<std::string>{};
+  g_started_number = ThreadNumber();
+  g_ran = true;
+  SetEvent(g_done);
+}
+
+TEST(StartThread, ArgumentsMoveInOrderAndTheThreadWaitsForItsRelease) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  g_ran = false;
+  MyValues()->strings = {"keep", "alpha", "beta"};
+  int n = StartThread(RecordingProcedure, 0, 2);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(MyValues()->strings, std::vector<std::string>{"keep"});
+  ThreadRecord* t = FindThreadByNumber(n);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->state, static_cast<LONG>(ThreadState::kWaitingRelease));
+  EXPECT_EQ(t->stack_size, kMinimumStackSize);
+  Sleep(150);
+  EXPECT_FALSE(g_ran) << "ran before its starter released it";
+
+  int n2 = StartThread(RecordingProcedure, 25000, 0);
+  EXPECT_EQ(n2, 3);
+  EXPECT_EQ(FindThreadByNumber(n2)->stack_size, 25000u);
+
+  ReleaseStartedThreads();
+  ASSERT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(g_ran);
+  // Both threads ran; thread 2 got the two arguments, in order.
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_TRUE(Logged("T2"));
+  EXPECT_TRUE(Logged("t2"));
+  EXPECT_TRUE(Logged("T3"));
+
+  // After thread 2 has ended, its number is given again.
+  MyValues()->strings = {"solo"};
+  int again = StartThread(RecordingProcedure, 0, 1);
+  EXPECT_EQ(again, 2);
+  ReleaseStartedThreads();
+  ASSERT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(g_arguments, std::vector<std::string>{"solo"});
+  EXPECT_EQ(g_started_number, 2);
+  EXPECT_TRUE(MyValues()->strings.empty());
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_done);
+}
+
+TEST(StartThread, ArgumentsArriveInOrder) {
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  MyValues()->strings = {"a", "b", "c"};
+  ASSERT_NE(StartThread(RecordingProcedure, 0, 3), 0);
+  ReleaseStartedThreads();
+  ASSERT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(g_arguments, (std::vector<std::string>{"a", "b", "c"}));
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_done);
+}
+
+TEST(StartThread, AFailedSetUpDropsTheArgumentsAndRunsNothing) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  g_ran = false;
+  MyValues()->strings = {"keep", "x", "y"};
+  int live = testing::g_live_values;
+  testing::g_fail_create = true;
+  EXPECT_EQ(StartThread(RecordingProcedure, 0, 2), 0);
+  testing::g_fail_create = false;
+  EXPECT_EQ(MyValues()->strings, std::vector<std::string>{"keep"});
+  ReleaseStartedThreads();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_FALSE(g_ran);
+  EXPECT_EQ(testing::g_live_values, live);
+  MyValues()->strings.clear();
+  CloseHandle(g_done);
+}
+
+TEST(SyncObjects, MutexResults) {
+  DWORD error = 0;
+  EXPECT_EQ(CreateMutexObject("TslTestNoSuchMutex", false, true, &error), nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  MutexObject* m = CreateMutexObject("TslTestMutexA", false, false, &error);
+  ASSERT_NE(m, nullptr);
+  MutexObject* same = CreateMutexObject("TslTestMutexA", false, true, &error);
+  ASSERT_NE(same, nullptr);
+  EXPECT_NE(same->Handle(), nullptr);
+
+  // Owned by another thread: TryAcquire(0) reports the time-out at once.
+  HANDLE owned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::thread owner([&] {
+    m->Acquire();
+    SetEvent(owned);
+    WaitForSingleObject(release, 10000);
+    m->Leave();
+  });
+  WaitForSingleObject(owned, 10000);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(same->TryAcquire(0), AcquireResult::kTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  SetEvent(release);
+  owner.join();
+  EXPECT_EQ(same->TryAcquire(1000), AcquireResult::kAcquired);
+  same->LeaveTimes(1);
+
+  // An owner that ends without releasing: acquired, reported as abandoned.
+  std::thread([&] { m->Acquire(); }).join();
+  EXPECT_EQ(same->TryAcquire(1000), AcquireResult::kAbandoned);
+  same->Leave();
+  same->Dispose();
+  m->Dispose();
+  CloseHandle(owned);
+  CloseHandle(release);
+}
+
+std::atomic<int> g_sent{0};
+LRESULT CALLBACK CountingProc(HWND h, UINT msg, WPARAM w, LPARAM l) noexcept {
+  if (msg == WM_USER + 1) {
+    ++g_sent;
+    return 0;
+  }
+  return DefWindowProcA(h, msg, w, l);
+}
+
+TEST(SyncObjects, TryAcquireKeepsItsDeadlineWhileDeliveringSentMessages) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CountingProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "TslCountingWindow";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  MutexObject* m = CreateMutexObject(nullptr, false, false, nullptr);
+  ASSERT_NE(m, nullptr);
+  HANDLE owned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> stop{false};
+  std::thread owner([&] {
+    m->Acquire();
+    SetEvent(owned);
+    while (!stop) Sleep(5);
+    m->Leave();
+  });
+  WaitForSingleObject(owned, 10000);
+  std::thread sender([&] {
+    while (!stop) {
+      SendMessageTimeoutA(window, WM_USER + 1, 0, 0, SMTO_NORMAL, 1000, nullptr);
+      Sleep(10);
+    }
+  });
+  g_sent = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(m->TryAcquire(300), AcquireResult::kTimeout);
+  auto elapsed = std::chrono::steady_clock::now() - t0;
+  stop = true;
+  sender.join();
+  owner.join();
+  EXPECT_GE(elapsed, std::chrono::milliseconds(250));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(1500)) << "the time-out restarted";
+  EXPECT_GT(g_sent.load(), 5) << "sent messages were not delivered during the wait";
+  m->Dispose();
+  DestroyWindow(window);
+  CloseHandle(owned);
+}
+
+struct Reported {
+  DWORD code = 0;
+  std::uintptr_t failure = 0;
+  int thread = -1;
+};
+Reported g_report;
+HANDLE g_reported = nullptr;
+
+ReportChoice RecordingReport(const RuntimeReport& r) {
+  g_report = {r.exception_code, r.failure_code, r.thread_number};
+  SetEvent(g_reported);
+  return ReportChoice::kCloseThread;
+}
+
+void FaultingProcedure() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+  Log("after fault");
+}
+void FailingProcedure() {
+  RaiseFatalFailure(0x1234);
+}
+
+TEST(GuardFrame, FaultsAndFatalFailuresOnAWorkerReachTheReportAndEndOnlyTheThread) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  g_reported = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  SetReportHook(RecordingReport);
+  struct Case {
+    ThreadProcedure procedure;
+    DWORD code;
+    std::uintptr_t failure;
+  } cases[] = {
+      {FaultingProcedure, EXCEPTION_ACCESS_VIOLATION, 0},
+      {FailingProcedure, static_cast<DWORD>(RuntimeException::kFatalFailure), 0x1234},
+  };
+  for (const Case& c : cases) {
+    g_report = {};
+    int n = StartThread(c.procedure, 0, 0);
+    ASSERT_NE(n, 0);
+    ReleaseStartedThreads();
+    ASSERT_EQ(WaitForSingleObject(g_reported, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(g_report.code, c.code);
+    EXPECT_EQ(g_report.failure, c.failure);
+    EXPECT_EQ(g_report.thread, n);
+    EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; })) << "the thread's record was not ended";
+  }
+  EXPECT_FALSE(Logged("after fault"));
+  SetReportHook(nullptr);
+  CloseHandle(g_reported);
+}
+
+// The DLL's exports (a second module with its own copy of the runtime).
+using IntFn = int (*)();
+using PtrFn = void* (*)();
+template <class F>
+F Export(HMODULE m, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+}
+
+TEST(SecondModule, ADllAttachesToTheSameProcessRecordAndDetachesOnFreeLibrary) {
+  ProcessRecord* p = CurrentProcess();
+  LONG users = p->users;
+  HMODULE dll = LoadLibraryA("attach_test_module.dll");
+  ASSERT_NE(dll, nullptr) << GetLastError();
+  auto record = Export<PtrFn>(dll, "TestModuleProcessRecord");
+  auto slot = Export<IntFn>(dll, "TestModuleSlot");
+  auto counter = Export<PtrFn>(dll, "TestModuleCounter");
+  auto inits = Export<IntFn>(dll, "TestModuleThreadInits");
+  auto number = Export<IntFn>(dll, "TestModuleThreadNumber");
+  ASSERT_TRUE(record && slot && counter && inits && number);
+  EXPECT_EQ(record(), p);
+  EXPECT_EQ(p->users, users + 1);
+  int s = slot();
+  EXPECT_EQ(s, 1);
+  EXPECT_EQ(p->module_by_slot[s]->attach_flags & kAttachedWithInstance, kAttachedWithInstance);
+  EXPECT_EQ(number(), 1) << "the DLL sees this thread's record";
+  int* main_copy = static_cast<int*>(counter());
+  EXPECT_EQ(*main_copy, 500);
+  *main_copy = 7;
+  int inits_before = inits();
+  int* other_copy = nullptr;
+  int other_value = 0;
+  std::thread([&] {
+    other_copy = static_cast<int*>(counter());
+    other_value = *other_copy;
+  }).join();
+  EXPECT_NE(other_copy, main_copy);
+  EXPECT_EQ(other_value, 500);
+  EXPECT_EQ(inits(), inits_before + 1) << "the DLL's thread initialisation ran for the thread";
+  EXPECT_EQ(*main_copy, 7);
+  ASSERT_TRUE(FreeLibrary(dll));
+  EXPECT_EQ(p->users, users);
+  EXPECT_TRUE(p->slot_bitmap.IsFree(s));
+  EXPECT_EQ(p->module_list, &g_module);
+  EXPECT_FALSE(CurrentThreadRecord()->attached[0] & (1u << s));
+}
+
+std::atomic<int> g_finished{0};
+void StressProcedure() {
+  TestData* d = Mine();
+  bool fresh = d->counter == 42 && d->zeroed[0] == 0;
+  d->zeroed[0] = ThreadNumber();
+  MyValues()->strings.push_back("local");
+  if (fresh) ++g_finished;
+}
+
+TEST(Stress, TwoHundredThreadsInWavesLeaveNoRecordsOrHandles) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  DWORD handles_before = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_before);
+  int live_before = testing::g_live_values;
+  g_finished = 0;
+  constexpr int kWaves = 10, kPerWave = 20;
+  for (int w = 1; w <= kWaves; ++w) {
+    for (int i = 0; i < kPerWave; ++i) {
+      MyValues()->strings.push_back("arg");
+      ASSERT_NE(StartThread(StressProcedure, 0, 1), 0);
+    }
+    ReleaseStartedThreads();
+    ASSERT_TRUE(WaitFor([&] { return g_finished == w * kPerWave; })) << "wave " << w;
+  }
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_EQ(testing::g_live_values, live_before);
+  EXPECT_TRUE(MyValues()->strings.empty());
+  DWORD handles_after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_after);
+  EXPECT_LE(handles_after, handles_before + 8) << handles_before << " -> " << handles_after;
+}
+
+}  // namespace
+}  // namespace tsl::core::win32

@@ -1,0 +1,174 @@
+// A program on the runtime whose way of ending is picked by its first argument; the exit
+// tests run it and read its exit code and the lines it writes to standard output.
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/win32/guard_frame.h"
+#include "runtime/core/win32/program_exit.h"
+#include "runtime/core/win32/runtime_init.h"
+#include "runtime/core/win32/tests/fake_values.h"
+#include "runtime/core/win32/threads.h"
+#include "runtime/core/win32/windows_api.h"
+
+namespace {
+
+using namespace tsl::core;
+using namespace tsl::core::win32;
+
+std::string g_mode;
+DWORD g_main_thread_id = 0;
+HANDLE g_go = nullptr;
+
+// Unbuffered: the process ends through ExitProcess, which flushes nothing.
+void Say(const std::string& line) {
+  std::string text = line + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+            &written, nullptr);
+}
+
+const char* Where() { return GetCurrentThreadId() == g_main_thread_id ? "main" : "worker"; }
+
+extern ModuleDescriptor g_module;
+struct ProbeData {
+  TlsHeader header;
+  int value;
+};
+ProbeData g_data = {{kUnregisteredSlot, &g_module}, 1};
+
+void ThreadTerm() { Say(std::string("thread-term ") + std::to_string(ThreadNumber())); }
+void ProcessTerm() { Say("process-term"); }
+const InitRecord g_table[] = {{5, nullptr, ProcessTerm, nullptr, ThreadTerm, nullptr, nullptr}};
+
+ModuleDescriptor g_module = {
+    nullptr, std::begin(g_table), std::end(g_table), nullptr, &g_data.header, &g_data + 1,
+    &g_data + 1, &g_data + 1, 1, 0, 0, 0, 10000, 12567, 900, kRtlSignature};
+
+void ExitA() { Say(std::string("exit A on ") + Where()); }
+void ExitB() { Say("exit B"); }
+
+std::size_t Depth() {
+  auto* v = static_cast<testing::FakeValues*>(CurrentThreadValueState());
+  return v ? v->strings.size() : 0;
+}
+void Push(const char* s) {
+  static_cast<testing::FakeValues*>(CurrentThreadValueState())->strings.push_back(s);
+}
+
+void PumpForever() {
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+}
+
+void Fault() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+void WorkerExit() {
+  Sleep(50);
+  ExitWithCode(g_mode == "worker-exit" ? 5 : 6);
+  Say("exit returned");
+}
+void WorkerHalt() {
+  Sleep(50);
+  Push("taken by HALT");
+  HALT(9, false);
+}
+void WorkerFault() {
+  Sleep(50);
+  Fault();
+}
+void RacingExit() {
+  WaitForSingleObject(g_go, 10000);
+  ExitWithCode(10 + ThreadNumber());
+}
+void SlowWorker() {
+  Sleep(300);
+  Say("worker done");
+}
+
+void StartReleased(ThreadProcedure p) {
+  StartThread(p, 0, 0);
+  ReleaseStartedThreads();
+}
+
+void ProgramMain() {
+  Say("main");
+  const std::string& m = g_mode;
+  if (m == "exit-code") {
+    ExitWithCode(3);
+  } else if (m == "halt") {
+    Push("keep");
+    Push("msg");
+    HALT(7, false);
+  } else if (m == "halt-message") {
+    SetHaltHook(nullptr);
+    Push("keep");
+    Push("bye");
+    HALT(8, true);
+  } else if (m == "worker-exit" || m == "worker-exit-stuck") {
+    StartReleased(WorkerExit);
+    if (m == "worker-exit") {
+      PumpForever();
+    } else {
+      HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+      WaitForSingleObject(never, INFINITE);
+    }
+  } else if (m == "worker-halt") {
+    StartReleased(WorkerHalt);
+    PumpForever();
+  } else if (m == "worker-fault") {
+    StartReleased(WorkerFault);
+    PumpForever();
+  } else if (m == "main-fault") {
+    Fault();
+  } else if (m == "exit-twice") {
+    g_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    StartThread(RacingExit, 0, 0);
+    StartThread(RacingExit, 0, 0);
+    ReleaseStartedThreads();
+    Sleep(100);
+    SetEvent(g_go);
+    PumpForever();
+  } else if (m == "end-waits") {
+    StartReleased(SlowWorker);
+  } else if (m == "unreleased") {
+    StartThread(SlowWorker, 0, 0);
+  }
+  Say("main returns");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_mode = argc > 1 ? argv[1] : "normal";
+  g_main_thread_id = GetCurrentThreadId();
+  testing::InstallFakeValues();
+  SetHaltHook([](std::int32_t code) {
+    Say("hook " + std::to_string(code) + " depth " + std::to_string(Depth()));
+  });
+  SetHaltMessageDialog([](const char* text, const char* caption) {
+    Say(std::string("dialog ") + caption + ": " + text + " depth " + std::to_string(Depth()));
+  });
+  SetVersionMessageHook([](const char* text, const char* caption) {
+    Say(std::string("version ") + caption + ": " + text);
+  });
+  SetReportHook([](const RuntimeReport& r) {
+    char line[128];
+    std::snprintf(line, sizeof line, "report %08lX thread %d",
+                  static_cast<unsigned long>(r.exception_code), r.thread_number);
+    Say(line);
+    return ReportChoice::kCloseApplication;
+  });
+  RegisterExitProcedure(ExitA);
+  RegisterExitProcedure(ExitB);
+  if (g_mode == "exit-twice") {
+    UnregisterExitProcedure(ExitA);
+    UnregisterExitProcedure(ExitB);
+    RegisterExitProcedure([] { Say("exit-proc"); });
+  }
+  if (g_mode == "init-fail") g_module.version = 500;  // built with "6.0 or below"
+  RunProgram(&g_module, ProgramMain);
+}

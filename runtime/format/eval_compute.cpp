@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace tsl::format {
@@ -32,11 +33,16 @@ double Modulus(double left, double right) {
 double Round(double value, double step) {
   if (value == 0 || step == 0) return 0;
   if (step < 0 || !std::isfinite(step)) return value;
-  double k = std::floor(std::log10(step));
-  double unit = std::pow(10.0, k);
-  double scaled = value / unit;
+  int k = static_cast<int>(std::floor(std::log10(step)));
+  // Scale by an exact power of ten, and read the scaled value to 15 significant digits
+  // first, so that 2.345 rounds to 2.35 the same way on every platform.
+  double power = std::pow(10.0, k < 0 ? -k : k);
+  double scaled = k < 0 ? value * power : value / power;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", scaled);
+  scaled = std::strtod(buf, nullptr);
   scaled = std::trunc(scaled + (value > 0 ? 0.5 : -0.5));
-  return scaled * unit;
+  return k < 0 ? scaled / power : scaled * power;
 }
 
 std::int32_t BitShift(std::int32_t a, std::int32_t n) {

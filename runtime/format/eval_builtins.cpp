@@ -1,6 +1,8 @@
 // The evaluator's built-in function table and operator texts. Portable.
 #include "runtime/format/eval_builtins.h"
 
+#include "runtime/format/locale.h"
+
 #include <cstring>
 
 namespace tsl::format {
@@ -65,9 +67,7 @@ std::string_view OperatorText(OpCode op) {
 }
 
 int CompareNames(std::string_view a, std::string_view b) {
-  // TODO: order by the locale's collation table (CompareZ) once it is available; the
-  // default table orders by character code, which this matches.
-  return a.compare(b);
+  return CompareText(a.data(), a.size(), b.data(), b.size());
 }
 
 }  // namespace tsl::format

@@ -2,6 +2,7 @@
 // types and every built-in function. Portable.
 #include "runtime/format/evaluator.h"
 
+#include "runtime/core/real_equality.h"
 #include "runtime/format/eval_builtins.h"
 #include "runtime/format/eval_text.h"
 #include "runtime/format/pattern_match.h"
@@ -17,6 +18,8 @@
 
 namespace tsl::format {
 namespace {
+
+using core::RealsEqual;
 
 bool IsTextType(ResultType t) { return t == ResultType::kText || t == ResultType::kPicture; }
 bool IsLongType(ResultType t) { return t == ResultType::kTruth || t == ResultType::kLong; }
@@ -126,19 +129,6 @@ std::int32_t RealToLong(double value) {
   if (value >= 2147483647.0) return INT32_MAX;
   if (value <= -2147483648.0) return INT32_MIN;
   return static_cast<std::int32_t>(value);
-}
-
-bool RealsEqual(double a, double b) {
-  // TODO: share the typed values' tolerance function once it is available.
-  double diff = a - b;
-  if (diff == 0) return true;
-  auto exponent = [](double x) {
-    int e = 0;
-    std::frexp(x == 0 ? 1.0 : x, &e);
-    return e;
-  };
-  int ed = exponent(diff) + 30;
-  return ed < exponent(a) && ed < exponent(b);
 }
 
 std::string EvalValue::ToText() const {

@@ -3,6 +3,7 @@
 #include "runtime/format/evaluator.h"
 
 #include "runtime/format/eval_builtins.h"
+#include "runtime/format/locale.h"
 
 #include <algorithm>
 #include <charconv>
@@ -77,10 +78,12 @@ const Scope& KeywordScope() {
   return scope;
 }
 
-// TODO: letters by the locale's case table once it is available.
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Letters are what the locale's case table calls letters.
+bool IsNameLetter(unsigned char c) {
+  return tsl::format::IsLetter(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsNameChar(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '_' || c == ':'; }
+bool IsNameChar(unsigned char c) { return IsNameLetter(c) || IsDigit(c) || c == '_' || c == ':'; }
 bool IsNameSuffix(unsigned char c) { return c == '#' || c == '$' || c == '\''; }
 
 // The length of the name at the start of `text`: name characters, then one suffix.
@@ -127,8 +130,8 @@ class Tokenizer {
     t.pos = m_pos;
     if (m_pos >= m_text.size()) return t;
     unsigned char c = static_cast<unsigned char>(m_text[m_pos]);
-    if (IsLetter(c) || c == '_' ||
-        (c == '?' && m_pos + 1 < m_text.size() && IsLetter(static_cast<unsigned char>(m_text[m_pos + 1])))) {
+    if (IsNameLetter(c) || c == '_' ||
+        (c == '?' && m_pos + 1 < m_text.size() && IsNameLetter(static_cast<unsigned char>(m_text[m_pos + 1])))) {
       Name(t);
     } else if (IsDigit(c) || c == '.') {
       Number(t);
@@ -190,7 +193,7 @@ class Tokenizer {
     std::size_t start = m_pos;
     std::size_t end = start;
     while (end < m_text.size() && (IsDigit(static_cast<unsigned char>(m_text[end])) ||
-                                   IsLetter(static_cast<unsigned char>(m_text[end]))))
+                                   IsNameLetter(static_cast<unsigned char>(m_text[end]))))
       ++end;
     if (end - start >= 2 && Radix(t, m_text.substr(start, end - start))) {
       m_pos = end;
@@ -207,7 +210,7 @@ class Tokenizer {
     double value = 0;
     for (char ch : digits) {
       unsigned char u = static_cast<unsigned char>(ch);
-      unsigned d = IsDigit(u) ? u - '0' : IsLetter(u) ? (u & ~0x20u) - 'A' + 10 : 99;
+      unsigned d = IsDigit(u) ? u - '0' : IsNameLetter(u) ? (u & ~0x20u) - 'A' + 10 : 99;
       if (d >= base) return false;
       value = value * base + d;
     }
@@ -262,7 +265,7 @@ class Tokenizer {
       }
     }
     // Letters or digits right after the number make it malformed ("12abc").
-    if (i < m_text.size() && (IsLetter(static_cast<unsigned char>(m_text[i])) || m_text[i] == '.')) {
+    if (i < m_text.size() && (IsNameLetter(static_cast<unsigned char>(m_text[i])) || m_text[i] == '.')) {
       t.kind = Tok::kError;
       m_pos = i;
       return;

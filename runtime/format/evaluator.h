@@ -278,7 +278,5 @@ double TextToReal(std::string_view text);
 std::int32_t TextToLong(std::string_view text);
 // Real to long: truncated toward zero, saturated at the 32-bit limits, NaN gives 0.
 std::int32_t RealToLong(double value);
-// Real equality with the runtime's tolerance.
-bool RealsEqual(double a, double b);
 
 }  // namespace tsl::format

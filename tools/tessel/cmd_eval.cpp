@@ -2,7 +2,10 @@
 // Portable.
 #include "tools/tessel/command.h"
 
+#include "runtime/format/env_file.h"
 #include "runtime/format/evaluator.h"
+#include "runtime/format/locale.h"
+#include "runtime/format/locale_source.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +17,7 @@
 namespace tsl::tessel {
 namespace {
 
-constexpr const char kUsage[] = "eval EXPR [--bind NAME=VALUE ...] [--today SERIAL]";
+constexpr const char kUsage[] = "eval EXPR [--bind NAME=VALUE ...] [--env FILE] [--today SERIAL]";
 
 // TODAY fixed from the command line, for reproducible output.
 class FixedTodayHost final : public format::EvalHost {
@@ -69,6 +72,20 @@ const char* ErrorText(format::EvalError code) {
   }
 }
 
+// Replaces the process's locale data by the defaults plus the settings file given.
+bool LoadSettings(const char* path) {
+  const format::LocaleSource& source = format::PlatformLocaleSource();
+  std::string bytes;
+  if (!source.ReadFile(path, &bytes)) {
+    std::fprintf(stderr, "tessel eval: cannot read settings file '%s'\n", path);
+    return false;
+  }
+  format::LocaleData data = format::BuildLocale(source);
+  format::ApplySettingsFile(bytes, source, &data);
+  format::InstallLocaleForTesting(data);  // one thread, before anything reads it
+  return true;
+}
+
 int Usage() {
   std::fprintf(stderr, "usage: tessel %s\n", kUsage);
   return 2;
@@ -79,6 +96,7 @@ int RunEval(int argc, char** argv) {
     std::printf("usage: tessel %s\n"
                 "Prints the result of EVALUATE on one line (a truth value as 1 or an empty line).\n"
                 "  --bind NAME=VALUE  binds NAME: a whole number as LONG, a number as REAL, else STRING\n"
+                "  --env FILE         reads FILE as the settings file (locale, case and collation tables)\n"
                 "  --today SERIAL     fixes TODAY (a date serial number; 4 is 1 January 1801)\n"
                 "On an error prints its number and text on stderr and exits 1.\n",
                 kUsage);
@@ -93,6 +111,9 @@ int RunEval(int argc, char** argv) {
       auto b = std::make_unique<Binding>();
       if (!ParseBinding(argv[i], *b)) return Usage();
       bindings.push_back(std::move(b));
+    } else if (!std::strcmp(argv[i], "--env")) {
+      if (++i >= argc) return Usage();
+      if (!LoadSettings(argv[i])) return 1;
     } else if (!std::strcmp(argv[i], "--today")) {
       if (++i >= argc) return Usage();
       char* end = nullptr;

@@ -153,6 +153,15 @@ const EvalCase kBuiltins[] = {
     {"NULL(1)", "0"},
     {"GETINI('s', 'e', 'dflt')", "dflt"},
     {"'x' & SUB('abc', , 2)", "xab"},
+    {"DATE(2, 29, 2024)", "81512"},
+    {"DAY(81512) & '/' & MONTH(81512) & '/' & YEAR(81512)", "29/2/2024"},
+    {"FORMAT(1234.5, @N10.2)", "  1,234.50"},
+    {"FORMAT(81512, @D2)", " 2/29/2024"},
+    {"FORMAT(-7, @N-10.2) & '|'", "     -7.00|"},
+    {"DEFORMAT('02/29/2024', @D2)", "81512"},
+    {"DEFORMAT('1,234.50')", "1234.50"},
+    {"AGE(81512 - 400, 81512)", "13 MOS"},
+    {"AGE(81512 - 10, 81512)", "10 DAYS"},
 };
 
 TEST_F(EvaluatorTest, Builtins) {
@@ -160,6 +169,16 @@ TEST_F(EvaluatorTest, Builtins) {
     EXPECT_EQ(Eval(c.text), c.expected) << c.text;
     EXPECT_TRUE(last.ok()) << c.text << " posted " << static_cast<int>(last.code);
   }
+}
+
+TEST_F(EvaluatorTest, TodayCanBeFixedByTheHost) {
+  struct FixedToday : EvalHost {
+    std::int32_t Today() override { return 81512; }
+  } host;
+  ctx.SetHost(&host);
+  EXPECT_EQ(Eval("TODAY()"), "81512");
+  EXPECT_EQ(Eval("AGE(81512 - 3)"), "3 DAYS");
+  ctx.SetHost(nullptr);
 }
 
 TEST_F(EvaluatorTest, RandomStaysInItsBounds) {

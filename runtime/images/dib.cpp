@@ -268,10 +268,26 @@ std::uint8_t* DibRow(std::vector<std::uint8_t>& dib, std::int32_t row_from_top) 
 }
 
 std::vector<std::uint8_t> EncodeBmp32(std::int32_t width, std::int32_t height,
-                                      const std::vector<std::uint32_t>& pixels) {
+                                      const std::vector<std::uint32_t>& pixels, bool alpha) {
   std::vector<std::uint8_t> dib = BuildDib(width, height, 32);
   if (dib.empty() || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     return {};
+  if (alpha) {
+    constexpr std::size_t kV4HeaderSize = 108;
+    constexpr std::uint32_t kSrgb = 0x73524742;  // 'sRGB'
+    const std::size_t extra = kV4HeaderSize - kBmpInfoHeaderSize;
+    dib.insert(dib.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize, extra, 0);
+    std::uint8_t* h = dib.data() + kBmpFileHeaderSize;
+    StoreU32(h, kV4HeaderSize);
+    StoreU32(h + 16, static_cast<std::uint32_t>(BmpCompression::kBitfields));
+    StoreU32(h + 40, 0x00FF0000);
+    StoreU32(h + 44, 0x0000FF00);
+    StoreU32(h + 48, 0x000000FF);
+    StoreU32(h + 52, 0xFF000000u);
+    StoreU32(h + 56, kSrgb);
+    StoreU32(dib.data() + 2, static_cast<std::uint32_t>(dib.size()));
+    StoreU32(dib.data() + 10, static_cast<std::uint32_t>(kBmpFileHeaderSize + kV4HeaderSize));
+  }
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* row = DibRow(dib, y);
     for (std::int32_t x = 0; x < width; ++x)

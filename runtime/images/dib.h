@@ -73,8 +73,9 @@ std::vector<std::uint8_t> BuildDib(std::int32_t width, std::int32_t height, int 
 std::uint8_t* DibBits(std::vector<std::uint8_t>& dib);
 std::uint8_t* DibRow(std::vector<std::uint8_t>& dib, std::int32_t row_from_top);
 
-// Writes 0xAARRGGBB pixels (top row first) as a 32-bit BMP file image.
+// Writes 0xAARRGGBB pixels (top row first) as a 32-bit BMP file image. With alpha the
+// file has a 108-byte header whose bitfield masks include the alpha channel.
 std::vector<std::uint8_t> EncodeBmp32(std::int32_t width, std::int32_t height,
-                                      const std::vector<std::uint32_t>& pixels);
+                                      const std::vector<std::uint32_t>& pixels, bool alpha = false);
 
 }  // namespace tsl::images

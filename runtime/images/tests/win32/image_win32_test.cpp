@@ -275,3 +275,53 @@ TEST(Win32SystemImages, NumberZeroGivesNothing) {
 
 }  // namespace
 }  // namespace tsl::images::testing
+
+namespace tsl::images::testing {
+namespace {
+
+// The names the window descriptions use, found among the program's resources first.
+TEST(Win32ProgramPictures, LoadFromResources) {
+  struct Row {
+    const char* name;
+    const char* extension;
+  } const rows[] = {{"X6Font.jpg", ".jpg"}, {"NewLogo.bmp", ".bmp"}, {"ov_small.jpg", ".jpg"},
+                    {"banner.bmp", ".bmp"}, {"X7.ico", ".ico"}, {"waclose.ico", ".ico"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ImageRef image(LoadImageByName(nullptr, kResourcesFirst, r.name, nullptr, kDoNotKeepData));
+    ASSERT_TRUE(image);
+    EXPECT_STREQ(image->Extension(), r.extension);
+    EXPECT_GT(image->width(), 0);
+    // BMP pictures are drawn straight from the resource.
+    if (r.extension[1] == 'b') {
+      EXPECT_TRUE(image->image_flags() & kDataIsResource);
+    }
+  }
+  // The JPEG draws its pixels (not an empty, size-only image).
+  ImageRef x6(LoadImageByName(nullptr, kResourcesFirst, "X6Font.jpg", nullptr, kDoNotKeepData));
+  ASSERT_TRUE(x6);
+  Canvas canvas(x6->width(), x6->height(), RGB(255, 0, 255));
+  DrawImage(canvas.dc(), *x6, RECT{0, 0, x6->width(), x6->height()});
+  EXPECT_NE(canvas.At(x6->width() / 2, x6->height() / 2), 0xFF00FFu);
+}
+
+TEST(Win32ProgramPictures, IconsPickTheirSizes) {
+  struct Row {
+    std::uint16_t flags;
+    int side;
+  } const rows[] = {{kSmallIconSize, 16}, {kDefaultIconSize, 32}};
+  for (const Row& r : rows) {
+    for (const char* name : {"X7.ico", "waclose.ico"}) {
+      ImageRef icon(LoadImageByName(nullptr, kResourcesFirst, name, nullptr, r.flags));
+      ASSERT_TRUE(icon) << name;
+      EXPECT_EQ(icon->width(), r.side) << name;
+    }
+  }
+  IconContext twenty(20);
+  ImageRef icon(LoadImageByName(&twenty, kResourcesFirst, "X7.ico", nullptr, 0));
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width(), 16);
+}
+
+}  // namespace
+}  // namespace tsl::images::testing

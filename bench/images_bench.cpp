@@ -1,0 +1,195 @@
+// Decoding speed of the image layer against the libraries' own readers on the same bytes:
+// a 4000x3000 JPEG (our decoder vs a plain libjpeg loop), the same picture as PNG (ours vs
+// libpng's simplified reader), and a 100-frame GIF (ours vs giflib, when installed).
+#include <benchmark/benchmark.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "runtime/images/decoders.h"
+#include "runtime/images/image.h"
+#include "runtime/images/tests/gif_writer.h"
+
+#ifdef TSL_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
+
+namespace {
+
+using tsl::images::ImageBytes;
+using tsl::images::ImageRef;
+
+constexpr int kWidth = 4000, kHeight = 3000;
+
+// A photograph-like picture: smooth gradients with some detail, RGB.
+std::vector<std::uint8_t> Picture() {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+      p[0] = static_cast<std::uint8_t>(x * 255 / kWidth + ((seed >> 16) & 7));
+      p[1] = static_cast<std::uint8_t>(y * 255 / kHeight);
+      p[2] = static_cast<std::uint8_t>(((x / 40 + y / 40) & 1) ? 200 : 60);
+    }
+  return rgb;
+}
+
+const std::vector<std::uint8_t>& JpegFile() {
+  static std::vector<std::uint8_t> file = [] {
+    std::vector<std::uint8_t> rgb = Picture();
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = kWidth, c.image_height = kHeight, c.input_components = 3, c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = &rgb[static_cast<std::size_t>(c.next_scanline) * kWidth * 3];
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<std::uint8_t> out(mem, mem + size);
+    std::free(mem);
+    jpeg_destroy_compress(&c);
+    return out;
+  }();
+  return file;
+}
+
+const std::vector<std::uint8_t>& PngFile() {
+  static std::vector<std::uint8_t> file = [] {
+    std::vector<std::uint8_t> rgb = Picture();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kWidth, image.height = kHeight, image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr);
+    std::vector<std::uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+  }();
+  return file;
+}
+
+const std::vector<std::uint8_t>& GifFile() {
+  static std::vector<std::uint8_t> file = [] {
+    std::vector<tsl::images::testing::GifFrameSpec> frames;
+    for (int f = 0; f < 100; ++f) {
+      tsl::images::testing::GifFrameSpec spec;
+      spec.width = 160, spec.height = 120, spec.delay = 4;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) spec.pixels.push_back(static_cast<std::uint8_t>(((x + f) / 8 + y / 8) & 3));
+      frames.push_back(std::move(spec));
+    }
+    return tsl::images::testing::WriteGif(160, 120, frames, 0);
+  }();
+  return file;
+}
+
+void BM_OurJpeg(benchmark::State& state) {
+  const auto& f = JpegFile();
+  for (auto _ : state) {
+    ImageRef image(tsl::images::DecodeJpeg(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+
+// What djpeg does without writing a file: decompress every row into one buffer.
+void BM_LibjpegRows(benchmark::State& state) {
+  const auto& f = JpegFile();
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, f.data(), f.size());
+    jpeg_read_header(&d, TRUE);
+    jpeg_start_decompress(&d);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = &rgb[static_cast<std::size_t>(d.output_scanline) * kWidth * 3];
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    benchmark::DoNotOptimize(rgb.data());
+  }
+}
+
+void BM_OurPng(benchmark::State& state) {
+  const auto& f = PngFile();
+  for (auto _ : state) {
+    ImageRef image(tsl::images::DecodePng(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+
+void BM_LibpngSimplified(benchmark::State& state) {
+  const auto& f = PngFile();
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (auto _ : state) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    png_image_begin_read_from_memory(&image, f.data(), f.size());
+    image.format = PNG_FORMAT_BGRA;
+    png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr);
+    benchmark::DoNotOptimize(bgra.data());
+  }
+}
+
+void BM_OurGif100Frames(benchmark::State& state) {
+  const auto& f = GifFile();
+  for (auto _ : state) {
+    ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    benchmark::DoNotOptimize(image.get());
+  }
+}
+
+#ifdef TSL_HAVE_GIFLIB
+struct GifSource {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t pos;
+};
+int ReadGif(GifFileType* g, GifByteType* out, int n) {
+  auto* s = static_cast<GifSource*>(g->UserData);
+  std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(n), s->bytes->size() - s->pos);
+  std::memcpy(out, s->bytes->data() + s->pos, k);
+  s->pos += k;
+  return static_cast<int>(k);
+}
+void BM_GiflibSlurp100Frames(benchmark::State& state) {
+  const auto& f = GifFile();
+  for (auto _ : state) {
+    GifSource src{&f, 0};
+    int error = 0;
+    GifFileType* g = DGifOpen(&src, ReadGif, &error);
+    DGifSlurp(g);
+    benchmark::DoNotOptimize(g->ImageCount);
+    DGifCloseFile(g, &error);
+  }
+}
+BENCHMARK(BM_GiflibSlurp100Frames)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngSimplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurGif100Frames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -355,7 +355,11 @@ int32_t AsciiFile::Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t
       while (trimmed > 0 && bytes[trimmed - 1] == ' ') --trimmed;
       n = std::min(n, trimmed);
     }
-    if (m_file->Write(bytes, n) != 0 || m_file->Write(m_eor, m_eor_length) != 0) {
+    // The line and its end go out in one write: one system call for an uncached file, and
+    // a reader never sees a line without its end for longer than that call.
+    m_line_out.assign(bytes, bytes + n);
+    m_line_out.insert(m_line_out.end(), m_eor, m_eor + m_eor_length);
+    if (m_file->Write(m_line_out.data(), static_cast<uint32_t>(m_line_out.size())) != 0) {
       m_os_error = m_file->os_error();
       result = 5;
       break;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/files/buffered_file.h"
 #include "runtime/files/os_file.h"
@@ -131,6 +132,7 @@ class AsciiFile {
   bool m_clip = true;
   bool m_ctrlz_probed = false;
   uint32_t m_os_error = 0;
+  std::vector<uint8_t> m_line_out;  // a line and its end-of-record sequence, to write at once
 };
 
 // Maps an operating-system error of opening an existing file to the file error code.

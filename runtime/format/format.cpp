@@ -234,7 +234,7 @@ void FormatNumber(const CompiledPicture& p, char* out, size_t out_length, int in
   const CellCounts cells = CountCells(p);
   char digits[kWorkDigits + 1];
   int count = int(in_count < size_t(kWorkDigits) ? in_count : size_t(kWorkDigits));
-  std::memcpy(digits, in_digits, size_t(count));
+  if (count > 0) std::memcpy(digits, in_digits, size_t(count));
 
   if (p.blank_if_zero) {
     bool zero = true;
@@ -607,7 +607,8 @@ void FormatText(const CompiledPicture& p, char* out, size_t out_length, const ch
   switch (p.klass) {
     case PictureClass::kText: {
       const size_t limit = p.width < out_length ? p.width : out_length;
-      std::memcpy(out, text, text_length < limit ? text_length : limit);
+      const size_t n = text_length < limit ? text_length : limit;
+      if (n) std::memcpy(out, text, n);
       return;
     }
     case PictureClass::kNumber: {

@@ -444,6 +444,7 @@ int PictureCellBytes(std::string_view text) {
 }
 
 const CompiledPicture& CachedPicture(std::string_view text) {
+  if (text.data() == nullptr) text = std::string_view("", 0);
   // A few most recently used pictures per thread, replaced round-robin. Entries compiled
   // under older locale data are stale (the regional layouts may have changed).
   constexpr int kEntries = 8;

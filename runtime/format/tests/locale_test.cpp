@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -271,6 +272,51 @@ TEST_F(LocaleTest, Switches) {
   // OEM values are converted to ANSI before use.
   const LocaleData oem = Apply("TSLCHARSET=OEM\r\nTSLMON=J\x84n\r\n");
   EXPECT_STREQ(oem.short_month_names[0], "J\xE4n");
+}
+
+// The platform's own source: whatever the regional settings are, the layouts it builds
+// are usable and a date survives FORMAT and DEFORMAT through them.
+TEST_F(LocaleTest, PlatformSettingsGiveUsableLayouts) {
+  const LocaleData data = BuildLocale(PlatformLocaleSource());
+  ASSERT_GT(data.short_date.width, 0);
+  ASSERT_GT(data.long_date.width, 0);
+  ASSERT_GT(data.short_time.width, 0);
+  ASSERT_GT(data.long_time.width, 0);
+  EXPECT_NE(data.windows_am[0], 0);
+  InstallLocaleForTesting(data);
+  const std::string serial = std::to_string(DateFromParts(2, 9, 2024));
+  EXPECT_EQ(DeformatValue(FormatValue(serial, "@D17"), "@D17"), serial)
+      << "«" << FormatValue(serial, "@D17") << "»";
+  const std::string time = std::to_string(TimeFromParts(15, 4, 5, 0));
+  EXPECT_EQ(DeformatValue(FormatValue(time, "@T8"), "@T8"), time)
+      << "«" << FormatValue(time, "@T8") << "»";
+}
+
+// A real settings file next to an executable, larger than one read block.
+TEST_F(LocaleTest, SettingsFileFromDisk) {
+  class DiskSource : public DefaultLocaleSource {
+   public:
+    std::string exe;
+    std::string ExecutablePath() const override { return exe; }
+  };
+  DiskSource disk;
+  const std::string base = ::testing::TempDir() + "locale_test_prog";
+  disk.exe = base + ".exe";
+  std::string file;
+  for (int i = 0; i < 300; ++i) file += "TSLMSG" + std::to_string(100 + i) + "=message " + std::to_string(i) + "\r\n";
+  file += "TSLMON=Jan,Feb,Mrz\r\n";
+  std::FILE* f = std::fopen((base + ".ENV").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  ASSERT_GT(file.size(), 2048u * 2);
+  const LocaleData data = BuildLocale(disk);
+  std::remove((base + ".ENV").c_str());
+  EXPECT_EQ(data.messages.size(), 300u);
+  EXPECT_EQ(data.messages.at(399), "message 299");
+  EXPECT_STREQ(data.short_month_names[2], "Mrz");
+  disk.exe = base + "_missing.exe";
+  EXPECT_TRUE(BuildLocale(disk).messages.empty());
 }
 
 }  // namespace

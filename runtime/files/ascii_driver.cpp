@@ -299,6 +299,7 @@ int32_t AsciiOps::Send(AsciiInstance& a, FileBlock& block, CallArgs& args, int32
   }
   if (message == "CLEANUP") {
     a.needs_reset = true;
+    if (const int32_t r = a.file.Flush(); r != 0) return r;
     ReleaseKeyReferences(block);
     return 0;
   }
@@ -394,6 +395,10 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     }
     case Opcode::kFLUSH:
       return f.Flush();
+    case Opcode::kDESTROY:
+      // The instance goes away with its file: pending changes are written first, and a
+      // failure to write them is reported.
+      return f.is_open() ? f.Close() : 0;
     case Opcode::kCREATE: {
       if (!(block.attributes & attr::kCreate)) return 54;
       if (a.name.empty()) return 45;

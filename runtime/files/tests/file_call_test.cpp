@@ -1,0 +1,189 @@
+// FileCall: the preparation routine, file callbacks around the driver, transactions, and
+// the instance's end at DESTROY.
+#include "runtime/files/file_call.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/files/ascii_driver.h"
+#include "runtime/files/driver_settings.h"
+#include "runtime/files/error_port.h"
+#include "runtime/files/trace_log.h"
+
+namespace tsl::files {
+namespace {
+
+const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15,
+                           0x00, 0x00, 0x00, 0x12, 0x02, 0x0A, 0x54, 0x58, 0x54, 0x00};
+
+// A driver that records the operations it is given.
+std::vector<int32_t> g_driver_calls;
+int32_t RecordingDriver(int32_t opcode, FileBlock&, CallArgs& args) {
+  g_driver_calls.push_back(opcode);
+  if (AnswersString(static_cast<Opcode>(opcode))) args.answer = "driver";
+  return 7;
+}
+
+class Trigger : public FileCallback {
+ public:
+  Trigger(bool before, bool after, const char* text, bool stop = false)
+      : m_before(before), m_after(after), m_text(text), m_stop(stop) {}
+  bool BeforeOperation(int32_t opcode, CallbackParameters& p, std::string& text,
+                       std::string& code) override {
+    log.push_back("before " + std::to_string(opcode));
+    if (m_stop) p.STOPOPERATION = true;
+    if (!m_before) {
+      text = m_text;
+      code = std::string("E-") + m_text;
+    }
+    return m_before;
+  }
+  bool AfterOperation(int32_t opcode, CallbackParameters& p, std::string&, std::string&) override {
+    log.push_back("after " + std::to_string(opcode) + " " + std::to_string(p.RETURNLONG));
+    return m_after;
+  }
+  std::vector<std::string> log;
+
+ private:
+  bool m_before, m_after;
+  const char* m_text;
+  bool m_stop;
+};
+
+TEST(FileCall, CallbackRefusalPostsTriggerErrorOnce) {
+  FileBlock block;
+  block.driver = &RecordingDriver;
+  Trigger first(false, true, "first"), second(false, true, "second");
+  AddFileCallback(block, &first);
+  AddFileCallback(block, &second);
+  g_driver_calls.clear();
+  errors::Clear();
+  CallArgs args;
+  EXPECT_EQ(FileCall(Opcode::kOPEN, block, args), 0);
+  EXPECT_TRUE(g_driver_calls.empty()) << "the driver does not run";
+  EXPECT_EQ(errors::Code(), 100);
+  EXPECT_EQ(errors::FileErrorText(), "first") << "only the first failure is reported";
+  EXPECT_EQ(errors::FileErrorCode(), "E-first");
+  EXPECT_EQ(first.log, (std::vector<std::string>{"before 25", "after 25 0"}));
+  EXPECT_EQ(second.log, (std::vector<std::string>{"before 25", "after 25 0"}));
+  RemoveFileCallback(block, &first);
+  RemoveFileCallback(block, &second);
+  EXPECT_EQ(FileCall(Opcode::kOPEN, block, args), 7);
+  EXPECT_EQ(g_driver_calls, (std::vector<int32_t>{25}));
+}
+
+TEST(FileCall, StopOperationSuppressesDriverAndAfter) {
+  FileBlock block;
+  block.driver = &RecordingDriver;
+  Trigger stopper(true, true, "", true), later(true, true, "");
+  AddFileCallback(block, &stopper);
+  AddFileCallback(block, &later);
+  g_driver_calls.clear();
+  errors::Clear();
+  CallArgs args;
+  FileCall(Opcode::kNAME, block, args);
+  EXPECT_TRUE(g_driver_calls.empty());
+  EXPECT_EQ(errors::Code(), 0);
+  EXPECT_EQ(stopper.log, (std::vector<std::string>{"before 23"}));
+  EXPECT_TRUE(later.log.empty());
+  EXPECT_EQ(args.answer, "");
+  RemoveFileCallback(block, &stopper);
+  RemoveFileCallback(block, &later);
+  // Passing callbacks see the driver's answers; straight opcodes skip them.
+  Trigger watcher(true, true, "");
+  AddFileCallback(block, &watcher);
+  FileCall(Opcode::kNAME, block, args);
+  EXPECT_EQ(args.answer, "driver");
+  EXPECT_EQ(watcher.log.back(), "after 23 7");
+  FileCall(Opcode::kCOUNTRECORDS, block, args);
+  EXPECT_EQ(watcher.log.size(), 2u);
+  RemoveFileCallback(block, &watcher);
+}
+
+int g_prepared = 0;
+
+TEST(FileCall, PreparationRunsOncePerOpenCycle) {
+  FileBlock block;
+  block.driver = &RecordingDriver;
+  block.prepare = [](FileBlock&) { ++g_prepared; };
+  g_prepared = 0;
+  FileCall(Opcode::kOPEN, block);
+  FileCall(Opcode::kNEXT, block);
+  EXPECT_EQ(g_prepared, 1);
+  FileCall(Opcode::kCLOSE, block);
+  FileCall(Opcode::kOPEN, block);
+  EXPECT_EQ(g_prepared, 2);
+  FileBlock view;
+  view.tag = 32;
+  view.driver = &RecordingDriver;
+  view.prepare = [](FileBlock&) { ++g_prepared; };
+  FileCall(Opcode::kSETfile, view);
+  FileCall(Opcode::kCLOSE, view);
+  FileCall(Opcode::kSETfile, view);
+  EXPECT_EQ(g_prepared, 3) << "a view's routine runs once";
+}
+
+TEST(Transactions, CommitAndRollback) {
+  errors::Clear();
+  EndTransaction(8);
+  EXPECT_EQ(errors::Code(), 91) << "COMMIT without a transaction";
+
+  FileBlock a, b;
+  a.driver = b.driver = &RecordingDriver;
+  TransactionRecord ra{false, &a, 0x42, true, true, true};
+  TransactionRecord rb{false, &b, 0x42, false, true, false};
+  BeginTransaction({&ra, &rb});
+  EXPECT_TRUE(ra.taking_part);
+  g_driver_calls.clear();
+  EndTransaction(40);  // ROLLBACK: STARTRAN to the first, last to first, ENDTRAN
+  EXPECT_EQ(g_driver_calls, (std::vector<int32_t>{35, 40, 50, 39}));
+  EXPECT_FALSE(ra.taking_part);
+  BeginTransaction({&ra, &rb});
+  g_driver_calls.clear();
+  CommitAllTransactions();
+  EXPECT_EQ(g_driver_calls, (std::vector<int32_t>{35, 8, 8, 50, 39}));
+}
+
+TEST(FileCall, DestroyWritesPendingLinesAndReportsFailure) {
+  MemoryFileSystem fs;
+  SetAsciiFileSystem(&fs);
+  SetApplicationDataFolder(std::string("C:\\APPDATA"));
+  ResetSettingsCache();
+  fs.SetContents("C:\\DATA\\D.TXT", "");
+  std::vector<uint8_t> record(10, ' ');
+  FileBlock block;
+  block.driver = &AsciiDriverEntry;
+  block.name = DeclText{"D.TXT", -1};
+  block.record = record.data();
+  block.record_length = 10;
+  block.layout = kLayout;
+  CallArgs open;
+  open.words[0] = 0x22;  // deny write: lines collect in the window
+  FileCall(Opcode::kOPEN, block, open);
+  std::memcpy(record.data(), "kept", 4);
+  FileCall(Opcode::kADD, block);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\D.TXT"), "");
+  errors::Clear();
+  FileCall(Opcode::kDESTROY, block);
+  EXPECT_EQ(errors::Code(), 0);
+  EXPECT_EQ(block.instance, nullptr);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\D.TXT"), "kept\r\n");
+
+  FileCall(Opcode::kOPEN, block, open);
+  FileCall(Opcode::kADD, block);
+  fs.FailWrites(1);
+  FileCall(Opcode::kCLOSE, block);
+  EXPECT_EQ(errors::Code(), 5) << "CLOSE reports the lost write";
+  CallArgs next_open;
+  next_open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, next_open);
+  EXPECT_EQ(errors::Code(), 0) << "and the file is closed all the same";
+  FileCall(Opcode::kDESTROY, block);
+  SetAsciiFileSystem(nullptr);
+}
+
+}  // namespace
+}  // namespace tsl::files

@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(g++-mingw-w64-i686-posix libz-mingw-w64-dev nasm wine wine32:i386 fonts-wine
   fonts-liberation xvfb xauth xdotool imagemagick cmake ninja-build googletest
-  libbenchmark-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev clang sqlite3 python3
+  libbenchmark-dev liblua5.4-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev clang sqlite3 python3
   dpkg-dev file wine64 g++-mingw-w64-x86-64-posix)
 
 missing=()

@@ -82,6 +82,23 @@ int32_t MapCreateError(uint32_t e) {
   }
 }
 
+// With the OEM attribute the record's string fields are converted (GROUPs and fields
+// OVER another are skipped, so no byte is converted twice).
+void ConvertStrings(const AsciiInstance& a, uint8_t* record, uint32_t length, bool to_ansi) {
+  for (const AsciiField& f : a.fields) {
+    if (f.type != static_cast<uint8_t>(TypeCode::kString) || f.over != 0) continue;
+    if (f.offset < 0 || uint64_t(f.offset) >= length) continue;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(f.total, length - uint64_t(f.offset)));
+    char* text = reinterpret_cast<char*>(record + f.offset);
+    if (to_ansi)
+      platform::OemToAnsiText(text, n);
+    else
+      platform::AnsiToOemText(text, n);
+  }
+}
+
+bool IsOem(const FileBlock& block) { return (block.attributes & attr::kOem) != 0; }
+
 class AsciiOps final : public DriverOps {
  public:
   std::string_view Name() const override { return "ASCII"; }
@@ -316,43 +333,54 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
   f.SetRecord(block.record, L);
   a.record = block.record;
   a.record_length = L;
+  // The bytes a write takes: the record, or its OEM copy.
+  auto out = [&]() -> const uint8_t* {
+    if (!IsOem(block)) return block.record;
+    a.work_record.assign(block.record, block.record + L);
+    ConvertStrings(a, a.work_record.data(), L, false);
+    return a.work_record.data();
+  };
+  auto read = [&](int32_t r) {
+    if (r == 0 && IsOem(block) && f.has_record()) ConvertStrings(a, block.record, L, true);
+    return r;
+  };
   switch (static_cast<Opcode>(opcode)) {
     case Opcode::kADD:
     case Opcode::kAPPEND:
-      return f.Append(block.record, L);
+      return f.Append(out(), L);
     case Opcode::kADDfilelen:
     case Opcode::kAPPENDlen:
-      return f.Append(block.record, ClampLength(args.words[0], L));
+      return f.Append(out(), ClampLength(args.words[0], L));
     case Opcode::kPUT:
       // A position-0 read leaves no current record: there is nothing to rewrite.
       if (!f.has_record()) return 33;
-      return f.WriteAt(f.current(), block.record, L);
+      return f.WriteAt(f.current(), out(), L);
     case Opcode::kPUTfileptr:
     case Opcode::kPUTfileptrlen: {
       if (args.words[0] <= 0) return 33;
       const uint32_t n = opcode == static_cast<int32_t>(Opcode::kPUTfileptr)
                              ? L
                              : ClampLength(args.words[1], L);
-      return f.WriteAt(uint64_t(args.words[0]) - 1, block.record, n);
+      return f.WriteAt(uint64_t(args.words[0]) - 1, out(), n);
     }
     case Opcode::kNEXT:
-      return f.Next();
+      return read(f.Next());
     case Opcode::kPREVIOUS: {
       AsciiFile::LastMove move = AsciiFile::LastMove::kOther;
       if (a.last_op == static_cast<int32_t>(Opcode::kSETfile)) move = AsciiFile::LastMove::kSetFile;
       if (a.last_op == static_cast<int32_t>(Opcode::kNEXT) ||
           a.last_op == static_cast<int32_t>(Opcode::kPREVIOUS))
         move = AsciiFile::LastMove::kSequential;
-      return f.Previous(move);
+      return read(f.Previous(move));
     }
     case Opcode::kGETfileptr:
     case Opcode::kGETfileptrlen:
       if (args.words[0] < 0) return 33;
-      return f.ReadAt(uint64_t(args.words[0]));
+      return read(f.ReadAt(uint64_t(args.words[0])));
     case Opcode::kREGETfile: {
       uint64_t p = 0;
       if (!PositionFromText(first, &p)) return 35;
-      return f.ReadAt(p);
+      return read(f.ReadAt(p));
     }
     case Opcode::kSETfile:
       f.SetFile();

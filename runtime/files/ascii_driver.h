@@ -54,6 +54,7 @@ class AsciiInstance final : public DriverInstance {
   explicit AsciiInstance(FileSystem& fs) : file(fs) {}
   AsciiFile file;
   std::vector<AsciiField> fields;
+  std::vector<uint8_t> work_record;  // the record converted to OEM for writing
 };
 
 // The driver's single entry routine.

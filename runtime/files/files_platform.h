@@ -11,5 +11,9 @@ namespace tsl::files::platform {
 uint32_t ProcessId();
 void DebugOutput(std::string_view line);
 void WarningBox(const char* text, const char* caption);
+// Converts text in place between the OEM and the ANSI code page (files with the OEM
+// attribute). Where there are no code pages the text stays as it is.
+void OemToAnsiText(char* text, uint32_t length);
+void AnsiToOemText(char* text, uint32_t length);
 
 }  // namespace tsl::files::platform

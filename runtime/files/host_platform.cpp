@@ -17,6 +17,9 @@ void DebugOutput(std::string_view line) {
 void WarningBox(const char* text, const char* caption) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
 }
+// The host has one character set for files and programs.
+void OemToAnsiText(char*, uint32_t) {}
+void AnsiToOemText(char*, uint32_t) {}
 }  // namespace platform
 
 bool ReadRegistrySetting(const std::string&, std::string_view, std::string_view, std::string*) {

@@ -19,6 +19,8 @@ void DebugOutput(std::string_view line) {
 void WarningBox(const char* text, const char* caption) {
   MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONWARNING);
 }
+void OemToAnsiText(char* text, uint32_t length) { OemToCharBuffA(text, text, length); }
+void AnsiToOemText(char* text, uint32_t length) { CharToOemBuffA(text, text, length); }
 }  // namespace platform
 
 namespace {

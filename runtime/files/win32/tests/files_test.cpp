@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/ascii_driver.h"
 #include "runtime/files/ascii_file.h"
+#include "runtime/files/error_port.h"
+#include "runtime/files/file_call.h"
+#include "runtime/files/trace_log.h"
 #include "runtime/files/os_file.h"
 #include "runtime/core/win32/windows_api.h"
 
@@ -202,6 +206,44 @@ TEST(Win32Files, LinesReadBackThroughRealFiles) {
   }
   EXPECT_EQ(n, 1000);
   EXPECT_EQ(file.Close(), 0);
+  DeleteFileA(path.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+TEST(Win32Files, OemFilesAreConvertedBothWays) {
+  // One STRING(10) labelled TXT.
+  static const uint8_t layout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15,
+                                   0x00, 0x00, 0x00, 0x12, 0x02, 0x0A, 0x54, 0x58, 0x54, 0x00};
+  const std::string dir = TempDir();
+  const std::string path = dir + "\\oem.txt";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fputs("caf\x82\r\n", f);  // e acute in the OEM code page 437
+    std::fclose(f);
+  }
+  char expected[] = "caf\x82";
+  OemToCharBuffA(expected, expected, 4);
+  ASSERT_NE(static_cast<uint8_t>(expected[3]), 0x82u) << "the code pages differ";
+  std::vector<uint8_t> record(10, ' ');
+  FileBlock block;
+  block.driver = &AsciiDriverEntry;
+  block.name = DeclText{path.c_str(), -1};
+  block.record = record.data();
+  block.record_length = 10;
+  block.layout = layout;
+  block.attributes = attr::kOem;
+  CallArgs open;
+  open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, open);
+  ASSERT_EQ(errors::Code(), 0);
+  FileCall(Opcode::kSETfile, block);
+  FileCall(Opcode::kNEXT, block);
+  ASSERT_EQ(errors::Code(), 0);
+  EXPECT_EQ(record[3], static_cast<uint8_t>(expected[3])) << "read as ANSI";
+  FileCall(Opcode::kADD, block);
+  EXPECT_EQ(record[3], static_cast<uint8_t>(expected[3])) << "the record itself is unchanged";
+  FileCall(Opcode::kDESTROY, block);
+  EXPECT_EQ(ReadAll(path), "caf\x82\r\ncaf\x82\r\n") << "written back as OEM";
   DeleteFileA(path.c_str());
   RemoveDirectoryA(dir.c_str());
 }

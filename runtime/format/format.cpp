@@ -13,8 +13,7 @@ namespace {
 
 // Enough room for every digit a 255-cell picture can show plus the rounding digit.
 constexpr int kWorkDigits = 2 * kMaxPictureWidth + 2;
-// An integer digit count that no picture can hold: marks values that must overflow.
-constexpr int kOverflowDigits = 4 * kMaxPictureWidth;
+constexpr int kOverflowDigits = kOverflowIntegerDigits;
 constexpr int kMaxDateTimeText = 40;
 constexpr int kMaxScientificText = 80;
 

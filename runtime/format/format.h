@@ -14,6 +14,10 @@
 
 namespace tsl::format {
 
+// An integer digit count that no picture can hold: passed to FormatDigits for values
+// that must show as overflow ("#").
+inline constexpr int kOverflowIntegerDigits = 4 * kMaxPictureWidth;
+
 // A number given as digits, most significant first: the integer digits followed by the
 // fraction digits. `integer_digits` may be 0 or negative for values below one (-2: the
 // first digit is in the third decimal place).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/format/env_file.h"
+#include "runtime/format/format_stack.h"
 #include "runtime/format/locale_source.h"
 
 namespace tsl::format {
@@ -163,6 +164,7 @@ void InitLocale() {
   Installed().push_back(std::make_unique<LocaleData>(BuildLocale(PlatformLocaleSource())));
   g_locale = Installed().back().get();
   g_initialised.store(true, std::memory_order_release);
+  InstallLocaleInCore(*g_locale);
 }
 
 const LocaleData& Locale() { return Current(); }
@@ -173,6 +175,7 @@ void InstallLocaleForTesting(const LocaleData& data) {
   g_locale = Installed().back().get();
   g_initialised.store(true, std::memory_order_release);
   g_generation.fetch_add(1);
+  InstallLocaleInCore(*g_locale);
 }
 
 uint32_t LocaleGeneration() { return g_generation.load(std::memory_order_relaxed); }

@@ -550,9 +550,15 @@ Decimal DecimalDivide(const Decimal& a_in, const Decimal& b_in) {
   if (DecimalCompare(a, b) == 0) return DecimalFromInteger(1);
   const bool negative = a.sign != b.sign;
   DecimalRoundAt(b, 3);
+  Limbs x = ToLimbs(a);
+  if (IsOverflow(b)) {
+    // A divisor of 32 nines and more rounds up to 10^32, one past the positions: the
+    // quotient is the dividend moved down 32 places.
+    std::uint32_t q[kLimbs] = {x.v[4], x.v[5], x.v[6], x.v[7], 0, 0, 0, 0};
+    return FromLimbs(q, negative);
+  }
   if (IsZero(b)) return DecimalZero();
-  if (IsOverflow(b)) return DecimalZero();
-  Limbs x = ToLimbs(a), y = ToLimbs(b);
+  Limbs y = ToLimbs(b);
   // Dividend a * 10^32 * 10^32 over divisor b * 10^32 gives the quotient * 10^32.
   std::uint32_t u[12] = {};
   for (int k = 0; k < kLimbs; ++k) u[k + 4] = x.v[k];

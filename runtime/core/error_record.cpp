@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace tsl::core {
 namespace {
@@ -107,7 +108,8 @@ std::string ErrorTextFor(std::int32_t number) {
   if (const char* fallback = FaultFallbackText(number)) return fallback;
   std::string unknown;
   if (!LookUp(81, unknown)) unknown = "Unknown Error Posted";
-  return Cut(unknown + " : " + std::to_string(number));
+  unknown.append(" : ").append(std::to_string(number));
+  return Cut(std::move(unknown));
 }
 
 bool DefaultStringTable(std::uint32_t id, std::string& out) {
@@ -154,7 +156,8 @@ void PostError(std::int32_t code) {
     text = ErrorTextFor(number);
   } else {
     std::string message = platform::OsErrorMessage(os_error);
-    text = ErrorTextFor(391) + " : " + (message.empty() ? std::to_string(os_error) : message);
+    text = ErrorTextFor(391);
+    text.append(" : ").append(message.empty() ? std::to_string(os_error) : message);
   }
   PostNumber(*r, number, text, os_error);
 }
@@ -168,7 +171,8 @@ void SetFileError(const char* code_text, const char* text) {
   if (text) {
     Fill(r->file_error_text, sizeof r->file_error_text, SkipLeading(text), kMaxText);
   } else {
-    std::string built = ErrorTextFor(90) + " : " + Stripped(code.data(), code.size());
+    std::string built = ErrorTextFor(90);
+    built.append(" : ").append(Stripped(code.data(), code.size()));
     Fill(r->file_error_text, sizeof r->file_error_text, built, kMaxText);
   }
 }

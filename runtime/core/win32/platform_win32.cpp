@@ -29,8 +29,20 @@ const VARIANT* V(const void* v) { return static_cast<const VARIANT*>(v); }
 std::uint32_t GetLastOsError() { return ::GetLastError(); }
 void SetLastOsError(std::uint32_t code) { ::SetLastError(code); }
 
+// The lookups below must leave the last error alone: PostError reads it after the
+// text of an earlier number was looked up.
+class KeepLastError {
+ public:
+  KeepLastError() : m_code(::GetLastError()) {}
+  ~KeepLastError() { ::SetLastError(m_code); }
+
+ private:
+  DWORD m_code;
+};
+
 bool LoadProgramString(std::uint32_t id, std::string& out) {
   if (id < 1 || id > 65535) return false;
+  KeepLastError keep;
   const wchar_t* text = nullptr;
   // With a zero buffer size LoadStringW hands back a read-only pointer into the
   // resource, so no length limit applies.
@@ -42,6 +54,7 @@ bool LoadProgramString(std::uint32_t id, std::string& out) {
 }
 
 std::string OsErrorMessage(std::uint32_t code) {
+  KeepLastError keep;
   char buffer[512];
   DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, buffer, sizeof buffer, nullptr);

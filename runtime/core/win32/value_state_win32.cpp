@@ -8,20 +8,45 @@
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 
+#include <new>
+
+#include "runtime/core/win32/windows_api.h"
+
 namespace tsl::core::win32 {
 namespace {
 
-ThreadState* BeforeRuntime() {
-  thread_local ThreadState state;
-  return &state;
+// A fiber-local slot whose callback frees the state when the thread ends. A C++
+// thread_local with a destructor is not used here: with mingw's emulated TLS its
+// destructor can run after the storage was already released.
+void WINAPI FreeBeforeRuntime(void* state) { delete static_cast<core::ThreadState*>(state); }
+
+core::ThreadState* BeforeRuntime() {
+  static const DWORD slot = FlsAlloc(&FreeBeforeRuntime);
+  if (slot == FLS_OUT_OF_INDEXES) return nullptr;
+  auto* state = static_cast<core::ThreadState*>(FlsGetValue(slot));
+  if (!state) {
+    state = new (std::nothrow) core::ThreadState();
+    if (state && !FlsSetValue(slot, state)) {
+      delete state;
+      state = nullptr;
+    }
+  }
+  return state;
 }
 
 // Before the runtime is initialised (tools, tests, static initialisers) there is no
-// process record; a thread_local state serves then, so that the stacks work in any
+// process record; a fiber-local state serves then, so that the stacks work in any
 // program linking the core.
-ThreadState* FromThreadRecord() {
-  if (!CurrentProcess()) return BeforeRuntime();
-  return static_cast<ThreadState*>(CurrentThreadValueState());
+//
+// TlsGetValue and FlsGetValue clear the last error; operations read it after pushing
+// their arguments, so finding the state keeps it.
+core::ThreadState* FromThreadRecord() {
+  const DWORD last_error = GetLastError();
+  core::ThreadState* state = CurrentProcess()
+                                 ? static_cast<core::ThreadState*>(CurrentThreadValueState())
+                                 : BeforeRuntime();
+  SetLastError(last_error);
+  return state;
 }
 
 }  // namespace

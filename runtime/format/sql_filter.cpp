@@ -135,10 +135,11 @@ void TextForm(EvalContext& ctx, Node& n, SqlWriter& w, bool quoted) {
       if (IsSqlCall(n)) {
         w.AppendText(n.raw_sql);
       } else {
-        // Omitted arguments before a present one keep their empty slot, so the text
+        // Omitted arguments before a present one (or within the minimum count) keep their empty slot, so the text
         // reads back with every argument in its place.
         std::size_t end = n.args.size();
         while (end > 0 && !n.args[end - 1]) --end;
+        end = std::max<std::size_t>(end, std::min<std::size_t>(n.builtin->min_args, n.args.size()));
         for (std::size_t i = 0; i < end; ++i) {
           if (i > 0) w.AppendText(", ");
           if (n.args[i]) w.WriteNode(ctx, *n.args[i]);

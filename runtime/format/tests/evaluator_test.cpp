@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace tsl::format {
 namespace {
@@ -369,6 +370,47 @@ TEST_F(EvaluatorTest, SimplificationOfAndOr) {
   EXPECT_EQ(t->long_value, 1);
   // A kept operand that is not a truth value keeps its AND, so the result stays a truth value.
   EXPECT_EQ(Eval("1 AND x"), "1");
+}
+
+// An expression object computes its value when the expression uses it.
+class CounterObject final : public BoundValue {
+ public:
+  int TypeCode() const override { return 6; }
+  std::int32_t GetLong() const override { return ++m_reads; }
+  double GetReal() const override { return GetLong(); }
+  void GetText(std::string& out) const override { out = std::to_string(GetLong()); }
+ private:
+  mutable std::int32_t m_reads = 0;
+};
+
+TEST_F(EvaluatorTest, ExpressionObjectsAreAskedForTheirValue) {
+  CounterObject counter;
+  ctx.BindObject("Count", &counter);
+  EXPECT_EQ(Eval("Count"), "1");
+  EXPECT_EQ(Eval("Count * 10"), "20");
+  EvalStatus s;
+  NodePtr t = ctx.Parse("Count + 0", s);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->left->is_object);  // not folded: its value can change
+}
+
+TEST(EvalThreadContext, EachThreadHasItsOwnNames) {
+  ResetThreadEvalContext();
+  std::int32_t v = 5;
+  LongVariable var(&v);
+  ThreadEvalContext()->Bind("V", &var);
+  EvalStatus here, there;
+  std::string here_value = ThreadEvalContext()->Evaluate("V + 1", here).ToText();
+  std::string there_value;
+  std::thread other([&] {
+    there_value = ThreadEvalContext()->Evaluate("V + 1", there).ToText();
+    ResetThreadEvalContext();
+  });
+  other.join();
+  EXPECT_EQ(here_value, "6");
+  EXPECT_EQ(there.code, EvalError::kNotBound);
+  EXPECT_EQ(there_value, "");
+  ResetThreadEvalContext();
 }
 
 TEST(EvalThreadContext, MadeOnFirstUseAndFactoryCanFail) {

@@ -248,6 +248,7 @@ TEST_F(SqlFilterTest, TextFormKeepsTheMeaning) {
       {"(A = B) = C", "A = B = C"},
       {"Name & 'x'", "Name & 'x'"},
       {"SUB(Name, , 2)", "SUB(Name, , 2)"},
+      {"MATCH(Name, )", "MATCH(Name, )"},
       {"Name[A + 1 : 3]", "Name[A + 1 : 3]"},
       {"FORMAT(Total, @N10.2)", "FORMAT(Total, @N10.2)"},
       {"'It''s'", "'It''s'"},

@@ -1,0 +1,918 @@
+// Queues: entries, sort orders with their keys, and the queue operations. Portable.
+#include "runtime/core/queue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "runtime/core/error_record.h"
+#include "runtime/core/queue_sort.h"
+#include "runtime/core/queue_storage.h"
+#include "runtime/core/real_equality.h"
+#include "runtime/core/text_locale.h"
+#include "runtime/core/typed_value.h"
+#include "runtime/files/record_layout.h"
+
+namespace tsl::core {
+
+QueueKey::QueueKey(const int32_t* fields) {
+  if (!fields) return;
+  for (int i = 0; fields[i] != 0 && m_count < kMaxQueueKeyFields; ++i) Append(fields[i]);
+}
+
+QueueKey::QueueKey(std::initializer_list<int32_t> fields) {
+  for (int32_t f : fields) {
+    if (f == 0 || m_count == kMaxQueueKeyFields) break;
+    Append(f);
+  }
+}
+
+void QueueKey::Append(int32_t field) { m_fields[m_count++] = field; }
+
+bool QueueKey::operator==(const QueueKey& other) const {
+  return m_count == other.m_count && std::equal(m_fields, m_fields + m_count, other.m_fields);
+}
+
+namespace {
+
+enum class Status { kOk = 0, kNoQueue = 7, kNoMemory = 8, kNotFound = 30, kBadField = 75 };
+
+using files::DecodedLayout;
+using files::LayoutEntry;
+using files::TypeCode;
+
+// One stored record. Small records live right after the header in the same block; large
+// ones in a block of their own, coded or not.
+struct Entry {
+  uint8_t* data;
+  uint32_t stored;  // bytes at data
+  bool coded;
+};
+
+template <typename T>
+T Load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename T>
+int Sign(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+struct KeyField;
+using FieldCompare = int (*)(const uint8_t* a, const uint8_t* b, const KeyField& f);
+
+struct KeyField {
+  uint32_t offset;
+  uint32_t size;
+  uint32_t elements;
+  int32_t places;
+  uint8_t type;
+  bool descending;
+  FieldCompare compare;  // one element
+};
+
+int CompareByte(const uint8_t* a, const uint8_t* b, const KeyField&) { return Sign(*a, *b); }
+int CompareShort(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return Sign(Load<int16_t>(a), Load<int16_t>(b));
+}
+int CompareUshort(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return Sign(Load<uint16_t>(a), Load<uint16_t>(b));
+}
+int CompareLong(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return Sign(Load<int32_t>(a), Load<int32_t>(b));
+}
+// ULONG values of 2^31 and above are large numbers, not negative ones.
+int CompareUlong(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return Sign(Load<uint32_t>(a), Load<uint32_t>(b));
+}
+int CompareSreal(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return CompareReals(double(Load<float>(a)), double(Load<float>(b)));
+}
+int CompareReal(const uint8_t* a, const uint8_t* b, const KeyField&) {
+  return CompareReals(Load<double>(a), Load<double>(b));
+}
+int CompareBytes(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  int r = std::memcmp(a, b, f.size);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+// Texts by the locale's collation, as their value objects compare them, read within their
+// fields.
+int Clamp(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
+int CompareFixedText(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  return Clamp(CompareTextByLocale(reinterpret_cast<const char*>(a), f.size,
+                                   reinterpret_cast<const char*>(b), f.size));
+}
+size_t ZeroTextLength(const uint8_t* p, uint32_t size) {
+  const void* zero = std::memchr(p, 0, size);
+  return zero ? size_t(static_cast<const uint8_t*>(zero) - p) : size;
+}
+int CompareZeroText(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  return Clamp(CompareTextByLocale(reinterpret_cast<const char*>(a), ZeroTextLength(a, f.size),
+                                   reinterpret_cast<const char*>(b), ZeroTextLength(b, f.size)));
+}
+int CompareCountedText(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  if (f.size == 0) return 0;
+  const size_t la = std::min<size_t>(a[0], f.size - 1), lb = std::min<size_t>(b[0], f.size - 1);
+  return Clamp(CompareTextByLocale(reinterpret_cast<const char*>(a + 1), la,
+                                   reinterpret_cast<const char*>(b + 1), lb));
+}
+// Decimals and the rest compare through their value objects.
+int CompareValues(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  return CompareStoredValues(f.type, f.size, uint8_t(f.places), a, b);
+}
+
+FieldCompare CompareFor(uint8_t type) {
+  switch (TypeCode(type)) {
+    case TypeCode::kByte: return CompareByte;
+    case TypeCode::kShort: return CompareShort;
+    case TypeCode::kUshort: return CompareUshort;
+    case TypeCode::kDate:
+    case TypeCode::kTime:
+    case TypeCode::kLong: return CompareLong;
+    case TypeCode::kUlong: return CompareUlong;
+    case TypeCode::kSreal: return CompareSreal;
+    case TypeCode::kReal: return CompareReal;
+    case TypeCode::kString:
+    case TypeCode::kGroup:
+    case TypeCode::kAny:
+    case TypeCode::kSized: return CompareFixedText;
+    case TypeCode::kCstring: return CompareZeroText;
+    case TypeCode::kPstring: return CompareCountedText;
+    default: return IsValueType(type) ? CompareValues : CompareBytes;
+  }
+}
+
+// An entry in an order, with its first key field encoded so that comparing the codes
+// orders entries as comparing that field does. Most comparisons in sorts and searches are
+// then decided without touching the entry's record.
+struct Slot {
+  Entry* e;
+  uint64_t code;
+};
+
+struct Order {
+  QueueKey key;
+  std::vector<KeyField> fields;
+  uint32_t extent = 0;  // bytes of a record the key reads
+  bool sorted = false;  // sorted by its key; an order without key fields never is
+  bool coded = false;   // the first key field is an integer whose value the codes carry
+  std::vector<Slot> seq;
+};
+
+// The order-preserving code of an integer field (inverted for a descending field); 0 for
+// orders whose first key field is of another type.
+uint64_t FieldCode(const Order& order, const uint8_t* record) {
+  if (!order.coded) return 0;
+  const KeyField& f = order.fields[0];
+  const uint8_t* p = record + f.offset;
+  uint64_t v = 0;
+  switch (TypeCode(f.type)) {
+    case TypeCode::kByte: v = *p; break;
+    case TypeCode::kShort: v = uint64_t(int64_t(Load<int16_t>(p)) + 0x8000); break;
+    case TypeCode::kUshort: v = Load<uint16_t>(p); break;
+    case TypeCode::kUlong: v = Load<uint32_t>(p); break;
+    default: v = uint64_t(int64_t(Load<int32_t>(p)) + 0x80000000ll); break;
+  }
+  return f.descending ? ~v : v;
+}
+
+bool CodableType(uint8_t type) {
+  switch (TypeCode(type)) {
+    case TypeCode::kByte:
+    case TypeCode::kShort:
+    case TypeCode::kUshort:
+    case TypeCode::kDate:
+    case TypeCode::kTime:
+    case TypeCode::kLong:
+    case TypeCode::kUlong: return true;
+    default: return false;
+  }
+}
+
+class QueueImpl;
+
+// Compares two entries by an order's key; coded entries are decoded into scratch records
+// as far as the key reaches. `use_codes` only when both slots carry this order's codes.
+struct EntryCompare {
+  const QueueImpl* queue;
+  const Order* order;
+  bool use_codes = true;
+  int operator()(const Slot& a, const Slot& b) const;
+};
+
+class QueueImpl {
+ public:
+  QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size);
+  ~QueueImpl();
+
+  Status Add(const QueueKey* key);
+  Status Get(int32_t position);
+  Status GetByKey(const QueueKey& key);
+  Status Put(const QueueKey* key);
+  Status Delete();
+  Status Sort(const QueueKey& key);
+  void Free();
+  int32_t Records() const { return int32_t(m_current->seq.size()); }
+  int32_t Pointer();
+  Status Position(int32_t& position);
+  uint32_t Changes() const { return m_changes; }
+  size_t StorageBytes() const;
+
+  int CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const;
+  const uint8_t* View(const Entry* e, int slot, uint32_t extent) const;
+  Slot MakeSlot(const Order& order, Entry* e) const {
+    return Slot{e, order.coded ? FieldCode(order, View(e, 0, order.extent)) : 0};
+  }
+
+ private:
+  Entry* NewEntry();
+  bool Store(Entry* e, std::unique_ptr<uint8_t[]>& spare, uint32_t& spare_size, bool& coded);
+  void FreeEntry(Entry* e);
+  void PrepareStore(std::unique_ptr<uint8_t[]>& blob, uint32_t& size, bool& coded);
+  void CopyOut(const Entry* e);
+
+  std::unique_ptr<Order> MakeOrder(const QueueKey& key) const;
+  Order* FindOrder(const QueueKey& key);
+  void Touch(Order* order);
+  Order* NameKey(const QueueKey& key);
+  enum class Maker { kAdd, kSort, kOther };
+  Order* MakePendingOrder(Maker maker);
+  void SortOrder(Order& order);
+  void EnsureSorted(Order& order);
+  size_t InsertionPoint(Order& order, const Slot& slot);
+  size_t IndexOf(Order& order, Entry* e);
+  static size_t IndexOfEntry(const Order& order, const Entry* e) {
+    auto it = std::find_if(order.seq.begin(), order.seq.end(), [&](const Slot& s) { return s.e == e; });
+    return size_t(it - order.seq.begin());
+  }
+  void DropOrder(Order* order);
+  void ReserveAll(size_t extra);
+
+  std::shared_ptr<const DecodedLayout> m_layout;
+  uint8_t* m_buffer;
+  uint32_t m_size;
+  bool m_large;
+  TextTailPlan m_tails;
+
+  std::vector<std::unique_ptr<Order>> m_orders;  // most recently used first
+  Order* m_current = nullptr;
+  std::optional<QueueKey> m_pending;
+  Entry* m_current_entry = nullptr;
+  int64_t m_current_index = -1;  // in m_current; -1 when not yet known
+  uint32_t m_changes;
+
+  Entry m_probe{};  // the record buffer or a search key, as an entry for comparisons
+  mutable std::vector<uint8_t> m_scratch[2];
+  std::vector<uint8_t> m_coded;
+  std::vector<Slot> m_sort_scratch;
+  size_t m_entries = 0;
+  size_t m_storage = 0;
+};
+
+int EntryCompare::operator()(const Slot& a, const Slot& b) const {
+  if (use_codes && a.code != b.code) return a.code < b.code ? -1 : 1;
+  return queue->CompareRecords(queue->View(a.e, 0, order->extent),
+                               queue->View(b.e, 1, order->extent), *order);
+}
+
+uint32_t InitialChanges() {
+  using namespace std::chrono;
+  auto now = system_clock::now().time_since_epoch();
+  uint64_t hundredths = uint64_t(duration_cast<milliseconds>(now).count() / 10) % 8640000u;
+  return uint32_t(hundredths * 25781083u);
+}
+
+QueueImpl::QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size)
+    : m_layout(std::move(layout)),
+      m_buffer(buffer),
+      m_size(size),
+      m_large(size >= kCompressThreshold),
+      m_changes(InitialChanges()) {
+  if (m_large) m_tails = TextTailPlan(*m_layout);
+  m_scratch[0].resize(size);
+  m_scratch[1].resize(size);
+  m_orders.push_back(MakeOrder(QueueKey{}));
+  m_current = m_orders.front().get();
+  m_probe.data = m_buffer;
+  m_probe.stored = size;
+}
+
+QueueImpl::~QueueImpl() {
+  if (m_current)
+    for (const Slot& s : m_current->seq) FreeEntry(s.e);
+}
+
+int QueueImpl::CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const {
+  if (order.fields.empty()) {
+    int r = std::memcmp(a, b, m_size);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  for (const KeyField& f : order.fields) {
+    for (uint32_t k = 0; k < f.elements; ++k) {
+      const size_t at = f.offset + size_t(k) * f.size;
+      int r = f.compare(a + at, b + at, f);
+      if (r) return f.descending ? -r : r;
+    }
+  }
+  return 0;
+}
+
+const uint8_t* QueueImpl::View(const Entry* e, int slot, uint32_t extent) const {
+  if (!e->coded) return e->data;
+  std::vector<uint8_t>& out = m_scratch[slot];
+  RunLengthDecode(std::span<const uint8_t>(e->data, e->stored),
+                  std::span<uint8_t>(out.data(), std::min<size_t>(extent, m_size)));
+  return out.data();
+}
+
+std::unique_ptr<Order> QueueImpl::MakeOrder(const QueueKey& key) const {
+  auto order = std::make_unique<Order>();
+  order->key = key;
+  order->extent = m_size;
+  if (key.count() == 0) return order;
+  uint32_t extent = 0;
+  for (int i = 0; i < key.count(); ++i) {
+    const int32_t field = key.field(i);
+    const LayoutEntry& e = *m_layout->Entry(std::abs(field));
+    KeyField f{uint32_t(e.offset), uint32_t(e.size), e.Elements(), e.places, e.type, field < 0,
+               CompareFor(e.type)};
+    order->fields.push_back(f);
+    extent = std::max<uint32_t>(extent, uint32_t(e.offset + e.TotalSize()));
+  }
+  order->extent = extent;
+  order->coded = CodableType(order->fields[0].type) && order->fields[0].elements == 1;
+  return order;
+}
+
+Order* QueueImpl::FindOrder(const QueueKey& key) {
+  for (auto& o : m_orders)
+    if (o->key.count() > 0 && o->key == key) return o.get();
+  return nullptr;
+}
+
+void QueueImpl::Touch(Order* order) {
+  auto it = std::find_if(m_orders.begin(), m_orders.end(),
+                         [&](const std::unique_ptr<Order>& o) { return o.get() == order; });
+  if (it != m_orders.end()) std::rotate(m_orders.begin(), it, it + 1);
+}
+
+// An existing order for the key moves to the front; otherwise the key waits as the pending
+// key until an operation makes its order.
+Order* QueueImpl::NameKey(const QueueKey& key) {
+  Order* o = FindOrder(key);
+  if (o) {
+    Touch(o);
+    return o;
+  }
+  m_pending = key;
+  return nullptr;
+}
+
+void QueueImpl::SortOrder(Order& order) {
+  if (!order.fields.empty()) {
+    EntryCompare cmp{this, &order};
+    SortSequence(order.seq, cmp, m_sort_scratch);
+    order.sorted = true;
+  }
+}
+
+// A binary search on an order that no longer counts as sorted would give a wrong answer,
+// so such an order is sorted again before it is searched or inserted into by key.
+void QueueImpl::EnsureSorted(Order& order) {
+  if (!order.sorted && !order.fields.empty()) SortOrder(order);
+}
+
+Order* QueueImpl::MakePendingOrder(Maker maker) {
+  if (!m_pending) return nullptr;
+  const QueueKey key = *m_pending;
+  Order* chosen = nullptr;
+  if (maker == Maker::kSort && m_current->key.count() == 0) {
+    chosen = m_current;
+  } else if (maker == Maker::kAdd && m_current->seq.empty()) {
+    chosen = m_current;
+  }
+  std::unique_ptr<Order> made = MakeOrder(key);
+  if (chosen) {
+    made->seq.swap(chosen->seq);
+    *chosen = std::move(*made);
+  } else if (m_orders.size() < size_t(kMaxQueueOrders)) {
+    made->seq = m_current->seq;  // the current order's sequence
+    chosen = made.get();
+    m_orders.push_back(std::move(made));
+  } else {
+    // Reuse the least recently used order that is not the current one; it keeps its own
+    // sequence (every order holds all entries) and loses its old key.
+    for (auto it = m_orders.rbegin(); it != m_orders.rend(); ++it)
+      if (it->get() != m_current) {
+        chosen = it->get();
+        break;
+      }
+    made->seq.swap(chosen->seq);
+    *chosen = std::move(*made);
+  }
+  m_pending.reset();
+  for (Slot& slot : chosen->seq) slot = MakeSlot(*chosen, slot.e);
+  SortOrder(*chosen);
+  Touch(chosen);
+  if (chosen == m_current) m_current_index = -1;
+  return chosen;
+}
+
+size_t QueueImpl::InsertionPoint(Order& order, const Slot& slot) {
+  if (order.fields.empty()) return order.seq.size();
+  EnsureSorted(order);
+  EntryCompare cmp{this, &order};
+  return UpperBound(order.seq.data(), 0, order.seq.size(), slot, cmp);
+}
+
+// The index of an entry in an order (the order's size when absent). A sorted order is
+// searched among the entries equal to it; the scan covers what the tolerance of real
+// keys may have placed elsewhere.
+size_t QueueImpl::IndexOf(Order& order, Entry* e) {
+  if (order.sorted) {
+    EntryCompare cmp{this, &order};
+    const Slot probe = MakeSlot(order, e);
+    size_t i = LowerBound(order.seq.data(), 0, order.seq.size(), probe, cmp);
+    for (; i < order.seq.size(); ++i) {
+      if (order.seq[i].e == e) return i;
+      if (cmp(order.seq[i], probe) != 0) break;
+    }
+  }
+  auto it = std::find_if(order.seq.begin(), order.seq.end(), [&](const Slot& s) { return s.e == e; });
+  return size_t(it - order.seq.begin());
+}
+
+// Takes the memory an operation may need before it changes anything, so that running out
+// of memory leaves the queue as it was.
+void QueueImpl::ReserveAll(size_t extra) {
+  const size_t n = m_current->seq.size() + extra;
+  for (auto& o : m_orders)
+    if (o->seq.capacity() < n) o->seq.reserve(std::max(n, 2 * o->seq.capacity()));
+  if (m_sort_scratch.size() < n / 2 + 1) m_sort_scratch.resize(n / 2 + 1);
+}
+
+// The buffer's stored form: a copy for small records; for large ones the tidied record
+// coded when that saves enough, else a plain copy.
+void QueueImpl::PrepareStore(std::unique_ptr<uint8_t[]>& blob, uint32_t& size, bool& coded) {
+  coded = false;
+  size = m_size;
+  if (!m_large) return;
+  m_tails.Apply(m_buffer);
+  RunLengthEncode(std::span<const uint8_t>(m_buffer, m_size), m_coded);
+  const uint8_t* from = m_buffer;
+  if (m_coded.size() + kMinimumSaving <= m_size) {
+    coded = true;
+    size = uint32_t(m_coded.size());
+    from = m_coded.data();
+  }
+  blob.reset(new uint8_t[size]);
+  std::memcpy(blob.get(), from, size);
+}
+
+Entry* QueueImpl::NewEntry() {
+  std::unique_ptr<uint8_t[]> blob;
+  uint32_t size = 0;
+  bool coded = false;
+  PrepareStore(blob, size, coded);
+  Entry* e;
+  if (!m_large) {
+    void* block = ::operator new(sizeof(Entry) + m_size);
+    e = new (block) Entry{static_cast<uint8_t*>(block) + sizeof(Entry), m_size, false};
+    std::memcpy(e->data, m_buffer, m_size);
+  } else {
+    e = new Entry{blob.release(), size, coded};
+  }
+  ++m_entries;
+  m_storage += sizeof(Entry) + e->stored;
+  return e;
+}
+
+void QueueImpl::FreeEntry(Entry* e) {
+  m_storage -= sizeof(Entry) + e->stored;
+  --m_entries;
+  if (!m_large) {
+    e->~Entry();
+    ::operator delete(e);
+  } else {
+    delete[] e->data;
+    delete e;
+  }
+}
+
+void QueueImpl::CopyOut(const Entry* e) {
+  if (!e->coded) {
+    std::memcpy(m_buffer, e->data, m_size);
+  } else {
+    size_t n = RunLengthDecode(std::span<const uint8_t>(e->data, e->stored),
+                               std::span<uint8_t>(m_buffer, m_size));
+    if (n < m_size) std::memset(m_buffer + n, 0, m_size - n);
+  }
+}
+
+size_t QueueImpl::StorageBytes() const { return m_storage; }
+
+Status QueueImpl::Add(const QueueKey* key) {
+  Order* key_order = nullptr;
+  if (key) key_order = NameKey(*key);
+  Order* made = MakePendingOrder(Maker::kAdd);
+  if (key && !key_order) key_order = made;
+  ReserveAll(1);
+  Entry* e = NewEntry();
+  for (auto& o : m_orders) {
+    if (o.get() == m_current) continue;
+    const Slot slot = MakeSlot(*o, e);
+    size_t at = InsertionPoint(*o, slot);
+    o->seq.insert(o->seq.begin() + ptrdiff_t(at), slot);
+  }
+  Order& cur = *m_current;
+  const Slot slot = MakeSlot(cur, e);
+  size_t at;
+  if (!key) {
+    at = cur.seq.size();
+    if (cur.sorted && !cur.seq.empty()) {
+      EntryCompare cmp{this, &cur};
+      if (cmp(cur.seq.back(), slot) > 0) cur.sorted = false;
+    }
+  } else {
+    // The key's insertion point, in an order that may be sorted by something else (whose
+    // slots then carry no codes of that key).
+    if (key_order == m_current) EnsureSorted(cur);
+    const Order& by = key_order ? *key_order : cur;
+    EntryCompare cmp{this, &by, &by == &cur};
+    at = UpperBound(cur.seq.data(), 0, cur.seq.size(), &by == &cur ? slot : Slot{e, 0}, cmp);
+    if (key_order != m_current) cur.sorted = false;
+  }
+  cur.seq.insert(cur.seq.begin() + ptrdiff_t(at), slot);
+  m_current_entry = e;
+  m_current_index = int64_t(at);
+  if (!key) Touch(m_current);
+  ++m_changes;
+  return Status::kOk;
+}
+
+Status QueueImpl::Get(int32_t position) {
+  Touch(m_current);
+  if (position == 0) {
+    m_current_entry = nullptr;
+    m_current_index = -1;
+    return Status::kNotFound;
+  }
+  if (position < 0 || size_t(position) > m_current->seq.size()) return Status::kNotFound;
+  m_current_entry = m_current->seq[size_t(position - 1)].e;
+  m_current_index = position - 1;
+  CopyOut(m_current_entry);
+  return Status::kOk;
+}
+
+Status QueueImpl::GetByKey(const QueueKey& key) {
+  if (key.count() == 0) return Status::kNotFound;
+  Order* o = NameKey(key);
+  if (!o) {
+    if (m_current->seq.empty()) {
+      m_current_entry = nullptr;
+      m_current_index = -1;
+      return Status::kNotFound;  // the key stays pending
+    }
+    o = MakePendingOrder(Maker::kOther);
+  }
+  EnsureSorted(*o);
+  EntryCompare cmp{this, o};
+  const Slot probe = MakeSlot(*o, &m_probe);
+  size_t i = LowerBound(o->seq.data(), 0, o->seq.size(), probe, cmp);
+  if (i == o->seq.size() || cmp(o->seq[i], probe) != 0) {
+    m_current_entry = nullptr;
+    m_current_index = -1;
+    return Status::kNotFound;
+  }
+  m_current_entry = o->seq[i].e;
+  m_current_index = o == m_current ? int64_t(i) : -1;
+  CopyOut(m_current_entry);
+  return Status::kOk;
+}
+
+Status QueueImpl::Put(const QueueKey* key) {
+  if (!m_current_entry) return Status::kNotFound;
+  Order* key_order = nullptr;
+  if (key) {
+    key_order = NameKey(*key);
+    Order* made = MakePendingOrder(Maker::kOther);
+    if (!key_order) key_order = made;
+  } else {
+    Touch(m_current);
+  }
+  Entry* e = m_current_entry;
+  ReserveAll(0);
+  // Old contents, for finding which orders' key fields changed.
+  std::vector<uint8_t> old_record(m_size);
+  std::memcpy(old_record.data(), View(e, 0, m_size), m_size);
+  std::unique_ptr<uint8_t[]> blob;
+  uint32_t size = 0;
+  bool coded = false;
+  PrepareStore(blob, size, coded);
+
+  // Take the entry out of every order whose key fields changed, while it still holds its
+  // old contents (so sorted orders find it by binary search).
+  std::vector<Order*> moved;
+  moved.reserve(m_orders.size());
+  bool stays_changed = false;
+  for (auto& o : m_orders) {
+    if (o->fields.empty()) continue;
+    bool changed = CompareRecords(old_record.data(), m_buffer, *o) != 0;
+    if (!changed) continue;
+    if (o.get() == m_current && !key) {
+      o->sorted = false;  // the entry keeps its position in the current order
+      stays_changed = true;
+      continue;
+    }
+    size_t i = IndexOf(*o, e);
+    o->seq.erase(o->seq.begin() + ptrdiff_t(i));
+    moved.push_back(o.get());
+  }
+  // The current order under a key: the entry moves to the key's insertion point.
+  bool move_current = key && std::find(moved.begin(), moved.end(), m_current) == moved.end();
+  size_t current_at = 0;
+  if (move_current) {
+    current_at = IndexOf(*m_current, e);
+    m_current->seq.erase(m_current->seq.begin() + ptrdiff_t(current_at));
+  }
+
+  // Store the new contents.
+  if (!m_large) {
+    std::memcpy(e->data, m_buffer, m_size);
+  } else {
+    m_storage -= e->stored;
+    delete[] e->data;
+    e->data = blob.release();
+    e->stored = size;
+    e->coded = coded;
+    m_storage += e->stored;
+  }
+
+  if (stays_changed) {
+    // Its key changed in place: the slot's code follows.
+    size_t i = m_current_index >= 0 && size_t(m_current_index) < m_current->seq.size() &&
+                       m_current->seq[size_t(m_current_index)].e == e
+                   ? size_t(m_current_index)
+                   : IndexOfEntry(*m_current, e);
+    if (i < m_current->seq.size()) m_current->seq[i] = MakeSlot(*m_current, e);
+  }
+  for (Order* o : moved) {
+    if (o == m_current) continue;
+    const Slot slot = MakeSlot(*o, e);
+    size_t at = InsertionPoint(*o, slot);
+    o->seq.insert(o->seq.begin() + ptrdiff_t(at), slot);
+  }
+  if (key && (move_current || std::find(moved.begin(), moved.end(), m_current) != moved.end())) {
+    Order& cur = *m_current;
+    const Order& by = *key_order;
+    const bool same = &by == &cur;
+    EntryCompare cmp{this, &by, same};
+    const Slot slot = MakeSlot(cur, e);
+    size_t at = UpperBound(cur.seq.data(), 0, cur.seq.size(), same ? slot : Slot{e, 0}, cmp);
+    cur.seq.insert(cur.seq.begin() + ptrdiff_t(at), slot);
+    if (key_order != m_current) cur.sorted = false;
+    m_current_index = int64_t(at);
+  }
+  ++m_changes;
+  return Status::kOk;
+}
+
+Status QueueImpl::Delete() {
+  if (!m_current_entry) return Status::kNotFound;
+  Entry* e = m_current_entry;
+  for (auto& o : m_orders) {
+    size_t i = IndexOf(*o, e);
+    if (i < o->seq.size()) o->seq.erase(o->seq.begin() + ptrdiff_t(i));
+  }
+  FreeEntry(e);
+  m_current_entry = nullptr;
+  m_current_index = -1;
+  ++m_changes;
+  return Status::kOk;
+}
+
+void QueueImpl::DropOrder(Order* order) {
+  auto it = std::find_if(m_orders.begin(), m_orders.end(),
+                         [&](const std::unique_ptr<Order>& o) { return o.get() == order; });
+  if (it != m_orders.end()) m_orders.erase(it);
+}
+
+Status QueueImpl::Sort(const QueueKey& key) {
+  if (key.count() == 0) return Status::kOk;
+  Order* o = NameKey(key);
+  if (!o) o = MakePendingOrder(Maker::kSort);
+  EnsureSorted(*o);
+  Order* previous = m_current;
+  if (o != previous) {
+    m_current = o;
+    if (previous->key.count() == 0)
+      DropOrder(previous);
+    else
+      EnsureSorted(*previous);
+  }
+  m_current_index = -1;
+  ++m_changes;
+  return Status::kOk;
+}
+
+void QueueImpl::Free() {
+  if (m_current)
+    for (const Slot& s : m_current->seq) FreeEntry(s.e);
+  m_orders.clear();
+  m_orders.push_back(MakeOrder(QueueKey{}));
+  m_current = m_orders.front().get();
+  m_pending.reset();
+  m_current_entry = nullptr;
+  m_current_index = -1;
+  ++m_changes;
+}
+
+int32_t QueueImpl::Pointer() {
+  if (!m_current_entry) return 0;
+  if (m_current_index < 0) m_current_index = int64_t(IndexOf(*m_current, m_current_entry));
+  return int32_t(m_current_index + 1);
+}
+
+Status QueueImpl::Position(int32_t& position) {
+  Order& cur = *m_current;
+  EntryCompare cmp{this, &cur};
+  const Slot probe = MakeSlot(cur, &m_probe);
+  if (cur.sorted) {
+    size_t i = LowerBound(cur.seq.data(), 0, cur.seq.size(), probe, cmp);
+    position = int32_t(i + 1);
+    if (i < cur.seq.size() && cmp(cur.seq[i], probe) == 0) return Status::kOk;
+    return Status::kNotFound;
+  }
+  // Not sorted by its key (or an arrival order): scan for the first equal entry; without
+  // one the buffer would be appended.
+  for (size_t i = 0; i < cur.seq.size(); ++i) {
+    if (cmp(cur.seq[i], probe) == 0) {
+      position = int32_t(i + 1);
+      return Status::kOk;
+    }
+  }
+  position = int32_t(cur.seq.size() + 1);
+  return Status::kNotFound;
+}
+
+}  // namespace
+
+struct Queue {
+  std::shared_ptr<const DecodedLayout> layout;
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t buffer_size = 0;
+  std::unique_ptr<QueueImpl> impl;
+};
+
+namespace {
+
+void Post(Status status) {
+  if (status != Status::kOk) PostError(int(status));
+}
+
+// Makes the implementation on first need. False (and error 8) when memory runs out.
+QueueImpl* Impl(Queue* q) {
+  if (!q->impl) q->impl = std::make_unique<QueueImpl>(q->layout, q->buffer.get(), q->buffer_size);
+  return q->impl.get();
+}
+
+// Runs one operation: clears the error, checks the queue and the key, maps memory
+// exhaustion to error 8.
+template <typename Fn>
+void Run(Queue* q, const QueueKey* key, Fn fn) {
+  ClearError();
+  if (!q) return Post(Status::kNoQueue);
+  try {
+    if (key) {
+      // Check against the layout before anything is made.
+      const int32_t n = q->layout->EntryCount();
+      for (int i = 0; i < key->count(); ++i)
+        if (std::abs(int64_t(key->field(i))) > n) return Post(Status::kBadField);
+    }
+    Post(fn(*Impl(q)));
+  } catch (const std::bad_alloc&) {
+    Post(Status::kNoMemory);
+  }
+}
+
+}  // namespace
+
+Queue* QueueNew(const uint8_t* layout) {
+  try {
+    auto decoded = files::CachedLayout(layout);
+    if (!decoded || !decoded->ok()) return nullptr;
+    auto q = std::make_unique<Queue>();
+    const LayoutEntry& root = *decoded->Entry(0);
+    q->buffer_size = uint32_t(root.TotalSize());
+    q->buffer.reset(new uint8_t[q->buffer_size ? q->buffer_size : 1]());
+    q->layout = std::move(decoded);
+    ClearRecord(*q->layout, q->buffer.get(), 0);
+    return q.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void QueueDispose(Queue* queue) { delete queue; }
+
+uint8_t* QueueBuffer(Queue* queue) { return queue ? queue->buffer.get() : nullptr; }
+uint32_t QueueBufferSize(const Queue* queue) { return queue ? queue->buffer_size : 0; }
+
+void QueueClear(Queue* queue, int fill) {
+  if (!queue) return;
+  ClearRecord(*queue->layout, queue->buffer.get(), fill);
+}
+
+void QueueAdd(Queue* queue) {
+  Run(queue, nullptr, [](QueueImpl& q) { return q.Add(nullptr); });
+}
+
+void QueueAddByKey(Queue* queue, const QueueKey& key) {
+  Run(queue, &key, [&](QueueImpl& q) { return q.Add(&key); });
+}
+
+void QueueGet(Queue* queue, int32_t position) {
+  Run(queue, nullptr, [&](QueueImpl& q) { return q.Get(position); });
+}
+
+void QueueGetByKey(Queue* queue, const QueueKey& key) {
+  Run(queue, &key, [&](QueueImpl& q) { return q.GetByKey(key); });
+}
+
+void QueuePut(Queue* queue) {
+  Run(queue, nullptr, [](QueueImpl& q) { return q.Put(nullptr); });
+}
+
+void QueuePutByKey(Queue* queue, const QueueKey& key) {
+  Run(queue, &key, [&](QueueImpl& q) { return q.Put(&key); });
+}
+
+void QueueDelete(Queue* queue) {
+  Run(queue, nullptr, [](QueueImpl& q) { return q.Delete(); });
+}
+
+void QueueSort(Queue* queue, const QueueKey& key) {
+  Run(queue, &key, [&](QueueImpl& q) { return q.Sort(key); });
+}
+
+void QueueFree(Queue* queue) {
+  if (!queue) return;
+  ClearError();
+  try {
+    Impl(queue)->Free();
+  } catch (const std::bad_alloc&) {
+    PostError(int(Status::kNoMemory));
+  }
+}
+
+int32_t QueueRecords(Queue* queue) {
+  ClearError();
+  if (!queue) {
+    Post(Status::kNoQueue);
+    return 0;
+  }
+  return queue->impl ? queue->impl->Records() : 0;
+}
+
+int32_t QueuePointer(Queue* queue) {
+  ClearError();
+  if (!queue) {
+    Post(Status::kNoQueue);
+    return 0;
+  }
+  return queue->impl ? queue->impl->Pointer() : 0;
+}
+
+int32_t QueuePosition(Queue* queue) {
+  int32_t position = 0;
+  Run(queue, nullptr, [&](QueueImpl& q) { return q.Position(position); });
+  return position;
+}
+
+uint32_t QueueChanges(Queue* queue) {
+  ClearError();
+  if (!queue) {
+    Post(Status::kNoQueue);
+    return 0;
+  }
+  try {
+    return Impl(queue)->Changes();
+  } catch (const std::bad_alloc&) {
+    Post(Status::kNoMemory);
+    return 0;
+  }
+}
+
+size_t QueueStorageBytes(const Queue* queue) {
+  return queue && queue->impl ? queue->impl->StorageBytes() : 0;
+}
+
+}  // namespace tsl::core

@@ -1,0 +1,435 @@
+// Random sequences of queue operations against a plain reference model: orders as
+// vectors of record ids, searched linearly or with the standard algorithms, sorted by a
+// merge written from its steps. Every answer and error code must agree.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_record.h"
+#include "runtime/core/queue.h"
+#include "runtime/files/layout_builder.h"
+
+namespace tsl::core {
+namespace {
+
+using files::FieldSpec;
+using files::LayoutBuilder;
+using files::TypeCode;
+
+// LONG A, BYTE B, LONG ID (the model's identities are separate), and a text filler that makes the record large enough to be
+// stored compressed.
+struct MRec {
+  int32_t a = 0;
+  uint8_t b = 0;
+  int32_t id = 0;
+};
+constexpr uint32_t kRecordSize = 4 + 1 + 4 + 140;
+
+using Key = std::vector<int32_t>;
+
+struct MOrder {
+  Key key;
+  bool sorted = false;
+  std::vector<int> seq;
+};
+
+class Model {
+ public:
+  std::map<int, MRec> recs;
+  std::vector<std::unique_ptr<MOrder>> orders;  // most recently used first
+  MOrder* cur = nullptr;
+  std::optional<Key> pending;
+  int cur_entry = 0;  // 0: none
+  MRec buf;
+
+  Model() { Reset(); }
+  void Reset() {
+    recs.clear();
+    orders.clear();
+    orders.push_back(std::make_unique<MOrder>());
+    cur = orders[0].get();
+    pending.reset();
+    cur_entry = 0;
+  }
+
+  const MRec& Rec(int id) const { return id == 0 ? buf : recs.at(id); }
+  static int Field(const MRec& r, int f) { return f == 1 ? r.a : f == 2 ? r.b : r.id; }
+  int Cmp(int x, int y, const Key& key) const {
+    const MRec &rx = Rec(x), &ry = Rec(y);
+    for (int32_t f : key) {
+      int a = Field(rx, std::abs(f)), b = Field(ry, std::abs(f));
+      int r = a < b ? -1 : a > b;
+      if (r) return f < 0 ? -r : r;
+    }
+    if (!key.empty()) return 0;
+    // Whole records byte by byte: the model's bytes are the same as the queue's.
+    uint8_t bx[9], by[9];
+    Bytes(rx, bx);
+    Bytes(ry, by);
+    int r = std::memcmp(bx, by, 9);
+    return r < 0 ? -1 : r > 0;
+  }
+  static void Bytes(const MRec& r, uint8_t* out) {
+    std::memcpy(out, &r.a, 4);
+    out[4] = r.b;
+    std::memcpy(out + 5, &r.id, 4);
+  }
+
+  std::vector<int> Sorted(std::vector<int> v, const Key& key) const {
+    if (v.size() <= 9) {
+      std::vector<int> out;
+      for (int x : v) {
+        size_t at = std::upper_bound(out.begin(), out.end(), x,
+                                     [&](int val, int e) { return Cmp(e, val, key) > 0; }) -
+                    out.begin();
+        out.insert(out.begin() + long(at), x);
+      }
+      return out;
+    }
+    size_t m = (v.size() - 1) / 2;
+    std::vector<int> left = Sorted({v.begin(), v.begin() + long(m) + 1}, key);
+    std::vector<int> right = Sorted({v.begin() + long(m) + 1, v.end()}, key);
+    std::vector<int> out;
+    size_t l = 0, r = 0;
+    while (l < left.size() && Cmp(left[l], right[0], key) <= 0) out.push_back(left[l++]);
+    if (l == left.size()) {
+      out.insert(out.end(), right.begin(), right.end());
+      return out;
+    }
+    for (;;) {
+      out.push_back(right[r++]);
+      while (r < right.size() && Cmp(right[r], left[l], key) <= 0) out.push_back(right[r++]);
+      if (r == right.size()) {
+        out.insert(out.end(), left.begin() + long(l), left.end());
+        return out;
+      }
+      out.push_back(left[l++]);
+      while (l < left.size() && Cmp(left[l], right[r], key) <= 0) out.push_back(left[l++]);
+      if (l == left.size()) {
+        out.insert(out.end(), right.begin() + long(r), right.end());
+        return out;
+      }
+    }
+  }
+
+  void Sort(MOrder& o) {
+    if (o.key.empty()) return;
+    o.seq = Sorted(o.seq, o.key);
+    o.sorted = true;
+  }
+  void EnsureSorted(MOrder& o) {
+    if (!o.sorted && !o.key.empty()) Sort(o);
+  }
+  MOrder* Find(const Key& key) {
+    for (auto& o : orders)
+      if (!o->key.empty() && o->key == key) return o.get();
+    return nullptr;
+  }
+  void Touch(MOrder* o) {
+    for (size_t i = 0; i < orders.size(); ++i)
+      if (orders[i].get() == o) {
+        auto keep = std::move(orders[i]);
+        orders.erase(orders.begin() + long(i));
+        orders.insert(orders.begin(), std::move(keep));
+        return;
+      }
+  }
+  MOrder* Name(const Key& key) {
+    MOrder* o = Find(key);
+    if (o)
+      Touch(o);
+    else
+      pending = key;
+    return o;
+  }
+  enum Maker { kAdd, kSort, kOther };
+  MOrder* MakePending(Maker maker) {
+    if (!pending) return nullptr;
+    MOrder* chosen = nullptr;
+    if ((maker == kSort && cur->key.empty()) || (maker == kAdd && cur->seq.empty())) {
+      chosen = cur;
+    } else if (orders.size() < 16) {
+      orders.push_back(std::make_unique<MOrder>());
+      chosen = orders.back().get();
+      chosen->seq = cur->seq;
+    } else {
+      for (auto it = orders.rbegin(); it != orders.rend(); ++it)
+        if (it->get() != cur) {
+          chosen = it->get();
+          break;
+        }
+    }
+    chosen->key = *pending;
+    chosen->sorted = false;
+    pending.reset();
+    Sort(*chosen);
+    Touch(chosen);
+    return chosen;
+  }
+  size_t UpperBy(const std::vector<int>& seq, int id, const Key& key) const {
+    return std::upper_bound(seq.begin(), seq.end(), id,
+                            [&](int val, int e) { return Cmp(e, val, key) > 0; }) - seq.begin();
+  }
+  size_t InsertionPoint(MOrder& o, int id) {
+    if (o.key.empty()) return o.seq.size();
+    EnsureSorted(o);
+    return UpperBy(o.seq, id, o.key);
+  }
+  static size_t Index(const MOrder& o, int id) {
+    return std::find(o.seq.begin(), o.seq.end(), id) - o.seq.begin();
+  }
+
+  int Add(const Key* key, int id) {
+    MOrder* ko = key ? Name(*key) : nullptr;
+    MOrder* made = MakePending(kAdd);
+    if (key && !ko) ko = made;
+    recs[id] = buf;
+    for (auto& o : orders)
+      if (o.get() != cur) o->seq.insert(o->seq.begin() + long(InsertionPoint(*o, id)), id);
+    size_t at;
+    if (!key) {
+      at = cur->seq.size();
+      if (cur->sorted && !cur->seq.empty() && Cmp(cur->seq.back(), id, cur->key) > 0) cur->sorted = false;
+    } else {
+      if (ko == cur) EnsureSorted(*cur);
+      at = UpperBy(cur->seq, id, ko->key);
+      if (ko != cur) cur->sorted = false;
+    }
+    cur->seq.insert(cur->seq.begin() + long(at), id);
+    cur_entry = id;
+    if (!key) Touch(cur);
+    return 0;
+  }
+  int Get(int32_t pos) {
+    Touch(cur);
+    if (pos == 0) {
+      cur_entry = 0;
+      return 30;
+    }
+    if (pos < 0 || size_t(pos) > cur->seq.size()) return 30;
+    cur_entry = cur->seq[size_t(pos - 1)];
+    buf = recs[cur_entry];
+    return 0;
+  }
+  int GetByKey(const Key& key) {
+    if (key.empty()) return 30;
+    MOrder* o = Name(key);
+    if (!o) {
+      if (cur->seq.empty()) {
+        cur_entry = 0;
+        return 30;
+      }
+      o = MakePending(kOther);
+    }
+    EnsureSorted(*o);
+    for (int id : o->seq)  // the first equal entry, by a linear scan of the sorted order
+      if (Cmp(id, 0, o->key) == 0) {
+        cur_entry = id;
+        buf = recs[id];
+        return 0;
+      }
+    cur_entry = 0;
+    return 30;
+  }
+  int Put(const Key* key) {
+    if (!cur_entry) return 30;
+    MOrder* ko = nullptr;
+    if (key) {
+      ko = Name(*key);
+      MOrder* made = MakePending(kOther);
+      if (!ko) ko = made;
+    } else {
+      Touch(cur);
+    }
+    const int id = cur_entry;
+    std::vector<MOrder*> moved;
+    for (auto& o : orders) {
+      if (o->key.empty()) continue;
+      bool changed = Cmp(id, 0, o->key) != 0;  // the entry against the buffer
+      if (!changed) continue;
+      if (o.get() == cur && !key) {
+        o->sorted = false;
+        continue;
+      }
+      o->seq.erase(o->seq.begin() + long(Index(*o, id)));
+      moved.push_back(o.get());
+    }
+    bool cur_moved = std::find(moved.begin(), moved.end(), cur) != moved.end();
+    if (key && !cur_moved) cur->seq.erase(cur->seq.begin() + long(Index(*cur, id)));
+    recs[id] = buf;
+    for (MOrder* o : moved)
+      if (o != cur) o->seq.insert(o->seq.begin() + long(InsertionPoint(*o, id)), id);
+    if (key) {
+      cur->seq.insert(cur->seq.begin() + long(UpperBy(cur->seq, id, ko->key)), id);
+      if (ko != cur) cur->sorted = false;
+    }
+    return 0;
+  }
+  int Delete() {
+    if (!cur_entry) return 30;
+    for (auto& o : orders) o->seq.erase(o->seq.begin() + long(Index(*o, cur_entry)));
+    recs.erase(cur_entry);
+    cur_entry = 0;
+    return 0;
+  }
+  int SortBy(const Key& key) {
+    if (key.empty()) return 0;
+    MOrder* o = Name(key);
+    if (!o) o = MakePending(kSort);
+    EnsureSorted(*o);
+    MOrder* prev = cur;
+    if (o != prev) {
+      cur = o;
+      if (prev->key.empty()) {
+        for (size_t i = 0; i < orders.size(); ++i)
+          if (orders[i].get() == prev) orders.erase(orders.begin() + long(i));
+      } else {
+        EnsureSorted(*prev);
+      }
+    }
+    return 0;
+  }
+  int32_t Pointer() const {
+    return cur_entry ? int32_t(Index(*cur, cur_entry) + 1) : 0;
+  }
+  int Position(int32_t& pos) {
+    if (cur->sorted) {
+      size_t i = std::lower_bound(cur->seq.begin(), cur->seq.end(), 0,
+                                  [&](int e, int val) { return Cmp(e, val, cur->key) < 0; }) -
+                 cur->seq.begin();
+      pos = int32_t(i + 1);
+      return i < cur->seq.size() && Cmp(cur->seq[i], 0, cur->key) == 0 ? 0 : 30;
+    }
+    for (size_t i = 0; i < cur->seq.size(); ++i)
+      if (Cmp(cur->seq[i], 0, cur->key) == 0) {
+        pos = int32_t(i + 1);
+        return 0;
+      }
+    pos = int32_t(cur->seq.size() + 1);
+    return 30;
+  }
+};
+
+class QueueModelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kLong, "A")
+      .Add(TypeCode::kByte, "B")
+      .Add(TypeCode::kLong, "ID")
+      .Add(TypeCode::kString, "FILL", FieldSpec().Size(140));
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  ASSERT_EQ(QueueBufferSize(q), kRecordSize);
+  Model m;
+  std::mt19937 rng{static_cast<uint32_t>(GetParam())};
+  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}};
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  auto set_buffer = [&](MRec r) {
+    m.buf = r;
+    uint8_t* p = QueueBuffer(q);
+    Model::Bytes(r, p);
+    std::memset(p + 9, ' ', 140);
+  };
+  auto read_buffer = [&] {
+    MRec r;
+    const uint8_t* p = QueueBuffer(q);
+    std::memcpy(&r.a, p, 4);
+    r.b = p[4];
+    std::memcpy(&r.id, p + 5, 4);
+    return r;
+  };
+  int next_id = 1;
+  for (int step = 0; step < 1500; ++step) {
+    const unsigned op = pick(100);
+    int want = 0;
+    std::string what;
+    MRec r{int32_t(pick(5)), uint8_t(pick(4)), 0};
+    const Key& key = keys[pick(7)];
+    int32_t list[4] = {0, 0, 0, 0};  // a key as a zero-ended list
+    for (size_t i = 0; i < key.size(); ++i) list[i] = key[i];
+    const QueueKey qkey(list);
+    if (op < 25) {
+      what = "add";
+      r.id = next_id;
+      set_buffer(r);
+      want = m.Add(nullptr, next_id++);
+      QueueAdd(q);
+    } else if (op < 35) {
+      what = "add by key";
+      r.id = next_id;
+      set_buffer(r);
+      want = m.Add(&key, next_id++);
+      QueueAddByKey(q, qkey);
+    } else if (op < 50) {
+      what = "get";
+      int32_t pos = int32_t(pick(unsigned(m.cur->seq.size()) + 3)) - 1;
+      want = m.Get(pos);
+      QueueGet(q, pos);
+    } else if (op < 62) {
+      what = "get by key";
+      set_buffer(r);
+      want = m.GetByKey(key);
+      QueueGetByKey(q, qkey);
+    } else if (op < 72) {
+      what = "put";
+      MRec now = r;
+      now.id = m.buf.id;
+      set_buffer(now);
+      want = m.Put(nullptr);
+      QueuePut(q);
+    } else if (op < 77) {
+      what = "put by key";
+      MRec now = r;
+      now.id = m.buf.id;
+      set_buffer(now);
+      want = m.Put(&key);
+      QueuePutByKey(q, qkey);
+    } else if (op < 84) {
+      what = "delete";
+      want = m.Delete();
+      QueueDelete(q);
+    } else if (op < 93) {
+      what = "sort";
+      want = m.SortBy(key);
+      QueueSort(q, qkey);
+    } else if (op < 97) {
+      what = "position";
+      set_buffer(r);
+      int32_t pos = 0;
+      want = m.Position(pos);
+      EXPECT_EQ(QueuePosition(q), pos) << step;
+    } else if (op < 98) {
+      what = "free";
+      m.Reset();
+      QueueFree(q);
+    } else {
+      what = "read all";
+      for (int32_t i = 1; i <= int32_t(m.cur->seq.size()); ++i) {
+        m.Get(i);
+        QueueGet(q, i);
+        ASSERT_EQ(read_buffer().id, m.buf.id) << step << " at " << i;
+      }
+      continue;
+    }
+    ASSERT_EQ(GetErrorCode(), want) << step << " " << what;
+    ASSERT_EQ(QueueRecords(q), int32_t(m.cur->seq.size())) << step << " " << what;
+    ASSERT_EQ(QueuePointer(q), m.Pointer()) << step << " " << what;
+    MRec got = read_buffer();
+    ASSERT_EQ(got.id, m.buf.id) << step << " " << what;
+    ASSERT_EQ(got.a, m.buf.a) << step << " " << what;
+  }
+  QueueDispose(q);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, QueueModelTest, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8));
+
+}  // namespace
+}  // namespace tsl::core

@@ -1,0 +1,362 @@
+// Queues: the worked orders, positions and errors, sort orders kept per key, compressed
+// storage, the change counter.
+#include "runtime/core/queue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error_record.h"
+#include "runtime/files/layout_builder.h"
+
+namespace tsl::core {
+namespace {
+
+using files::FieldSpec;
+using files::LayoutBuilder;
+using files::TypeCode;
+
+// A record of a LONG N and a one-character STRING T.
+struct Rec {
+  int32_t n;
+  char t;
+};
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LayoutBuilder b;
+    b.Add(TypeCode::kLong, "N").Add(TypeCode::kString, "T", FieldSpec().Size(1));
+    m_layout = b.Build();
+    q = QueueNew(m_layout.data());
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(QueueBufferSize(q), 5u);
+  }
+  void TearDown() override { QueueDispose(q); }
+
+  void Set(int32_t n, char t = ' ') {
+    std::memcpy(QueueBuffer(q), &n, 4);
+    QueueBuffer(q)[4] = uint8_t(t);
+  }
+  Rec Buffer() {
+    Rec r;
+    std::memcpy(&r.n, QueueBuffer(q), 4);
+    r.t = char(QueueBuffer(q)[4]);
+    return r;
+  }
+  void Add(int32_t n, char t = ' ') {
+    Set(n, t);
+    QueueAdd(q);
+    ASSERT_EQ(GetErrorCode(), 0);
+  }
+  // The current order as "n t" pairs.
+  std::string Contents() {
+    std::string s;
+    for (int32_t i = 1; i <= QueueRecords(q); ++i) {
+      QueueGet(q, i);
+      Rec r = Buffer();
+      if (!s.empty()) s += ' ';
+      s += std::to_string(r.n);
+      if (r.t != ' ') s += r.t;
+    }
+    return s;
+  }
+
+  std::vector<uint8_t> m_layout;
+  Queue* q = nullptr;
+};
+
+TEST_F(QueueTest, SortAscendingAndDescending) {
+  Add(3);
+  Add(1);
+  Add(2);
+  QueueSort(q, {1});
+  EXPECT_EQ(Contents(), "1 2 3");
+  QueueSort(q, {-1});
+  EXPECT_EQ(Contents(), "3 2 1");
+  QueueSort(q, {1});
+  EXPECT_EQ(Contents(), "1 2 3");
+}
+
+TEST_F(QueueTest, EqualKeysFirstEqualLookupAndInsertionAfterEquals) {
+  Add(1, 'b');
+  Add(2, 'a');
+  Add(1, 'a');
+  QueueSort(q, {1});
+  EXPECT_EQ(Contents(), "1b 1a 2a");
+
+  Set(1, 'z');
+  QueueGetByKey(q, {1});
+  EXPECT_EQ(GetErrorCode(), 0);
+  EXPECT_EQ(Buffer().t, 'b');
+  EXPECT_EQ(QueuePointer(q), 1);
+
+  Set(1, 'c');
+  QueueAddByKey(q, {1});
+  EXPECT_EQ(GetErrorCode(), 0);
+  EXPECT_EQ(QueuePointer(q), 3);
+  EXPECT_EQ(Contents(), "1b 1a 1c 2a");
+
+  // A two-field key, the text descending.
+  QueueSort(q, {1, -2});
+  EXPECT_EQ(Contents(), "1c 1b 1a 2a");
+}
+
+TEST_F(QueueTest, TheMergeOfTenEntries) {
+  const int keys[] = {1, 1, 1, 1, 2, 1, 1, 1, 1, 2};
+  for (int i = 0; i < 10; ++i) Add(keys[i], char('a' + i));
+  QueueSort(q, {1});
+  std::string tags;
+  for (int32_t i = 1; i <= 10; ++i) {
+    QueueGet(q, i);
+    tags += Buffer().t;
+  }
+  EXPECT_EQ(tags, "abcdfghije");
+}
+
+TEST_F(QueueTest, GetPositionsAndErrors) {
+  Add(10);
+  Add(20);
+  QueueGet(q, 2);
+  EXPECT_EQ(QueuePointer(q), 2);
+  QueueGet(q, 0);
+  EXPECT_EQ(GetErrorCode(), 30);
+  EXPECT_EQ(QueuePointer(q), 0);
+  Set(99);
+  QueueGet(q, 3);
+  EXPECT_EQ(GetErrorCode(), 30);
+  EXPECT_EQ(Buffer().n, 99);
+  QueueGet(q, -1);
+  EXPECT_EQ(GetErrorCode(), 30);
+  QueueRecords(q);
+  EXPECT_EQ(GetErrorCode(), 0);  // every operation clears the error first
+
+  Set(10);
+  QueueGetByKey(q, {});
+  EXPECT_EQ(GetErrorCode(), 30);
+  Set(15);
+  QueueGetByKey(q, {1});
+  EXPECT_EQ(GetErrorCode(), 30);
+  EXPECT_EQ(Buffer().n, 15);
+  EXPECT_EQ(QueuePointer(q), 0);
+}
+
+TEST_F(QueueTest, PositionInSortedAndUnsortedOrders) {
+  Add(7);
+  Add(1);
+  Add(3);
+  QueueSort(q, {1});
+  struct Case {
+    int32_t key;
+    int32_t position;
+    int error;
+  } cases[] = {{5, 3, 30}, {3, 2, 0}, {0, 1, 30}, {1, 1, 0}, {7, 3, 0}, {8, 4, 30}};
+  for (const Case& c : cases) {
+    Set(c.key);
+    EXPECT_EQ(QueuePosition(q), c.position) << c.key;
+    EXPECT_EQ(GetErrorCode(), c.error) << c.key;
+  }
+  // An add that does not belong at the end leaves the order unsorted: the position scans.
+  Add(2);
+  Set(2);
+  EXPECT_EQ(QueuePosition(q), 4);
+  EXPECT_EQ(GetErrorCode(), 0);
+  Set(4);
+  EXPECT_EQ(QueuePosition(q), 5);
+  EXPECT_EQ(GetErrorCode(), 30);
+}
+
+// An order that stopped counting as sorted is sorted again before a lookup uses it.
+TEST_F(QueueTest, LookupInAnOrderThatStoppedBeingSorted) {
+  for (int i = 1; i <= 40; ++i) Add(i * 2);
+  QueueSort(q, {1});
+  Add(1);  // appended at the end of the current order, which is no longer sorted
+  Add(0);
+  Set(1);
+  QueueGetByKey(q, {1});
+  EXPECT_EQ(GetErrorCode(), 0);
+  EXPECT_EQ(Buffer().n, 1);
+  EXPECT_EQ(QueuePointer(q), 2);  // the order was sorted again: 0 1 2 4 ...
+  Set(0);
+  QueueGetByKey(q, {1});
+  EXPECT_EQ(QueuePointer(q), 1);
+}
+
+TEST_F(QueueTest, SeveralOrdersStayInStep) {
+  Add(3, 'a');
+  Add(1, 'c');
+  Add(2, 'b');
+  QueueSort(q, {2});  // by text
+  EXPECT_EQ(Contents(), "3a 2b 1c");
+  // A lookup by the number uses (and makes) the number order, but positions stay those
+  // of the current text order.
+  Set(1);
+  QueueGetByKey(q, {1});
+  EXPECT_EQ(Buffer().t, 'c');
+  EXPECT_EQ(QueuePointer(q), 3);
+  // A put changing the number moves the entry in the number order only.
+  Set(0, 'c');
+  QueuePut(q);
+  EXPECT_EQ(GetErrorCode(), 0);
+  EXPECT_EQ(Contents(), "3a 2b 0c");
+  QueueSort(q, {1});
+  EXPECT_EQ(Contents(), "0c 2b 3a");
+  // Delete removes from every order and leaves no current entry.
+  QueueGet(q, 2);
+  QueueDelete(q);
+  EXPECT_EQ(GetErrorCode(), 0);
+  EXPECT_EQ(QueuePointer(q), 0);
+  QueuePut(q);
+  EXPECT_EQ(GetErrorCode(), 30);
+  QueueDelete(q);
+  EXPECT_EQ(GetErrorCode(), 30);
+  EXPECT_EQ(Contents(), "0c 3a");
+  QueueSort(q, {2});
+  EXPECT_EQ(Contents(), "3a 0c");
+  // PutByKey moves the entry to its key position in the current order.
+  QueueGet(q, 1);
+  Set(3, 'z');
+  QueuePutByKey(q, {2});
+  EXPECT_EQ(QueuePointer(q), 2);
+  EXPECT_EQ(Contents(), "0c 3z");
+}
+
+TEST_F(QueueTest, BadKeyFieldsAndMissingQueue) {
+  Add(1);
+  QueueSort(q, {3});
+  EXPECT_EQ(GetErrorCode(), 75);
+  QueueGetByKey(q, {-3});
+  EXPECT_EQ(GetErrorCode(), 75);
+  QueueAddByKey(q, {1, 9});
+  EXPECT_EQ(GetErrorCode(), 75);
+  EXPECT_EQ(QueueRecords(q), 1);
+
+  QueueAdd(nullptr);
+  EXPECT_EQ(GetErrorCode(), 7);
+  QueueGet(nullptr, 1);
+  EXPECT_EQ(GetErrorCode(), 7);
+  EXPECT_EQ(QueueRecords(nullptr), 0);
+  EXPECT_EQ(GetErrorCode(), 7);
+  QueueFree(nullptr);
+  QueueClear(nullptr, 0);
+  QueueDispose(nullptr);
+}
+
+TEST_F(QueueTest, ChangeCounter) {
+  uint32_t c = QueueChanges(q);
+  auto changed = [&] {
+    uint32_t now = QueueChanges(q);
+    bool differs = now != c;
+    c = now;
+    return differs;
+  };
+  Add(2);
+  EXPECT_TRUE(changed());
+  Add(1);
+  EXPECT_TRUE(changed());
+  QueueGet(q, 1);
+  EXPECT_FALSE(changed());
+  Set(5);
+  QueuePut(q);
+  EXPECT_TRUE(changed());
+  QueueSort(q, {1});
+  EXPECT_TRUE(changed());
+  QueueGet(q, 1);
+  QueueDelete(q);
+  EXPECT_TRUE(changed());
+  QueueFree(q);
+  EXPECT_TRUE(changed());
+  EXPECT_EQ(QueueRecords(q), 0);
+  EXPECT_EQ(QueuePointer(q), 0);
+}
+
+TEST(QueueTypes, UnsignedAndRealKeys) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kUlong, "U").Add(TypeCode::kReal, "R");
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  struct Row {
+    uint32_t u;
+    double r;
+  } rows[] = {{0x80000000u, 5.0}, {1, 2.5}, {0xFFFFFFFFu, 3.0}, {7, 1.0}};
+  for (const Row& row : rows) {
+    std::memcpy(QueueBuffer(q), &row.u, 4);
+    std::memcpy(QueueBuffer(q) + 4, &row.r, 8);
+    QueueAdd(q);
+  }
+  QueueSort(q, {1});
+  std::vector<uint32_t> got;
+  for (int i = 1; i <= 4; ++i) {
+    QueueGet(q, i);
+    uint32_t u;
+    std::memcpy(&u, QueueBuffer(q), 4);
+    got.push_back(u);
+  }
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 7, 0x80000000u, 0xFFFFFFFFu}));
+
+  // A real key within the tolerance finds its entry.
+  double near = 5.000000000001;
+  std::memcpy(QueueBuffer(q) + 4, &near, 8);
+  QueueGetByKey(q, {2});
+  EXPECT_EQ(GetErrorCode(), 0);
+  uint32_t u;
+  std::memcpy(&u, QueueBuffer(q), 4);
+  EXPECT_EQ(u, 0x80000000u);
+  QueueDispose(q);
+}
+
+TEST(QueueStorage, LargeBlankRecordsAreStoredSmallAndReadBackExactly) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kLong, "ID")
+      .Add(TypeCode::kString, "NAME", FieldSpec().Size(500))
+      .Add(TypeCode::kCstring, "PATH", FieldSpec().Size(300))
+      .Add(TypeCode::kPstring, "NOTE", FieldSpec().Size(196));
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  ASSERT_EQ(QueueBufferSize(q), 1000u);
+  uint8_t* buf = QueueBuffer(q);
+  // Cleared by the layout: blanks, an empty zero-terminated and an empty counted text.
+  EXPECT_EQ(buf[4], ' ');
+  EXPECT_EQ(buf[504], 0);
+  EXPECT_EQ(buf[804], 0);
+  const int kEntries = 200;
+  for (int i = 0; i < kEntries; ++i) {
+    QueueClear(q, 0);
+    std::memcpy(buf, &i, 4);
+    std::string name = "entry " + std::to_string(i);
+    std::memcpy(buf + 4, name.data(), name.size());
+    std::strcpy(reinterpret_cast<char*>(buf + 504), "C:\\data");
+    buf[804] = 3;
+    std::memcpy(buf + 805, "abc", 3);
+    QueueAdd(q);
+  }
+  EXPECT_LT(QueueStorageBytes(q), size_t(kEntries) * 100);
+  for (int i = 0; i < kEntries; i += 37) {
+    QueueClear(q, 1);
+    QueueGet(q, i + 1);
+    int32_t id;
+    std::memcpy(&id, buf, 4);
+    EXPECT_EQ(id, i);
+    std::string name = "entry " + std::to_string(i);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 4), name.size()), name);
+    EXPECT_EQ(buf[4 + name.size()], ' ');
+    EXPECT_EQ(buf[503], ' ');
+    EXPECT_STREQ(reinterpret_cast<char*>(buf + 504), "C:\\data");
+    EXPECT_EQ(buf[804], 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 805), 3), "abc");
+  }
+  // An incompressible record is stored as it is and still reads back. (Adding tidies
+  // the text tails in the buffer itself, outside the texts' values.)
+  for (int i = 0; i < 1000; ++i) buf[i] = uint8_t(i * 7 + i / 13);
+  QueueAdd(q);
+  std::vector<uint8_t> noisy(buf, buf + 1000);
+  QueueClear(q, 0);
+  QueueGet(q, kEntries + 1);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 1000), noisy);
+  QueueDispose(q);
+}
+
+}  // namespace
+}  // namespace tsl::core

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/real_equality.h"
 #include "runtime/core/decimal_stack.h"
 #include "runtime/core/string_stack.h"
@@ -601,6 +602,114 @@ class TextValue final : public Value {
   TextForm m_form;
 };
 
+// ---------------------------------------------------------------------------------------
+// OLE values: a reference to a counted wide string (type 42) and a variant (type 45),
+// through the platform seam. Both combine as texts.
+
+class OleStringValue final : public Value {
+ public:
+  explicit OleStringValue(void* address) : Value(address) {}
+
+  // A reference to platform memory cannot be stored and read back.
+  void Save(ValueWriter&) const override { TypingFailure(TypingError::kUnsupported); }
+  void Load(ValueReader&) override { TypingFailure(TypingError::kUnsupported); }
+
+  int Type() const override { return int(TypeCode::kOleString); }
+  uint32_t Size() const override { return sizeof(char16_t*); }
+  ValueKind Kind() const override { return ValueKind::kText; }
+
+  char16_t* Stored() const { return m_address ? LoadAs<char16_t*>(m_address) : nullptr; }
+  // The variable holds its string: a new one replaces and frees the old.
+  void Replace(char16_t* text) {
+    char16_t* old = Stored();
+    StoreAs<char16_t*>(m_address, text);
+    if (old != text) platform::FreeCountedWide(old);
+  }
+
+  void TakeText() override { Replace(PopIntoCountedWide()); }
+  void GiveText() const override { PushCountedWide(Stored()); }
+  void TakeDecimal() override {
+    PushNumberFromDecimal();
+    TakeText();
+  }
+  void GiveDecimal() const override {
+    GiveText();
+    StringToDecimal();
+  }
+  double GetReal() const override {
+    GiveText();
+    return PopDouble();
+  }
+  int32_t GetLong() const override {
+    GiveText();
+    StringToDecimal();
+    return PopDecimalInteger();
+  }
+  void Clear(int) override { Replace(nullptr); }
+  void SetLong(int32_t value) override {
+    PushInteger(value);
+    TakeText();
+  }
+  void SetReal(double value) override {
+    PushDouble(value);
+    TakeText();
+  }
+  void Assign(const Value& other) override {
+    other.GiveText();
+    TakeText();
+  }
+  Value* Clone(bool copy) const override { return MakeValue(m_address, Type(), 0, 0, copy); }
+  void Release() override {
+    if (m_owns) platform::FreeCountedWide(Stored());
+    Value::Release();
+  }
+  // A private copy holds its own duplicate of the string.
+  void DuplicateReferenced() {
+    char16_t* text = Stored();
+    StoreAs<char16_t*>(m_address, text ? platform::AllocCountedWide(text, platform::CountedWideLength(text))
+                                       : nullptr);
+  }
+};
+
+class OleVariantValue final : public Value {
+ public:
+  explicit OleVariantValue(void* address) : Value(address) {}
+
+  // A reference to platform memory cannot be stored and read back.
+  void Save(ValueWriter&) const override { TypingFailure(TypingError::kUnsupported); }
+  void Load(ValueReader&) override { TypingFailure(TypingError::kUnsupported); }
+
+  int Type() const override { return int(TypeCode::kOleVariant); }
+  uint32_t Size() const override { return uint32_t(platform::kVariantSize); }
+  ValueKind Kind() const override { return ValueKind::kText; }
+
+  void TakeText() override { PopIntoVariant(m_address); }
+  void GiveText() const override { PushVariant(m_address); }
+  void TakeDecimal() override { platform::VariantSetDouble(m_address, PopDecimalDouble()); }
+  void GiveDecimal() const override { PushDecimalDouble(platform::VariantToDouble(m_address)); }
+  double GetReal() const override { return platform::VariantToDouble(m_address); }
+  int32_t GetLong() const override {
+    return int32_t(TruncateChecked(GetReal(), INT32_MIN, INT32_MAX, INT32_MIN));
+  }
+  void Clear(int) override { platform::VariantClear(m_address); }
+  void SetLong(int32_t value) override { platform::VariantSetInteger(m_address, value); }
+  void SetReal(double value) override { platform::VariantSetDouble(m_address, value); }
+  void Assign(const Value& other) override {
+    other.GiveText();
+    TakeText();
+  }
+  Value* Clone(bool copy) const override { return MakeValue(m_address, Type(), 0, 0, copy); }
+  void Release() override {
+    if (m_owns) platform::VariantClear(m_address);
+    Value::Release();
+  }
+  // A private copy holds its own copy of the variant (and of any string in it).
+  void CopyVariant(const void* source) {
+    platform::VariantInit(m_address);
+    if (source) platform::VariantCopy(m_address, source);
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -630,7 +739,7 @@ bool IsValueType(int type) {
   switch (type & 0xFF) {
     case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
     case 11: case 13: case 14: case 15: case 18: case 19: case 20: case 22: case 31:
-    case 43:
+    case 42: case 43: case 45:
       return true;
     default:
       return false;
@@ -664,6 +773,8 @@ Value* Construct(void* address, int type, uint32_t size, uint8_t places) {
     case TypeCode::kPstring: return new (std::nothrow) TextValue(address, 20, size, TextForm::kCounted);
     case TypeCode::kAny: return new (std::nothrow) TextValue(address, 31, 4, TextForm::kFixed);
     case TypeCode::kSized: return new (std::nothrow) TextValue(address, 31, size, TextForm::kFixed);
+    case TypeCode::kOleString: return new (std::nothrow) OleStringValue(address);
+    case TypeCode::kOleVariant: return new (std::nothrow) OleVariantValue(address);
     default: return nullptr;
   }
 }
@@ -681,10 +792,22 @@ Value* MakeValue(void* address, int type, uint32_t size, uint8_t places, bool co
   Value* v = Construct(address, type, size, places);
   // With copy the object takes private storage of its class's size, copied from the
   // caller's bytes.
-  if (v && copy && !v->TakePrivateCopy(v->Size())) {
+  if (!v || !copy) return v;
+  if (type == int(TypeCode::kOleVariant)) {
+    // A variant is copied by the platform's rules, not byte by byte.
+    v->SetAddress(nullptr);
+    if (!v->TakePrivateCopy(v->Size())) {
+      delete v;
+      return nullptr;
+    }
+    static_cast<OleVariantValue*>(v)->CopyVariant(address);
+    return v;
+  }
+  if (!v->TakePrivateCopy(v->Size())) {
     delete v;
     return nullptr;
   }
+  if (type == int(TypeCode::kOleString)) static_cast<OleStringValue*>(v)->DuplicateReferenced();
   return v;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/platform.h"
 #include "runtime/core/real_equality.h"
 #include "runtime/core/decimal_stack.h"
 #include "runtime/core/string_stack.h"
@@ -69,7 +70,7 @@ class BufferReader : public ValueReader {
 
 TEST(TypedValue, UnknownTypeCodesReportMakeUfoError) {
   int32_t storage = 0;
-  for (int type : {0, 12, 16, 17, 21, 23, 30, 41, 200}) {
+  for (int type : {0, 12, 16, 17, 21, 23, 30, 41, 44, 200}) {
     ClearError();
     EXPECT_EQ(MakeValue(&storage, type, 4, 0, false), nullptr) << type;
     EXPECT_EQ(GetErrorCode(), 501) << type;
@@ -399,6 +400,46 @@ TEST(TypedValue, DecimalsGoThroughTheDecimalStack) {
   EXPECT_EQ(d->GetReal(), 6.5);
   EXPECT_EQ(StringStackDepth(), 0);
   EXPECT_EQ(DecimalStackDepth(), 0);
+}
+
+TEST(TypedValue, OleStringsAndVariants) {
+  // Type 42: a reference to a counted wide string; a copy duplicates the string itself.
+  const char16_t hello[] = u"hello";
+  char16_t* text = platform::AllocCountedWide(hello, 5);
+  ValuePtr s(MakeValue(&text, 42, 0, 0, false));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->Kind(), ValueKind::kText);
+  s->GiveText();
+  EXPECT_EQ(PopText(), "hello");
+  ValuePtr copy(MakeValue(&text, 42, 0, 0, true));
+  char16_t* copied = *static_cast<char16_t**>(copy->Address());
+  EXPECT_NE(copied, text);
+  EXPECT_EQ(platform::CountedWideLength(copied), 5u);
+  PushText("42", 2);
+  s->TakeText();  // replaces (and frees) the variable's string
+  EXPECT_EQ(s->GetLong(), 42);
+  copy->GiveText();
+  EXPECT_EQ(PopText(), "hello");
+  copy.reset();  // frees its duplicate
+  s->Clear(0);
+  EXPECT_EQ(text, nullptr);
+
+  // Type 45: a variant; a copy is made by the platform's variant copy.
+  alignas(8) uint8_t variant[platform::kVariantBufferSize];
+  platform::VariantInit(variant);
+  ValuePtr v(MakeValue(variant, 45, 0, 0, false));
+  ASSERT_TRUE(v);
+  v->SetReal(2.5);
+  EXPECT_EQ(v->GetReal(), 2.5);
+  v->SetLong(-7);
+  EXPECT_EQ(v->GetLong(), -7);
+  PushText("abc", 3);
+  v->TakeText();
+  ValuePtr vcopy(MakeValue(variant, 45, 0, 0, true));
+  v->Clear(0);
+  vcopy->GiveText();
+  EXPECT_EQ(PopText(), "abc");
+  EXPECT_EQ(StringStackDepth(), 0);
 }
 
 TEST(TypedValue, OtherNumericClasses) {

@@ -1,0 +1,110 @@
+// Per-thread variables through ThreadLocalAddress against a plain thread_local, and
+// StartThread up to the started procedure's first instruction against a bare
+// CreateThread. Win32, run under Wine; the ratios are printed after the runs.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "runtime/core/module_table.h"
+#include "runtime/core/win32/runtime_init.h"
+#include "runtime/core/win32/thread_record.h"
+#include "runtime/core/win32/threads.h"
+#include "runtime/core/win32/windows_api.h"
+
+namespace {
+
+using namespace tsl::core;
+using namespace tsl::core::win32;
+
+extern ModuleDescriptor g_module;
+struct BenchData {
+  TlsHeader header;
+  int value;
+};
+BenchData g_data = {{kUnregisteredSlot, &g_module}, 0};
+ModuleDescriptor g_module = {
+    nullptr, nullptr, nullptr, nullptr, &g_data.header, &g_data + 1, &g_data + 1,
+    &g_data + 1, 1, 0, 0, 0, 10000, 12567, 900, kRtlSignature};
+
+thread_local int t_value = 0;
+
+void BM_ThreadLocalAddress(benchmark::State& state) {
+  for (auto _ : state) {
+    int* v = PerThread(&g_data.value, &g_data.header);
+    benchmark::DoNotOptimize(++*v);
+  }
+}
+BENCHMARK(BM_ThreadLocalAddress);
+
+void BM_PlainThreadLocal(benchmark::State& state) {
+  for (auto _ : state) {
+    int* v = &t_value;
+    benchmark::DoNotOptimize(v);
+    benchmark::DoNotOptimize(++*v);
+  }
+}
+BENCHMARK(BM_PlainThreadLocal);
+
+HANDLE g_first = nullptr;
+void FirstInstruction() { SetEvent(g_first); }
+DWORD WINAPI BareFirstInstruction(LPVOID) {
+  SetEvent(g_first);
+  return 0;
+}
+
+void BM_StartThreadToFirstInstruction(benchmark::State& state) {
+  g_first = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  for (auto _ : state) {
+    StartThread(FirstInstruction, 0, 0);
+    ReleaseStartedThreads();
+    WaitForSingleObject(g_first, INFINITE);
+    state.PauseTiming();
+    while (CurrentProcess()->records_in_use != 0) Sleep(0);
+    state.ResumeTiming();
+  }
+  CloseHandle(g_first);
+}
+BENCHMARK(BM_StartThreadToFirstInstruction)->UseRealTime();
+
+void BM_CreateThreadToFirstInstruction(benchmark::State& state) {
+  g_first = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  for (auto _ : state) {
+    HANDLE h = CreateThread(nullptr, kMinimumStackSize, BareFirstInstruction, nullptr, 0, nullptr);
+    WaitForSingleObject(g_first, INFINITE);
+    state.PauseTiming();
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+    state.ResumeTiming();
+  }
+  CloseHandle(g_first);
+}
+BENCHMARK(BM_CreateThreadToFirstInstruction)->UseRealTime();
+
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!RuntimeInit(nullptr, &g_module)) return 1;
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto ratio = [&](const char* a, const char* b) {
+    auto x = reporter.ns.find(a), y = reporter.ns.find(b);
+    if (x != reporter.ns.end() && y != reporter.ns.end() && y->second > 0)
+      std::printf("ratio %s / %s = %.2f\n", a, b, x->second / y->second);
+  };
+  ratio("BM_ThreadLocalAddress", "BM_PlainThreadLocal");
+  ratio("BM_StartThreadToFirstInstruction/real_time", "BM_CreateThreadToFirstInstruction/real_time");
+  return 0;
+}

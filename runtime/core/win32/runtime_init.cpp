@@ -15,6 +15,7 @@
 #include "runtime/core/win32/threads.h"
 
 namespace tsl::core::win32 {
+using detail::g_tls_index;
 namespace {
 
 constexpr std::size_t kDirectAllocationLimit = 128 * 1024;
@@ -23,7 +24,6 @@ constexpr std::size_t kDirectAllocationLimit = 128 * 1024;
 // kProcessMarker after), the record it attached to, its handle of the start-up semaphore.
 volatile LONG g_state_word = 0;
 ProcessRecord* g_process = nullptr;
-DWORD g_tls_index = TLS_OUT_OF_INDEXES;
 HANDLE g_semaphore = nullptr;
 // Modules registered through this copy; the copy's hold on the record (one `users`
 // count) goes with the last of them.
@@ -164,6 +164,7 @@ void DetachFromProcessRecord(bool at_exit) {
     }
   }
   g_process = nullptr;
+  g_tls_index = TLS_OUT_OF_INDEXES;
   InterlockedExchange(&g_state_word, 0);
   UnlockRecord();
   CloseHandle(g_semaphore);
@@ -254,22 +255,39 @@ void OnBehalfOf(ThreadRecord* t, F f) {
   if (own != t) TlsSetValue(p->tls_index, own);
 }
 
-void DetachThreadFromModule(ThreadRecord* t, ModuleDescriptor* d, int slot, bool run_term) {
+// Clears the thread's attachment bit; true for the one caller that cleared it, so that a
+// thread ending by itself and a module being unloaded never both release its block.
+bool ClaimAttachment(ThreadRecord* t, int slot) {
+  auto word = reinterpret_cast<volatile LONG*>(&t->attached[slot / 32]);
+  LONG mask = static_cast<LONG>(1u << (slot % 32));
+  return (InterlockedAnd(word, ~mask) & mask) != 0;
+}
+
+// `own`: the calling thread itself, or a thread whose OS thread has ended; its
+// termination procedures run and its block is freed. Otherwise the thread still runs:
+// only the link goes (so that a later module in this slot starts afresh) and the block
+// stays allocated, since the thread may hold addresses into it.
+void DetachThreadFromModule(ThreadRecord* t, ModuleDescriptor* d, int slot, bool own) {
   if (!IsAttached(t, slot)) return;
-  if (run_term)
+  if (own)
     OnBehalfOf(t, [&] {
       ScopedGuardFrame frame(CurrentThreadRecord());
       RunTerminatingPass(d->init_table_begin, d->init_table_end, kThreadTerm);
     });
-  // The block of a thread that still runs stays allocated: the thread may hold addresses
-  // into it. Only the link goes, so that a later module in this slot starts afresh.
-  if (run_term) FreeInstance(*d, t->instances[slot]);
+  if (!ClaimAttachment(t, slot)) return;
+  void* block = t->instances[slot];
   t->instances[slot] = nullptr;
-  t->attached[slot / 32] &= ~(1u << (slot % 32));
+  if (own) FreeInstance(*d, block);
   DropThreadReference(t);
 }
 
-void TerminateModule(ModuleDescriptor* d) {
+bool OsThreadEnded(const ThreadRecord* t) {
+  return t->thread && WaitForSingleObject(t->thread, 0) == WAIT_OBJECT_0;
+}
+
+// At the process's exit threads that still run are left alone; a library unloaded
+// earlier unlinks them.
+void TerminateModule(ModuleDescriptor* d, bool at_exit) {
   ProcessRecord* p = g_process;
   int slot = d->tls_begin->slot;
   if (!SlotIsRegistered(slot)) {
@@ -283,12 +301,11 @@ void TerminateModule(ModuleDescriptor* d) {
     return;
   }
   ThreadRecord* self = CurrentThreadRecord();
-  auto ended = [](ThreadRecord* t) {
-    return t->state == static_cast<LONG>(ThreadState::kFinished);
+  auto detach = [&](ThreadRecord* t) {
+    bool own = t == self || OsThreadEnded(t);
+    if (own || !at_exit) DetachThreadFromModule(t, d, slot, own);
   };
-  if (IsAttached(&p->main_thread, slot))
-    DetachThreadFromModule(&p->main_thread, d, slot,
-                           &p->main_thread == self || ended(&p->main_thread));
+  detach(&p->main_thread);
   // Records are collected first: termination procedures may take the process mutex.
   ThreadRecord* attached[kThreadChunkSize * 8];
   int n = 0;
@@ -299,7 +316,7 @@ void TerminateModule(ModuleDescriptor* d) {
     }
   });
   for (int i = 0; i < n; ++i) {
-    DetachThreadFromModule(attached[i], d, slot, attached[i] == self || ended(attached[i]));
+    detach(attached[i]);
     DropThreadReference(attached[i]);
   }
   if (!(d->attach_flags & kProcessTermDone)) {
@@ -361,6 +378,11 @@ void NTAPI ThreadDetachCallback(PVOID, DWORD reason, PVOID) {
 
 }  // namespace
 
+namespace detail {
+DWORD g_tls_index = TLS_OUT_OF_INDEXES;
+const std::size_t kInstancesOffset = offsetof(ThreadRecord, instances);
+}  // namespace detail
+
 // The loader calls TLS callbacks at every thread's end; this one ends adopted records.
 extern "C" __attribute__((section(".CRT$XLB"), used))
 const PIMAGE_TLS_CALLBACK tsl_thread_detach_callback = ThreadDetachCallback;
@@ -401,7 +423,7 @@ bool RuntimeInit(HINSTANCE instance, ModuleDescriptor* d) {
 
 void RuntimeTerm(ModuleDescriptor* d) {
   if (!g_process || !d || !d->tls_begin) return;
-  TerminateModule(d);
+  TerminateModule(d, false);
   if (g_modules_here == 0) DetachFromProcessRecord(false);
 }
 
@@ -438,10 +460,8 @@ void DetachModulesFromThread(ThreadRecord* t) {
     ModuleDescriptor* d = p->module_by_slot[slot];
     if (d)
       DetachThreadFromModule(t, d, slot, true);
-    else {
-      t->attached[slot / 32] &= ~(1u << (slot % 32));
+    else if (ClaimAttachment(t, slot))
       DropThreadReference(t);
-    }
   }
 }
 
@@ -454,7 +474,7 @@ void TerminateModulesAtExit() {
       std::string line = "No call to FreeLibrary for " + ModuleFileName(d->instance) + "\r\n";
       OutputDebugStringA(line.c_str());
     }
-    TerminateModule(d);
+    TerminateModule(d, true);
   }
   DetachFromProcessRecord(true);
 }

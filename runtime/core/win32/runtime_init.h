@@ -3,6 +3,7 @@
 // Win32.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/module_table.h"
@@ -27,10 +28,47 @@ void RuntimeTerm(ModuleDescriptor* descriptor);
 // access by a thread creates its copy and runs the module's thread initialisation.
 void* ThreadLocalAddress(void* address, TlsHeader* begin);
 
+namespace detail {
+// The process's TLS index as this module's copy of the runtime knows it, and the offset
+// of the instance table in a thread record: the fast path below reads both.
+extern DWORD g_tls_index;
+extern const std::size_t kInstancesOffset;
+
+// The thread's TLS slot read straight from the thread environment block (the first 64
+// slots sit at a fixed offset there), or through TlsGetValue for the expansion slots.
+inline void* CurrentRecordSlot() {
+  DWORD index = g_tls_index;
+  if (index < 64) {
+    void* slot;
+#if defined(__x86_64__)
+    __asm__("movq %%gs:0x1480(,%1,8), %0" : "=r"(slot) : "r"(static_cast<std::uintptr_t>(index)));
+    return slot;
+#elif defined(__i386__)
+    __asm__("movl %%fs:0xE10(,%1,4), %0" : "=r"(slot) : "r"(index));
+    return slot;
+#endif
+  }
+  return TlsGetValue(index);
+}
+}  // namespace detail
+
+// One TLS load, one indexed load of the thread's block and an addition when the thread
+// already has its copy; everything else goes through ThreadLocalAddress.
 template <class T>
 T* PerThread(T* address, TlsHeader* begin) {
+  if (!begin) return static_cast<T*>(ThreadLocalAddress(const_cast<void*>(static_cast<const void*>(address)), nullptr));
+  auto slot = static_cast<std::uint32_t>(begin->slot);
+  if (void* record = detail::CurrentRecordSlot();
+      record && slot < static_cast<std::uint32_t>(kSlotCount)) {
+    void* block =
+        reinterpret_cast<void* const*>(static_cast<char*>(record) + detail::kInstancesOffset)[slot];
+    if (block)
+      return reinterpret_cast<T*>(reinterpret_cast<char*>(address) +
+                                  (static_cast<char*>(block) - reinterpret_cast<char*>(begin)));
+  }
   return static_cast<T*>(ThreadLocalAddress(const_cast<void*>(static_cast<const void*>(address)), begin));
 }
+
 
 // Started threads: every registered module is initialised for the thread.
 void InitialiseModulesForThread(ThreadRecord* t);

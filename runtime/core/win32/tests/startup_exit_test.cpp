@@ -127,23 +127,21 @@ TEST(ProgramEnd, ExitsAndHaltsFromWorkersEndTheProcessPromptly) {
   EXPECT_EQ(r.code, 5u);
   // The final stage runs on the main thread, so its own thread termination runs; the
   // worker is still running and is left alone.
-  EXPECT_EQ(r.lines,
-            (Lines{"main", "exit B", "exit A on main", "thread-term 1", "process-term"}));
-  EXPECT_LT(r.seconds, 1.8);
+  EXPECT_EQ(r.lines, (Lines{"main", "exit B", "exit A on main", "at once", "thread-term 1",
+                            "process-term"}));
 
   // The main thread is stuck in a wait that nothing wakes: after the hand-over time-out
   // the worker runs the final stage itself.
   r = RunProbe("worker-exit-stuck");
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 6u);
-  EXPECT_EQ(r.lines, (Lines{"main", "exit B", "exit A on worker", "thread-term 2", "process-term"}));
-  EXPECT_GE(r.seconds, 1.9);
-  EXPECT_LT(r.seconds, 10.0);
+  EXPECT_EQ(r.lines, (Lines{"main", "exit B", "exit A on worker", "after the time-out",
+                            "thread-term 2", "process-term"}));
 
   r = RunProbe("worker-halt");
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 9u);
-  EXPECT_EQ(r.lines, (Lines{"main", "hook 9 depth 0", "exit B", "exit A on main"}));
+  EXPECT_EQ(r.lines, (Lines{"main", "hook 9 depth 0", "exit B", "exit A on main", "at once"}));
 }
 
 TEST(ProgramEnd, TwoThreadsExitingAtOnceRunTheExitProceduresOnce) {
@@ -151,10 +149,11 @@ TEST(ProgramEnd, TwoThreadsExitingAtOnceRunTheExitProceduresOnce) {
     ProbeRun r = RunProbe("exit-twice");
     ASSERT_FALSE(r.timed_out);
     EXPECT_TRUE(r.code == 12 || r.code == 13) << r.code;
-    // The thread that lost the race returns from ExitWithCode and ends normally.
-    ASSERT_GE(r.lines.size(), 2u);
-    EXPECT_TRUE(r.lines[1] == "thread-term 2" || r.lines[1] == "thread-term 3") << r.lines[1];
-    r.lines.erase(r.lines.begin() + 1);
+    // The thread that lost the race returns from ExitWithCode and ends normally, if the
+    // process lasts long enough for it.
+    std::erase_if(r.lines, [](const std::string& l) {
+      return l == "thread-term 2" || l == "thread-term 3";
+    });
     EXPECT_EQ(r.lines, (Lines{"main", "exit-proc", "thread-term 1", "process-term"}));
   }
 }

@@ -45,7 +45,15 @@ ModuleDescriptor g_module = {
     nullptr, std::begin(g_table), std::end(g_table), nullptr, &g_data.header, &g_data + 1,
     &g_data + 1, &g_data + 1, 1, 0, 0, 0, 10000, 12567, 900, kRtlSignature};
 
-void ExitA() { Say(std::string("exit A on ") + Where()); }
+// Set by a worker just before it asks for the exit, to tell a hand-over to the main
+// thread (at once) from the worker's own final stage after the hand-over time-out.
+std::atomic<DWORD> g_request_tick{0};
+
+void ExitA() {
+  Say(std::string("exit A on ") + Where());
+  if (DWORD t = g_request_tick)
+    Say(GetTickCount() - t < kHandOverTimeoutMs - 500 ? "at once" : "after the time-out");
+}
 void ExitB() { Say("exit B"); }
 
 std::size_t Depth() {
@@ -68,12 +76,14 @@ void Fault() {
 
 void WorkerExit() {
   Sleep(50);
+  g_request_tick = GetTickCount();
   ExitWithCode(g_mode == "worker-exit" ? 5 : 6);
   Say("exit returned");
 }
 void WorkerHalt() {
   Sleep(50);
   Push("taken by HALT");
+  g_request_tick = GetTickCount();
   HALT(9, false);
 }
 void WorkerFault() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/error_record.h"
 #include "runtime/files/error_port.h"
 
 namespace tsl::files {
@@ -42,6 +43,15 @@ TEST(DeclarationError, CodesAndTexts) {
     EXPECT_EQ(errors::FileErrorCode(), c.code);
     EXPECT_EQ(errors::FileErrorText(), c.text) << c.code;
   }
+}
+
+TEST(DeclarationError, MessageOverrideReplacesTheText) {
+  core::SetMessageOverride(220005, "Too big for this driver");
+  EXPECT_EQ(DeclarationError(DeclKind::kField, 4, 3, "SIZE", DeclSide::kDriver), 47);
+  EXPECT_EQ(errors::FileErrorText(), "Too big for this driver");
+  core::ClearMessageOverrides();
+  DeclarationError(DeclKind::kField, 4, 3, "SIZE", DeclSide::kDriver);
+  EXPECT_EQ(errors::FileErrorText(), "Field is larger than the maximum supported by the file driver");
 }
 
 TEST(QualifyFileName, Cases) {

@@ -107,11 +107,13 @@ void BM_OurJpeg(benchmark::State& state) {
   }
 }
 
-// What djpeg does without writing a file: decompress every row into one buffer.
+// What djpeg does without writing a file: decompress every row into one buffer, made
+// fresh for each picture as a decoder's result must be (range(0) 1), or reused (0).
 void BM_LibjpegRows(benchmark::State& state) {
   const auto& f = JpegFile();
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth) * kHeight * 3);
   for (auto _ : state) {
+    if (state.range(0)) std::vector<std::uint8_t>(rgb.size()).swap(rgb);
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
     d.err = jpeg_std_error(&err);
@@ -141,6 +143,7 @@ void BM_LibpngSimplified(benchmark::State& state) {
   const auto& f = PngFile();
   std::vector<std::uint8_t> bgra(static_cast<std::size_t>(kWidth) * kHeight * 4);
   for (auto _ : state) {
+    if (state.range(0)) std::vector<std::uint8_t>(bgra.size()).swap(bgra);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     png_image_begin_read_from_memory(&image, f.data(), f.size());
@@ -185,9 +188,9 @@ BENCHMARK(BM_GiflibSlurp100Frames)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibjpegRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibpngSimplified)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibpngSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurGif100Frames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

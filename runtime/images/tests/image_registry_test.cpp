@@ -168,8 +168,16 @@ TEST_F(Registry, DataIsDecodedBySignatureAndCopied) {
 TEST_F(Registry, EmptyNamesAndTheEmptyIcon) {
   EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "", nullptr, 0), nullptr);
   EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "~", nullptr, 0), nullptr);
+  ImageRef none(LoadImageByName(nullptr, kFilesFirst, "!ICON:NONE", nullptr, 0));
+#ifdef _WIN32
+  // The empty icon reports itself empty and covers nothing.
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->is_empty());
+  EXPECT_FALSE(none->CoversRectangle());
+#else
   // The host build has no icon loader: icon names answer nothing.
-  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!ICON:NONE", nullptr, 0), nullptr);
+  EXPECT_FALSE(none);
+#endif
 }
 
 class Printer : public ImageContext {

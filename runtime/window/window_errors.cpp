@@ -1,7 +1,7 @@
 // Reporting of window engine internal errors. Portable.
 #include "runtime/window/window_errors.h"
 
-#include <cstdio>
+#include "runtime/core/error_record.h"
 
 namespace tsl::window {
 namespace {
@@ -11,10 +11,7 @@ thread_local WindowErrorNote t_last;
 void ReportWindowError(InternalError number, std::string_view detail) {
   t_last.number = static_cast<int>(number);
   t_last.detail.assign(detail);
-  // TODO: hand over to the core's ReportRuntimeError once the error record is available;
-  // until then the report is a line on stderr.
-  std::fprintf(stderr, "Runtime error %d : %.*s\n", static_cast<int>(number),
-               static_cast<int>(detail.size()), detail.data());
+  core::ReportRuntimeError(static_cast<std::int32_t>(number), t_last.detail.c_str());
 }
 
 const WindowErrorNote& LastWindowError() { return t_last; }

@@ -20,8 +20,8 @@ inline constexpr std::string_view kDetailField = "WSLFIELD";       // control wi
 inline constexpr std::string_view kDetailCorrupt = "WSLDESC";      // corrupt description
 inline constexpr std::string_view kDetailNestedLookup = "WSLLOCK"; // lookup while holding
 
-// Reports an internal error of the window engine: posts it and hands "text : detail" to the
-// run-time error report. Safe to call from any thread.
+// Reports an internal error of the window engine through the core's ReportRuntimeError:
+// posts it on the thread's error record and shows "text : detail". Any thread.
 void ReportWindowError(InternalError number, std::string_view detail);
 
 // The last error reported on the calling thread, for callers that must tell a failure

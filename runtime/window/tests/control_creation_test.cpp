@@ -1,6 +1,7 @@
 // Tests of CreateControlsFromChain, use-variable binding and message inheritance.
 #include "runtime/window/control_creation.h"
 
+#include "runtime/core/error_record.h"
 #include "runtime/window/tests/test_bytes.h"
 #include "runtime/window/window_errors.h"
 
@@ -49,10 +50,14 @@ std::unique_ptr<Control> MakeNothing(ControlOwner&, const Description&, std::uin
   return nullptr;
 }
 
+// Reports go to the thread's error record only: the report dialog is not wanted here.
+void QuietReport(const char*, const char*) {}
+
 class Creation : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearLastWindowError();
+    core::SetRuntimeReport(QuietReport);
     RegisterControlKind(2, MakePlain);
     RegisterControlKind(8, MakeBound);
     RegisterControlKind(13, MakePlain);
@@ -60,6 +65,7 @@ class Creation : public ::testing::Test {
   }
   void TearDown() override {
     for (std::uint8_t k : {2, 8, 13, 17}) RegisterControlKind(k, nullptr);
+    core::SetRuntimeReport(nullptr);
   }
 
   // Appends a control record and links it after `previous` (or as first of `field`).

@@ -1,6 +1,7 @@
 // Tests of the lookup over modules and of the description lock.
 #include "runtime/window/description_lookup.h"
 
+#include "runtime/core/error_record.h"
 #include "runtime/window/tests/test_bytes.h"
 #include "runtime/window/window_errors.h"
 
@@ -23,15 +24,20 @@ std::vector<std::uint8_t> OneWindow(const std::string& module, const std::string
   return b.Resource(module);
 }
 
+// Reports go to the thread's error record only: the report dialog is not wanted here.
+void QuietReport(const char*, const char*) {}
+
 class Lookup : public ::testing::Test {
  protected:
   void SetUp() override {
     SetResourceSource(&m_source);
+    core::SetRuntimeReport(QuietReport);
     ClearLastWindowError();
   }
   void TearDown() override {
     ReleaseWindowDescription();
     SetResourceSource(nullptr);
+    core::SetRuntimeReport(nullptr);
   }
   MemoryResourceSource m_source;
 };
@@ -83,6 +89,7 @@ TEST_F(Lookup, NoMatchReportsWslDialAndLeavesTheLockFree) {
   EXPECT_EQ(LoadWindowDescription("NBUTIL", "P99$SCREEN"), 0u);
   EXPECT_EQ(LastWindowError().number, 502);
   EXPECT_EQ(LastWindowError().detail, "WSLDIAL");
+  EXPECT_EQ(core::GetErrorCode(), 502);  // posted on the thread's error record
   EXPECT_FALSE(HoldsDescriptionLock());
   // The lock is free: another thread can look up at once.
   std::atomic<std::uint32_t> found{0};

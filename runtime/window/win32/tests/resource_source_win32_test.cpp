@@ -2,6 +2,7 @@
 // API: this test program carries the program's ten descriptions as DABDUMP resources.
 #include "runtime/window/description_lookup.h"
 
+#include "runtime/core/error_record.h"
 #include "runtime/window/record_layout.h"
 #include "runtime/window/window_errors.h"
 
@@ -14,13 +15,20 @@
 namespace tsl::window {
 namespace {
 
+// Reports go to the thread's error record only: the report dialog is not wanted here.
+void QuietReport(const char*, const char*) {}
+
 class Win32Lookup : public ::testing::Test {
  protected:
   void SetUp() override {
     SetResourceSource(nullptr);
     ClearLastWindowError();
+    core::SetRuntimeReport(QuietReport);
   }
-  void TearDown() override { ReleaseWindowDescription(); }
+  void TearDown() override {
+    ReleaseWindowDescription();
+    core::SetRuntimeReport(nullptr);
+  }
 };
 
 TEST_F(Win32Lookup, FindsDescriptionsInTheExecutable) {

@@ -4,6 +4,7 @@
 
 #include "runtime/core/platform.h"
 #include "runtime/core/string_stack.h"
+#include "runtime/core/thread_state.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,18 @@ TEST_F(ErrorRecordTest, EachThreadHasItsOwnRecord) {
   }).join();
   EXPECT_EQ(other, 0);
   EXPECT_EQ(GetErrorCode(), 35);
+}
+
+ThreadState* NoThreadRecord() { return nullptr; }
+
+TEST_F(ErrorRecordTest, WithoutAThreadRecord) {
+  ThreadStateProvider previous = SetThreadStateProvider(&NoThreadRecord);
+  PostError(35);  // nowhere to post: ignored
+  const std::int32_t code = GetErrorCode();
+  const std::string text = ErrorText();
+  SetThreadStateProvider(previous);
+  EXPECT_EQ(code, 99);
+  EXPECT_EQ(text, "");
 }
 
 std::string g_caption, g_report;

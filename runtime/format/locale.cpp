@@ -54,15 +54,6 @@ int32_t SettingNumber(const LocaleSource& source, const char* key, const char* f
   return any ? n : (fallback[0] - '0');
 }
 
-// The string stack's Compare, Upper and Lower and the error texts follow the locale.
-void InstallInCore(const LocaleData& data) {
-#if defined(TSL_FORMAT_HAS_VALUE_STACK)
-  InstallLocaleInCore(data);
-#else
-  (void)data;  // TODO: no value stack in this build yet; remove once it is always there
-#endif
-}
-
 const LocaleData& Current() {
   if (!g_initialised.load(std::memory_order_acquire)) InitLocale();
   return *g_locale;
@@ -173,7 +164,7 @@ void InitLocale() {
   Installed().push_back(std::make_unique<LocaleData>(BuildLocale(PlatformLocaleSource())));
   g_locale = Installed().back().get();
   g_initialised.store(true, std::memory_order_release);
-  InstallInCore(*g_locale);
+  InstallLocaleInCore(*g_locale);  // Compare, Upper, Lower, error texts
 }
 
 const LocaleData& Locale() { return Current(); }
@@ -184,7 +175,7 @@ void InstallLocaleForTesting(const LocaleData& data) {
   g_locale = Installed().back().get();
   g_initialised.store(true, std::memory_order_release);
   g_generation.fetch_add(1);
-  InstallInCore(*g_locale);
+  InstallLocaleInCore(*g_locale);  // Compare, Upper, Lower, error texts
 }
 
 uint32_t LocaleGeneration() { return g_generation.load(std::memory_order_relaxed); }

@@ -1,16 +1,13 @@
-// Error posting of the image layer (portable).
+// Error posting of the image layer: into the runtime's per-thread error record (portable).
 #include "runtime/images/image_error.h"
 
+#include "runtime/core/error_record.h"
+
 namespace tsl::images {
-namespace {
-thread_local int t_last_error = 0;
-}  // namespace
 
-// TODO: post into the thread's runtime error record once the core error record is
-// available to this library; until then the error is kept per thread here.
-void PostImageError(ImageError error) { t_last_error = static_cast<int>(error); }
+void PostImageError(ImageError error) { core::PostError(static_cast<std::int32_t>(error)); }
 
-int LastImageError() { return t_last_error; }
-void ClearImageError() { t_last_error = 0; }
+int LastImageError() { return core::GetErrorCode(); }
+void ClearImageError() { core::ClearError(); }
 
 }  // namespace tsl::images

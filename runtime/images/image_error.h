@@ -11,8 +11,8 @@ enum class ImageError : int {
 // Posts the error into the calling thread's error record.
 void PostImageError(ImageError error);
 
-// The last error this thread posted through PostImageError, 0 when none; ClearImageError
-// resets it. Used by tests and by callers that check after a load.
+// The thread's current error number (0 when none) and its reset; for callers that check
+// after a load.
 int LastImageError();
 void ClearImageError();
 

@@ -153,6 +153,14 @@ Token Lexer::String(Token t) {
     char c = Peek();
     Advance();
     if (c == '"') return t;
+    if (c == '\0') {
+      // The description keeps strings NUL-terminated: a raw NUL would cut the text short.
+      t.kind = TokenKind::kError;
+      t.text = "strings cannot hold a NUL byte";
+      while (m_pos < m_src.size() && Peek() != '"' && Peek() != '\n') Advance();
+      if (Peek() == '"') Advance();
+      return t;
+    }
     if (c != '\\') {
       t.text.push_back(c);
       continue;

@@ -187,6 +187,15 @@ TEST(Compiler, BadSourcesGiveTheirMessageAndLocation) {
   }
 }
 
+TEST(Compiler, RawNulByteInAStringIsRefused) {
+  const std::string source("module \"M\"\nwindow \"W\" {\n  caption \"a\0b\"\n}\n", 38);
+  const CompileResult r = Compile(source);
+  EXPECT_FALSE(r.ok);
+  ASSERT_FALSE(r.diagnostics.empty());
+  EXPECT_EQ(r.diagnostics[0].message, "strings cannot hold a NUL byte");
+  EXPECT_EQ(r.diagnostics[0].line, 3);
+}
+
 TEST(Compiler, DiagnosticFormat) {
   EXPECT_EQ(FormatDiagnostic("a.wd", {3, 7, "bad"}), "a.wd:3:7: error: bad");
 }

@@ -69,12 +69,6 @@ Decimal FromLimbs(const std::uint32_t* v, bool negative) {
   return d;
 }
 
-int CompareLimbs(const Limbs& a, const Limbs& b) {
-  for (int k = kLimbs - 1; k >= 0; --k)
-    if (a.v[k] != b.v[k]) return a.v[k] < b.v[k] ? -1 : 1;
-  return 0;
-}
-
 int CompareMagnitude(const Decimal& a, const Decimal& b) {
   if (a.sign == kSignZero || b.sign == kSignZero)
     return (a.sign != kSignZero) - (b.sign != kSignZero);
@@ -93,31 +87,42 @@ Decimal AddSigned(const Decimal& a_in, const Decimal& b_in, bool negate_b) {
     b.sign = b.sign == kSignNegative ? kSignPositive : kSignNegative;
   if (b.sign == kSignZero) return a;
   if (a.sign == kSignZero) return b;
-  Limbs x = ToLimbs(a), y = ToLimbs(b);
-  std::uint32_t r[kLimbs];
+  // Digit by digit over the positions in use: cheaper than the limb form here.
+  Decimal r = Blank();
+  const int lo = std::min(a.low, b.low), hi = std::max(a.high, b.high);
+  bool negative;
   if (a.sign == b.sign) {
-    std::uint32_t carry = 0;
-    for (int k = 0; k < kLimbs; ++k) {
-      std::uint32_t s = x.v[k] + y.v[k] + carry;
-      carry = s >= kBase;
-      r[k] = carry ? s - kBase : s;
+    int carry = 0;
+    for (int p = lo; p <= hi; ++p) {
+      int sum = Pos(a, p) + Pos(b, p) + carry;
+      carry = sum >= 10;
+      r.digits[p] = static_cast<std::uint8_t>(carry ? sum - 10 : sum);
     }
-    if (carry) return DecimalOverflow();
-    return FromLimbs(r, a.sign == kSignNegative);
+    int top = hi;
+    if (carry) {
+      if (hi == 63) return DecimalOverflow();  // a carry out of the highest position
+      r.digits[++top] = 1;
+    }
+    r.high = static_cast<std::uint8_t>(top);
+    negative = a.sign == kSignNegative;
+  } else {
+    int c = CompareMagnitude(a, b);
+    if (c == 0) return DecimalZero();
+    const Decimal& big = c > 0 ? a : b;
+    const Decimal& small = c > 0 ? b : a;
+    int borrow = 0;
+    for (int p = lo; p <= hi; ++p) {
+      int d = Pos(big, p) - Pos(small, p) - borrow;
+      borrow = d < 0;
+      r.digits[p] = static_cast<std::uint8_t>(borrow ? d + 10 : d);
+    }
+    r.high = static_cast<std::uint8_t>(hi);
+    negative = big.sign == kSignNegative;
   }
-  int c = CompareLimbs(x, y);
-  if (c == 0) return DecimalZero();
-  const Limbs& big = c > 0 ? x : y;
-  const Limbs& small = c > 0 ? y : x;
-  std::int32_t borrow = 0;
-  for (int k = 0; k < kLimbs; ++k) {
-    std::int32_t s = static_cast<std::int32_t>(big.v[k]) -
-                     static_cast<std::int32_t>(small.v[k]) - borrow;
-    borrow = s < 0;
-    r[k] = static_cast<std::uint32_t>(borrow ? s + static_cast<std::int32_t>(kBase) : s);
-  }
-  bool negative = (c > 0 ? a.sign : b.sign) == kSignNegative;
-  return FromLimbs(r, negative);
+  r.low = static_cast<std::uint8_t>(lo);
+  r.sign = negative ? kSignNegative : kSignPositive;
+  Normalize(r);
+  return r;
 }
 
 int TopLimb(const std::uint32_t* v, int count) {

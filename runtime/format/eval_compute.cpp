@@ -2,7 +2,9 @@
 // types and every built-in function. Portable.
 #include "runtime/format/evaluator.h"
 
+#include "runtime/core/decimal_stack.h"
 #include "runtime/core/real_equality.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/format/eval_builtins.h"
 #include "runtime/format/eval_text.h"
 #include "runtime/format/pattern_match.h"
@@ -60,68 +62,23 @@ std::int32_t BitShift(std::int32_t a, std::int32_t n) {
 // ---------------------------------------------------------------------------------
 // Conversions.
 
+// Numbers and texts convert as the value stack converts them: PushDouble's text, and
+// StringToDecimal's reading (so text beyond 32 integer digits reads as 0).
 std::string RealToText(double value) {
-  // TODO: use the value stack's PushDouble text once it is available, so both agree.
-  if (!std::isfinite(value)) return "0";
-  if (value == 0) return "0";
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
-  std::string s = buf;
-  std::size_t e = s.find('E');
-  std::string mantissa = s.substr(0, e);
-  std::string exponent = e == std::string::npos ? "" : s.substr(e);
-  if (mantissa.find('.') != std::string::npos) {
-    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-    if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-  }
-  return mantissa + exponent;
+  core::PushDouble(value);
+  return core::PopString();
 }
 
 double TextToReal(std::string_view text) {
-  // TODO: read through the value stack's StringToDecimal once it is available.
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  double v = 0;
-  int digits = 0, int_digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    v = v * 10 + (text[i++] - '0');
-    ++digits;
-    ++int_digits;
-  }
-  double scale = 1;
-  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      scale /= 10;
-      v += (text[i++] - '0') * scale;
-      ++digits;
-    }
-  }
-  if (digits == 0) return 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool eneg = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) eneg = text[i++] == '-';
-    long ex = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (ex < 1000) ex = ex * 10 + (text[i] - '0');
-      ++i;
-    }
-    v *= std::pow(10.0, eneg ? -ex : ex);
-  }
-  // Numbers beyond 32 integer digits are out of the decimal range and read as zero.
-  if (!(std::fabs(v) < 1e32)) return 0;
-  return negative ? -v : v;
+  core::PushText(text.data(), static_cast<std::uint32_t>(text.size()));
+  core::StringToDecimal();
+  return core::PopDecimalDouble();
 }
 
 std::int32_t TextToLong(std::string_view text) {
-  double v = std::trunc(TextToReal(text));
-  // Beyond 32 bits the value wraps, as a decimal read into a long does.
-  double m = std::fmod(v, 4294967296.0);
-  if (m < 0) m += 4294967296.0;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(m));
+  core::PushText(text.data(), static_cast<std::uint32_t>(text.size()));
+  core::StringToDecimal();
+  return core::PopDecimalInteger();  // wraps beyond 32 bits, as a decimal read into a long
 }
 
 std::int32_t RealToLong(double value) {
@@ -367,12 +324,13 @@ class Computer {
       case BuiltinId::kMonth: return MonthOfDate(ArgLong(n, 0, 0));
       case BuiltinId::kYear: return YearOfDate(ArgLong(n, 0, 0));
       case BuiltinId::kInList: {
-        std::string value = ArgText(n, 0);
-        for (std::size_t i = 1; i < n.args.size(); ++i) {
-          if (!Has(n, i)) continue;
-          if (CompareCollated(ArgText(n, i), value) == 0) return static_cast<std::int32_t>(i);
-        }
-        return 0;
+        // The value stack's InList: candidates pushed last first, then the value.
+        std::size_t last = 1;
+        for (std::size_t i = 1; i < n.args.size(); ++i)
+          if (Has(n, i)) last = i;
+        for (std::size_t i = last; i >= 1; --i) core::PushTextCopy(ArgText(n, i));
+        core::PushTextCopy(ArgText(n, 0));
+        return core::InList(static_cast<int>(last));
       }
       case BuiltinId::kInRange: {
         double v = ArgReal(n, 0), low = ArgReal(n, 1), high = ArgReal(n, 2);
@@ -502,7 +460,12 @@ class Computer {
         return;
       }
       case BuiltinId::kSub:
-        out = SubText(ArgText(n, 0), ArgLong(n, 1, 1), ArgLong(n, 2, -1));
+      {
+        // An omitted count takes the rest of the text.
+        std::string text = ArgText(n, 0);
+        std::int32_t count = Has(n, 2) ? ArgLong(n, 2, 0) : static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+        out = SubText(text, ArgLong(n, 1, 1), count);
+      }
         return;
       case BuiltinId::kSql:
         return;

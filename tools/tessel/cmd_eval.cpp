@@ -2,7 +2,10 @@
 // Portable.
 #include "tools/tessel/command.h"
 
+#include "runtime/core/error_record.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/format/env_file.h"
+#include "runtime/format/eval_stack.h"
 #include "runtime/format/evaluator.h"
 #include "runtime/format/locale.h"
 #include "runtime/format/locale_source.h"
@@ -58,18 +61,6 @@ bool ParseBinding(const char* arg, Binding& b) {
   }
   b.variable = std::make_unique<format::TextVariable>(&b.text);
   return true;
-}
-
-const char* ErrorText(format::EvalError code) {
-  switch (code) {
-    case format::EvalError::kInvalidExpression: return "Invalid expression for EVALUATE";
-    case format::EvalError::kNotBound: return "BIND has not been called for";
-    case format::EvalError::kMismatchedPushBind: return "Mismatched PUSHBIND/POPBIND";
-    case format::EvalError::kNoEvaluator: return "No evaluator exists";
-    case format::EvalError::kUnknownContext: return "Unknown evaluation context";
-    case format::EvalError::kOmittedParameter: return "Not-omittable parameter of built-in function is omitted";
-    default: return "";
-  }
 }
 
 // Replaces the process's locale data by the defaults plus the settings file given.
@@ -128,19 +119,22 @@ int RunEval(int argc, char** argv) {
   }
   if (!expr) return Usage();
 
-  format::EvalContext ctx;
+  // The program's road: bindings in the thread's context, EVALUATE on the value stack,
+  // its error in the thread's error record.
+  format::EvalContext* ctx = format::ThreadEvalContext();
   FixedTodayHost host(today);
-  if (today >= 0) ctx.SetHost(&host);
-  for (const auto& b : bindings) ctx.Bind(b->name, b->variable.get());
-  format::EvalStatus status;
-  format::EvalValue v = ctx.Evaluate(expr, status);
-  if (!status.ok()) {
-    std::string text = ErrorText(status.code);
-    if (!status.detail.empty()) text += " " + status.detail;
-    std::fprintf(stderr, "error %d: %s\n", static_cast<int>(status.code), text.c_str());
+  if (ctx && today >= 0) ctx->SetHost(&host);
+  if (ctx)
+    for (const auto& b : bindings) ctx->Bind(b->name, b->variable.get());
+  core::PushTextCopy(expr);
+  format::Evaluate();
+  std::string out = core::PopString();
+  if (core::GetErrorCode() != 0) {
+    std::fprintf(stderr, "error %d: %s\n", static_cast<int>(core::GetErrorCode()), core::ErrorText().c_str());
+    if (ctx) ctx->SetHost(nullptr);
     return 1;
   }
-  std::string out = v.ToText();
+  if (ctx) ctx->SetHost(nullptr);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fputc('\n', stdout);
   return 0;

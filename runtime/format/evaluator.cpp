@@ -952,8 +952,11 @@ std::atomic<EvalContextFactory>& Factory() {
   return factory;
 }
 
+// Kept trivially destructible: thread-local destructors are unreliable with the
+// Windows toolchain's threads (they have run on a map that was already gone), so the
+// context is released by ResetThreadEvalContext, which the thread-end routine calls.
 struct ThreadContextSlot {
-  std::unique_ptr<EvalContext> context;
+  EvalContext* context = nullptr;
   bool tried = false;
 };
 
@@ -969,16 +972,17 @@ EvalContext* ThreadEvalContext() {
   if (!slot.context && !slot.tried) {
     slot.tried = true;
     EvalContextFactory f = Factory().load();
-    slot.context = f ? f() : nullptr;
+    slot.context = f ? f().release() : nullptr;
   }
-  return slot.context.get();
+  return slot.context;
 }
 
 void SetEvalContextFactory(EvalContextFactory factory) { Factory().store(factory); }
 
 void ResetThreadEvalContext() {
   ThreadContextSlot& slot = Slot();
-  slot.context.reset();
+  delete slot.context;
+  slot.context = nullptr;
   slot.tried = false;
 }
 

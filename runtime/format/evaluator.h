@@ -267,7 +267,8 @@ class EvalContext {
 EvalContext* ThreadEvalContext();
 using EvalContextFactory = std::unique_ptr<EvalContext> (*)();
 void SetEvalContextFactory(EvalContextFactory factory);
-// Drops the calling thread's context (its bindings go with it).
+// Drops the calling thread's context (its bindings go with it). The thread-end routine
+// calls it; a context is not freed by the thread's end by itself.
 void ResetThreadEvalContext();
 
 // The text a real computes to: at most 15 significant digits, no trailing ".".

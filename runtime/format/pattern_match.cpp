@@ -45,8 +45,13 @@ struct RegexCache {
   std::optional<Regex> regex;
 };
 
+// A plain pointer per thread (see ReleaseThreadMatchCache): thread-local destructors are
+// unreliable with the Windows toolchain's threads.
+thread_local RegexCache* t_cache = nullptr;
+
 const std::optional<Regex>& CachedRegex(std::string_view pattern, bool nocase) {
-  thread_local RegexCache cache;
+  if (!t_cache) t_cache = new RegexCache;
+  RegexCache& cache = *t_cache;
   if (!cache.filled || cache.nocase != nocase || cache.pattern != pattern) {
     cache.regex = Regex::Compile(pattern, nocase);
     cache.pattern.assign(pattern);
@@ -100,6 +105,11 @@ std::string Soundex(std::string_view text) {
   }
   code.resize(4, '0');
   return code;
+}
+
+void ReleaseThreadMatchCache() {
+  delete t_cache;
+  t_cache = nullptr;
 }
 
 long StrPos(std::string_view text, std::string_view pattern, bool nocase) {

@@ -27,6 +27,9 @@ int Match(std::string_view text, std::string_view pattern, std::int32_t mode);
 // invalid pattern). The last compiled pattern is kept per thread.
 long StrPos(std::string_view text, std::string_view pattern, bool nocase);
 
+// Frees the calling thread's compiled-pattern cache; the thread-end routine calls it.
+void ReleaseThreadMatchCache();
+
 // The four-character sound-alike code: the first letter, then up to three digits.
 // A text without letters gives "!000".
 std::string Soundex(std::string_view text);

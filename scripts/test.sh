@@ -61,7 +61,11 @@ fi
 step "$wine_build tests under Wine"
 wine_env_start yes
 trap wine_env_stop EXIT
-run_ctest --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300
+# A Wine test that fails is run once more: right after prefix set-up a program has been
+# seen to fail to start at all (status c0000135) and then pass when run again. A real
+# fault fails both times.
+run_ctest --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300 \
+  --repeat until-pass:2
 wine_env_stop
 trap - EXIT
 

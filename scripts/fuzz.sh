@@ -7,7 +7,13 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 mode=${1:-short}
 secs=${2:-600}
-[ "$mode" = short ] && secs=${TSL_FUZZ_SECONDS:-8}
+seed=0  # libFuzzer picks a seed
+if [ "$mode" = short ]; then
+  secs=${TSL_FUZZ_SECONDS:-8}
+  # A fixed seed makes the short run repeat the same mutations on every machine, so a
+  # failure seen in CI can be reproduced here; the long campaign explores freely.
+  seed=${TSL_FUZZ_SEED:-1}
+fi
 cmake --preset fuzz >/dev/null
 if ! grep -q . build/fuzz/fuzzers.txt 2>/dev/null; then
   echo "fuzz: no targets"
@@ -22,7 +28,7 @@ while read -r exe corpus; do
   mkdir -p "$work"
   echo "fuzz: $(basename "$exe") for ${secs}s"
   # New inputs go to the scratch folder; the committed corpus is only read.
-  "$exe" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  "$exe" -seed="$seed" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     "$work" "$here/$corpus" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
   count=$((count + 1))
 done < "$list"

@@ -36,6 +36,29 @@ extern "C" void PngRead(png_structp png, png_bytep out, png_size_t count) {
 extern "C" void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 extern "C" void PngWarn(png_structp, png_const_charp) {}
 
+// Walks the chunk list and refuses a chunk other than IDAT whose declared length runs
+// past the end of the data or exceeds kMaxPngChunkBytes. libpng allocates a chunk's
+// whole declared length before it reads the data, and not every libpng build enforces
+// the chunk limit we set, so a few damaged bytes could otherwise claim gigabytes.
+// IDAT is streamed through a fixed buffer and may be cut short: libpng reports that.
+bool ChunkLengthsPlausible(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t pos = kPngSignatureSize;
+  while (size - pos >= 8) {
+    const std::uint32_t length = (std::uint32_t{bytes[pos]} << 24) | (std::uint32_t{bytes[pos + 1]} << 16) |
+                                 (std::uint32_t{bytes[pos + 2]} << 8) | bytes[pos + 3];
+    const bool idat = std::memcmp(bytes + pos + 4, "IDAT", 4) == 0;
+    const bool iend = std::memcmp(bytes + pos + 4, "IEND", 4) == 0;
+    const std::size_t room = size - pos - 8;
+    if (length > room) return idat;
+    if (!idat && length > kMaxPngChunkBytes) return false;
+    if (iend) return true;
+    pos += 8 + std::size_t{length};
+    if (size - pos < 4) return true;  // the CRC is cut short; libpng reports it
+    pos += 4;
+  }
+  return true;
+}
+
 enum class PngOutcome { kPicture, kSizeOnly, kRejected, kOutOfMemory };
 
 struct PngJob {
@@ -149,6 +172,7 @@ void PngImage::Draw(DrawSurface& surface, const Rect& dst) {
 Image* DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
   if (!bytes.data || bytes.size <= kMinPngBytes || png_sig_cmp(bytes.data, 0, kPngSignatureSize) != 0)
     return nullptr;
+  if (!ChunkLengthsPlausible(bytes.data, bytes.size)) return nullptr;
   try {
     PngJob job;
     job.source = {bytes.data, bytes.size, 0};

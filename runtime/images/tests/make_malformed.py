@@ -90,6 +90,7 @@ write("png_truncated.png", (sig + ihdr + idat)[:70])
 write("png_huge.png", sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)) + idat + chunk(b"IEND", b""))
 write("png_bad_depth.png", sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 3, 2, 0, 0, 0)) + idat + chunk(b"IEND", b""))
 write("png_short_idat.png", sig + ihdr + chunk(b"IDAT", zlib.compress(bytes(20))) + chunk(b"IEND", b""))
+write("png_text_length_past_end.png", sig + ihdr + struct.pack(">I", 0x6a6a6a25) + b"tEXtdate:modify\0" + b"2026" * 8 + chunk(b"IEND", b""))
 
 def emf(itype=1, size=108, sig=0x464D4520, bounds=(0, 0, 9, 9), nbytes=200):
     hdr = struct.pack("<II4i4iIIIIHHIII", itype, size, *bounds, 0, 0, 100, 100, sig, 0x10000, nbytes, 1, 1, 0, 0, 0, 0)

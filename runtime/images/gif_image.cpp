@@ -122,26 +122,39 @@ void GifImage::Compose() {
   if (m_current == m_previous && m_current >= 0 && (m_flags & kGifFrameShown)) return;
   const GifFrame& f = m_records[static_cast<std::size_t>(m_current)].frame;
   const bool first_of_run = m_previous < 0;
-  if ((m_flags & (kGifSingleFrame | kGifStill)) || first_of_run || !f.transparent ||
+  // A frame smaller than the screen only updates its rectangle: around it the previous
+  // picture stays, whether or not the frame has a transparent colour. Its own bitmap is
+  // filled with the background there, which would wipe what earlier frames drew.
+  const bool partial = f.left > 0 || f.top > 0 || f.frame_width < width() || f.frame_height < height();
+  if ((m_flags & (kGifSingleFrame | kGifStill)) || first_of_run || !(f.transparent || partial) ||
       (f.disposal != 1 && f.disposal != 3) || !m_canvas) {
     m_shown = f.bitmap.get();
     m_shows_transparency = f.transparent;
+    m_shown_transparent_index = f.transparent_index;
   } else {
     const PixelBuffer* before = m_shown;  // the previous frame's bitmap, or null: the canvas
     const GifFrame* prev = &m_records[static_cast<std::size_t>(m_previous)].frame;
+    // The index that marks pixels still see-through in an 8-bit canvas: the frame's own
+    // transparent index, or for an opaque frame the one the earlier picture used.
+    const int keep_index =
+        f.transparent ? f.transparent_index : (before ? prev->transparent_index : m_shown_transparent_index);
+    const bool was_see_through = m_shows_transparency;
     bool any = false;
     const int w = width(), h = height();
     for (int y = 0; y < h; ++y) {
       const std::uint8_t* src = f.bitmap->Row(y);
       const std::uint8_t* under = before ? before->Row(y) : nullptr;
       std::uint8_t* dst = m_canvas->Row(y);
+      const bool row_inside = y >= f.top && y < f.top + f.frame_height;
       for (int x = 0; x < w; ++x) {
         const int idx = src[x];
+        const bool inside = row_inside && x >= f.left && x < f.left + f.frame_width;
+        const bool drawn = inside && !(f.transparent && idx == f.transparent_index);
         if (m_canvas->bits_per_pixel() == 32) {
           std::uint8_t* px = dst + 4 * x;
           std::uint32_t colour;
           bool see_through = false;
-          if (idx != f.transparent_index) {
+          if (drawn) {
             colour = f.bitmap->Colour(static_cast<std::size_t>(idx));
           } else if (under) {
             if (prev->transparent && under[x] == prev->transparent_index) {
@@ -160,25 +173,25 @@ void GifImage::Compose() {
           px[3] = see_through ? kSeeThrough : 0;
           any |= see_through;
         } else {
-          if (idx != f.transparent_index) {
+          if (drawn) {
             dst[x] = static_cast<std::uint8_t>(idx);
           } else if (under) {
             if (prev->transparent && under[x] == prev->transparent_index) {
-              dst[x] = static_cast<std::uint8_t>(f.transparent_index);
+              dst[x] = static_cast<std::uint8_t>(keep_index);
               any = true;
             } else {
               dst[x] = under[x];
             }
           } else {
-            any |= dst[x] == f.transparent_index;
+            any |= was_see_through && dst[x] == keep_index;
           }
         }
       }
     }
     m_shown = nullptr;
     m_shows_transparency = any;
+    m_shown_transparent_index = keep_index;
   }
-  m_shown_transparent_index = f.transparent_index;
   int first_frame = -1;
   for (std::size_t i = 0; i < m_records.size(); ++i)
     if (m_records[i].is_frame) {

@@ -201,6 +201,63 @@ TEST_F(Animation, TransparentFramesComposeOverThePreviousOne) {
   gif->Detach(&control);
 }
 
+// Optimised animations update only a rectangle: around a frame smaller than the screen
+// the earlier picture stays, with or without a transparent colour in the frame. Both the
+// 8-bit canvas (global table only) and the 32-bit one (a frame with a local table) count.
+TEST_F(Animation, AFrameSmallerThanTheScreenKeepsThePictureAroundIt) {
+  struct Case {
+    const char* what;
+    int transparent;    // frame 2's transparent index, -1 none
+    bool local_table;   // frame 2 has its own colour table (32-bit canvas)
+  };
+  const Case cases[] = {
+      {"opaque, 8-bit canvas", -1, false},
+      {"opaque, 32-bit canvas", -1, true},
+      {"transparent index unlike the background, 8-bit canvas", 3, false},
+      {"transparent index unlike the background, 32-bit canvas", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GifFrameSpec a = Solid(2, 5, 4, 4);  // all red
+    GifFrameSpec b = Solid(1, 5, 2, 1);  // a white 2x1 patch at (1, 1)
+    b.left = 1, b.top = 1, b.disposal = 1, b.transparent = c.transparent, b.local_table = c.local_table;
+    Bytes bytes = WriteGif(4, 4, {a, b}, -1, 0);
+    ImageRef image(Load(bytes));
+    ASSERT_TRUE(image);
+    auto* gif = static_cast<GifImage*>(image.get());
+    Control control;
+    gif->Attach(&control, nullptr, false);
+    Play(*gif, 1);
+    ASSERT_EQ(FrameNumber(*gif), 1);
+    const PixelBuffer* pic = gif->shown_picture();
+    ASSERT_TRUE(pic);
+    std::vector<std::uint32_t> px = BufferPixels(*pic, false);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const bool patch = y == 1 && (x == 1 || x == 2);
+        EXPECT_EQ(px[static_cast<std::size_t>(y * 4 + x)] & 0xFFFFFF, patch ? 0xFFFFFFu : 0xFF0000u)
+            << "pixel " << x << "," << y;
+      }
+    EXPECT_FALSE(gif->shows_transparency());
+    EXPECT_TRUE(gif->CoversRectangle());
+    gif->Detach(&control);
+  }
+}
+
+// Disposal 2 restores the background: that frame is still shown on its own bitmap.
+TEST_F(Animation, AFrameThatRestoresTheBackgroundIsShownOnItsOwn) {
+  GifFrameSpec a = Solid(2, 5, 4, 4), b = Solid(1, 5, 2, 1);
+  b.left = 1, b.top = 1, b.disposal = 2;
+  Bytes bytes = WriteGif(4, 4, {a, b}, -1, 0);
+  ImageRef image(Load(bytes));
+  auto* gif = static_cast<GifImage*>(image.get());
+  Control control;
+  gif->Attach(&control, nullptr, false);
+  Play(*gif, 1);
+  EXPECT_EQ(gif->shown_picture(), gif->records()[1].frame.bitmap.get());
+  gif->Detach(&control);
+}
+
 TEST_F(Animation, AnimateOffRestsOnTheFirstFrame) {
   Bytes bytes = WriteGif(2, 2, {Solid(1, 5), Solid(2, 5)}, 0);
   ImageRef image(Load(bytes));

@@ -14,6 +14,7 @@ struct GifFrameSpec {
   int disposal = 0;
   int transparent = -1;
   bool interlaced = false;
+  bool local_table = false;          // the frame carries its own copy of the colour table
 };
 
 inline void PutLzwCode(std::vector<std::uint8_t>& out, std::uint32_t& acc, int& bits, int code, int width) {
@@ -72,7 +73,8 @@ inline std::vector<std::uint8_t> WriteGif(int w, int h, const std::vector<GifFra
     }
     g.push_back(',');
     for (int v : {f.left, f.top, f.width, f.height}) g.push_back(static_cast<std::uint8_t>(v)), g.push_back(static_cast<std::uint8_t>(v >> 8));
-    g.push_back(f.interlaced ? 0x40 : 0);
+    g.push_back(static_cast<std::uint8_t>((f.interlaced ? 0x40 : 0) | (f.local_table ? 0x81 : 0)));
+    if (f.local_table) g.insert(g.end(), std::begin(table), std::end(table));
     std::vector<std::uint8_t> data = LzwData(f.pixels, 2);
     g.insert(g.end(), data.begin(), data.end());
   }

@@ -13,6 +13,11 @@ constexpr uint8_t kTab = 9;
 // How long a write on a shared file keeps trying for the advisory lock before it gives up.
 constexpr uint64_t kWriteLockPatienceMs = 1000;
 constexpr uint32_t kLockRetryMs = 10;
+// How long LOCK keeps trying while the system answers "sharing violation". That answer is
+// meant to be passing (another handle in the middle of opening or closing the file); one
+// that never goes away would otherwise hang the program, so after this LOCK gives up with
+// 32 ("File Is Already Locked").
+constexpr uint64_t kLockPatienceMs = 5000;
 
 // Reads a signed decimal number at the start of text; anything else reads as 0. Saturates.
 int64_t LeadingNumber(std::string_view text) {
@@ -380,10 +385,11 @@ int32_t AsciiFile::WriteAt(uint64_t o, const uint8_t* bytes, uint32_t n) {
 }
 
 int32_t AsciiFile::Lock() {
+  const uint64_t start = m_fs->NowMilliseconds();
   for (;;) {
     const uint32_t r = m_file->os_file()->LockByte(0);
     if (r == 0) break;
-    if (r != os_error::kSharingViolation) {
+    if (r != os_error::kSharingViolation || m_fs->NowMilliseconds() - start >= kLockPatienceMs) {
       m_os_error = r;
       return static_cast<int32_t>(r);
     }

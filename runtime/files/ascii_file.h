@@ -62,7 +62,8 @@ class AsciiFile {
   // Writes at 0-based offset o (PUT: the current record's offset).
   int32_t WriteAt(uint64_t o, const uint8_t* bytes, uint32_t n);
 
-  // LOCKfile: waits while the system answers 32; any other code is the answer.
+  // LOCKfile: waits while the system answers 32, for at most a few seconds (then 32 is the
+  // answer); any other code is the answer at once.
   int32_t Lock();
   // LOCKfilesec: tries for up to `seconds`, one try a second; `on_failure` sees each code.
   int32_t LockSeconds(int32_t seconds, const std::function<void(uint32_t)>& on_failure);

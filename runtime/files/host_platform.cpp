@@ -1,5 +1,6 @@
 // The file layer's operating-system services on the host (POSIX): no registry, no message
 // boxes; debugger output and warnings go to stderr.
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,13 @@ namespace tsl::files {
 
 namespace platform {
 uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+// The host build has no thread records: threads are numbered in the order they first ask,
+// so the first thread to log (the main thread in practice) is 1.
+uint32_t ThreadNumber() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t number = next++;
+  return number;
+}
 void DebugOutput(std::string_view line) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }

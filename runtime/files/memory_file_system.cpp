@@ -27,6 +27,8 @@ struct MemoryFileSystem::State {
   int fail_writes = 0;
   uint32_t fail_partial = 0;
   uint32_t read_limit = 0;
+  int fail_locks = 0;
+  uint32_t fail_lock_code = 0;
   uint64_t slept = 0;
   uint64_t clock_ms = 0;
 };
@@ -155,6 +157,10 @@ class MemoryFile final : public OsFile {
 
   uint32_t LockByte(uint64_t offset) override {
     std::lock_guard lock(m_state->mutex);
+    if (m_state->fail_locks != 0) {
+      if (m_state->fail_locks > 0) m_state->fail_locks--;
+      return m_state->fail_lock_code;
+    }
     auto it = m_node->locks.find(offset);
     if (it != m_node->locks.end()) return os_error::kLockViolation;
     m_node->locks[offset] = this;
@@ -357,6 +363,12 @@ void MemoryFileSystem::FailWrites(int n, uint32_t partial) {
   std::lock_guard lock(m_state->mutex);
   m_state->fail_writes = n;
   m_state->fail_partial = partial;
+}
+
+void MemoryFileSystem::FailLocks(int n, uint32_t code) {
+  std::lock_guard lock(m_state->mutex);
+  m_state->fail_locks = n;
+  m_state->fail_lock_code = code;
 }
 
 void MemoryFileSystem::LimitReads(uint32_t max_bytes) {

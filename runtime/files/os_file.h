@@ -119,6 +119,9 @@ class MemoryFileSystem final : public FileSystem {
   // Makes the next n writes of any handle fail (answer 29, write fault) after writing
   // `partial` bytes, to test that failures never lose data silently.
   void FailWrites(int n, uint32_t partial = 0);
+  // Makes the next n byte-lock requests of any handle answer `code` without locking (n < 0:
+  // every request until called again), to test callers against lasting lock answers.
+  void FailLocks(int n, uint32_t code);
   // Caps the bytes a single read returns, to test readers across short reads.
   void LimitReads(uint32_t max_bytes);
   uint64_t slept_ms() const;

@@ -75,13 +75,6 @@ std::string Hex(uint64_t value) {
   return buffer;
 }
 
-uint32_t ThreadNumber() {
-  // TODO: the runtime's own thread number once thread records reach this library.
-  static std::atomic<uint32_t> next{1};
-  thread_local uint32_t number = next++;
-  return number;
-}
-
 std::string FillTo(std::string text, size_t column) {
   if (text.size() >= column)
     text += ' ';
@@ -185,8 +178,8 @@ std::string TraceLog::Prefix() {
   }
   char buffer[80];
   std::snprintf(buffer, sizeof buffer, "%s(%u) %02d:%02d:%02d.%03d ",
-                Hex(platform::ProcessId()).c_str(), ThreadNumber(), local.tm_hour, local.tm_min,
-                local.tm_sec, ms);
+                Hex(platform::ProcessId()).c_str(), platform::ThreadNumber(), local.tm_hour,
+                local.tm_min, local.tm_sec, ms);
   return buffer;
 }
 

@@ -279,6 +279,22 @@ TEST_F(AsciiFileTest, SharedWritesWaitBrieflyForTheLock) {
   EXPECT_EQ(other->LockByte(0), 0u);
 }
 
+TEST_F(AsciiFileTest, LockWaitsOutPassingSharingViolationsButNotForever) {
+  Open("", 10, 0x42);
+  fs.FailLocks(3, 32);
+  EXPECT_EQ(file.Lock(), 0) << "a passing sharing violation is waited out";
+  EXPECT_EQ(file.lock_count(), 1u);
+  EXPECT_EQ(file.Unlock(), 0);
+  const uint64_t before = fs.slept_ms();
+  fs.FailLocks(-1, 32);
+  EXPECT_EQ(file.Lock(), 32) << "a lasting one ends the wait";
+  EXPECT_GE(fs.slept_ms() - before, 1000u) << "after trying for a while";
+  EXPECT_LE(fs.slept_ms() - before, 10000u) << "within a few seconds";
+  EXPECT_EQ(file.lock_count(), 0u);
+  fs.FailLocks(0, 0);
+  EXPECT_EQ(file.Lock(), 0);
+}
+
 TEST_F(AsciiFileTest, TwoSharersSeeEachOthersLines) {
   Open("", 10, 0x42);
   AsciiFile second(fs);

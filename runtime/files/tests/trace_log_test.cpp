@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/files/ascii_driver.h"
@@ -169,6 +170,18 @@ TEST_F(TraceTest, OldDriversIniMovesOnlyAfterACopy) {
   bare.AddDirectory("C:\\APPDATA\\Orvane\\Tessel\\drivers.ini");
   DefaultDriversIni(bare);
   EXPECT_TRUE(bare.Exists("C:\\APPDATA\\Orvane\\Tessel\\10.0\\drivers.ini"));
+}
+
+TEST(TracePrefix, CarriesProcessThreadAndTime) {
+  const std::string mine = TraceLog::Prefix();
+  std::string other;
+  std::thread([&] { other = TraceLog::Prefix(); }).join();
+  const std::regex form(R"(^0[0-9A-F]+H\((\d+)\) \d\d:\d\d:\d\d\.\d\d\d $)");
+  std::smatch m1, m2;
+  ASSERT_TRUE(std::regex_match(mine, m1, form)) << mine;
+  ASSERT_TRUE(std::regex_match(other, m2, form)) << other;
+  EXPECT_NE(m1[1].str(), m2[1].str()) << "each thread has its own number";
+  EXPECT_EQ(TraceLog::Prefix().substr(0, mine.find(')')), mine.substr(0, mine.find(')')));
 }
 
 TEST_F(TraceTest, TextEscapesUnprintableBytes) {

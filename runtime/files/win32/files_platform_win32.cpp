@@ -5,12 +5,14 @@
 
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/files_platform.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
 
 namespace tsl::files {
 
 namespace platform {
 uint32_t ProcessId() { return GetCurrentProcessId(); }
+uint32_t ThreadNumber() { return static_cast<uint32_t>(::tsl::core::win32::ThreadNumber()); }
 void DebugOutput(std::string_view line) {
   std::string text(line);
   text += "\r\n";

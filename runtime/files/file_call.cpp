@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "runtime/files/error_port.h"
@@ -10,30 +11,32 @@
 namespace tsl::files {
 namespace {
 
+// A file's callbacks and the two error buffers they fill. Held by shared pointer so that a
+// call in progress keeps its entry while another thread removes the file's callbacks.
 struct RegistryEntry {
+  const FileBlock* file = nullptr;
   std::vector<FileCallback*> callbacks;
-  std::string error_text;  // 256 bytes in the declaration's terms
-  std::string error_code;  // 81 bytes
+  char error_text[kCallbackErrorTextSize] = {};
+  char error_code[kCallbackErrorCodeSize] = {};
 };
+using EntryRef = std::shared_ptr<RegistryEntry>;
 
 std::mutex g_registry_mutex;
-std::map<const FileBlock*, RegistryEntry>& Registry() {
-  static std::map<const FileBlock*, RegistryEntry> registry;
+std::map<const FileBlock*, EntryRef>& Registry() {
+  static std::map<const FileBlock*, EntryRef> registry;
   return registry;
 }
 
 // Looks up the entry of a block; a view without an entry of its own uses its primary's.
-// Answers a copy of the callback list so callbacks may run without the lock.
-bool FindEntry(const FileBlock* block, const FileBlock** owner, std::vector<FileCallback*>* list) {
+// The callback list of the answer is a copy, so callbacks run without the lock.
+EntryRef FindEntry(const FileBlock* block) {
   std::lock_guard lock(g_registry_mutex);
   auto& registry = Registry();
   auto it = registry.find(block);
   if (it == registry.end() && block->tag != FileBlock::kFileTag && block->primary)
     it = registry.find(block->primary);
-  if (it == registry.end() || it->second.callbacks.empty()) return false;
-  *owner = it->first;
-  *list = it->second.callbacks;
-  return true;
+  if (it == registry.end() || it->second->callbacks.empty()) return nullptr;
+  return it->second;
 }
 
 bool StraightToDriver(int32_t opcode) {
@@ -47,71 +50,104 @@ bool StraightToDriver(int32_t opcode) {
   }
 }
 
+// The buffers' texts, bounded even when a callback left them unterminated.
+std::string BufferText(const char* buffer, size_t size) {
+  size_t n = 0;
+  while (n < size && buffer[n]) ++n;
+  return std::string(buffer, n);
+}
+
 struct Failure {
   bool reported = false;
-  void Report(const std::string& text, const std::string& code, FileBlock* file) {
+  void Report(const RegistryEntry& entry, FileBlock* file) {
     if (reported) return;
     reported = true;
     errors::Post(100);
-    errors::SetFileError(code.substr(0, 80), std::string_view(text).substr(0, 255));
+    errors::SetFileError(BufferText(entry.error_code, sizeof entry.error_code - 1),
+                         BufferText(entry.error_text, sizeof entry.error_text - 1));
     if (file && file->tag == FileBlock::kFileTag) errors::SetErrorFile(file);
   }
 };
 
-int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args,
-                          FileBlock* file, const std::vector<FileCallback*>& callbacks) {
+// One side of the callback sequence: an entry, its callbacks' copy and its record.
+struct Side {
+  EntryRef entry;
+  std::vector<FileCallback*> callbacks;
   CallbackParameters p;
-  p.opcode = opcode;
+
+  // Runs Before (or After) of each callback in order; answers false when one refused.
+  bool Run(bool before, int32_t opcode, Failure& failure, FileBlock* file) {
+    bool ok = true;
+    RegistryEntry& e = *entry;
+    for (FileCallback* cb : callbacks) {
+      const bool passed =
+          before ? cb->BeforeOperation(opcode, sizeof p, p, e.error_text, sizeof e.error_text,
+                                       e.error_code, sizeof e.error_code,
+                                       CallbackParametersLayout())
+                 : cb->AfterOperation(opcode, sizeof p, p, e.error_text, sizeof e.error_text,
+                                      e.error_code, sizeof e.error_code,
+                                      CallbackParametersLayout());
+      if (!passed) {
+        ok = false;
+        failure.Report(e, file);
+      }
+      if (before && p.STOPOPERATION) break;
+    }
+    return ok;
+  }
+};
+
+int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, EntryRef entry) {
+  FileBlock* file = const_cast<FileBlock*>(entry->file);
+  Side main_side;
+  main_side.entry = entry;
+  {
+    std::lock_guard lock(g_registry_mutex);
+    main_side.callbacks = entry->callbacks;
+  }
+  // A refusing callback fills the buffers; texts of an earlier call must not show instead.
+  entry->error_text[0] = entry->error_code[0] = '\0';
+  CallbackParameters& p = main_side.p;
   p.FILE = file;
   p.VIEW = file != &block ? &block : nullptr;
-  p.args = args;
-  std::vector<FileCallback*> primary_callbacks;
-  const FileBlock* primary_owner = nullptr;
-  CallbackParameters p2;
-  const bool has_primary = p.VIEW && block.primary &&
-                           FindEntry(block.primary, &primary_owner, &primary_callbacks) &&
-                           primary_owner != file;
-  if (has_primary) {
-    p2 = p;
-    p2.FILE = block.primary;
+  FillCallbackParameters(opcode, args, p);
+  Side primary_side;
+  if (p.VIEW && block.primary) {
+    EntryRef e2 = FindEntry(block.primary);
+    if (e2 && e2 != entry) {
+      std::lock_guard lock(g_registry_mutex);
+      primary_side.entry = e2;
+      primary_side.callbacks = e2->callbacks;
+      primary_side.p = p;
+      primary_side.p.FILE = block.primary;
+    }
+    if (primary_side.entry)
+      primary_side.entry->error_text[0] = primary_side.entry->error_code[0] = '\0';
   }
-  std::string text, code;
+  const bool has_primary = primary_side.entry != nullptr;
   Failure failure;
-  bool failed = false;
-  for (FileCallback* cb : callbacks) {
-    if (!cb->BeforeOperation(opcode, p, text, code)) {
-      failed = true;
-      failure.Report(text, code, file);
-    }
-    if (p.STOPOPERATION) break;
-  }
-  if (!failed && !p.STOPOPERATION && has_primary) {
-    for (FileCallback* cb : primary_callbacks) {
-      if (!cb->BeforeOperation(opcode, p2, text, code)) {
-        failed = true;
-        failure.Report(text, code, file);
-      }
-      if (p2.STOPOPERATION) break;
-    }
-  }
-  const bool stopped = p.STOPOPERATION || p2.STOPOPERATION;
+  bool failed = !main_side.Run(true, opcode, failure, file);
+  if (!failed && !p.STOPOPERATION && has_primary)
+    failed = !primary_side.Run(true, opcode, failure, file);
+  const bool stopped = p.STOPOPERATION || (has_primary && primary_side.p.STOPOPERATION);
   const bool string_op = AnswersString(static_cast<Opcode>(opcode));
+  std::string answer;  // what RETURNSTR refers to until the call returns
   if (!failed && !stopped) {
-    CallArgs driver_args = p.args;
+    CallArgs driver_args = ReadBackCallbackParameters(opcode, args, p);
     p.RETURNLONG = block.driver(opcode, block, driver_args);
-    if (string_op) p.RETURNSTR = driver_args.answer;
-    p2.RETURNLONG = p.RETURNLONG;
-    p2.RETURNSTR = p.RETURNSTR;
+    if (string_op) {
+      answer = std::move(driver_args.answer);
+      p.RETURNSTR = TextRef{answer.data(), static_cast<int32_t>(answer.size())};
+    }
+    primary_side.p.RETURNLONG = p.RETURNLONG;
+    primary_side.p.RETURNSTR = p.RETURNSTR;
   }
   if (!stopped) {
-    for (FileCallback* cb : callbacks)
-      if (!cb->AfterOperation(opcode, p, text, code)) failure.Report(text, code, file);
-    if (has_primary)
-      for (FileCallback* cb : primary_callbacks)
-        if (!cb->AfterOperation(opcode, p2, text, code)) failure.Report(text, code, file);
+    main_side.Run(false, opcode, failure, file);
+    if (has_primary) primary_side.Run(false, opcode, failure, file);
   }
   if (string_op) {
-    args.answer = p.RETURNSTR;
+    args.answer = ExactText(p.RETURNSTR.decl());
     args.has_answer = true;
   }
   return p.RETURNLONG;
@@ -123,14 +159,19 @@ thread_local std::vector<std::vector<TransactionRecord*>> t_transactions;
 
 void AddFileCallback(FileBlock& block, FileCallback* callback) {
   std::lock_guard lock(g_registry_mutex);
-  Registry()[&block].callbacks.push_back(callback);
+  EntryRef& entry = Registry()[&block];
+  if (!entry) {
+    entry = std::make_shared<RegistryEntry>();
+    entry->file = &block;
+  }
+  entry->callbacks.push_back(callback);
 }
 
 void RemoveFileCallback(FileBlock& block, FileCallback* callback) {
   std::lock_guard lock(g_registry_mutex);
   auto it = Registry().find(&block);
   if (it == Registry().end()) return;
-  auto& list = it->second.callbacks;
+  auto& list = it->second->callbacks;
   list.erase(std::remove(list.begin(), list.end(), callback), list.end());
   if (list.empty()) Registry().erase(it);
 }
@@ -152,12 +193,11 @@ int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {
   }
   if (!block.driver) return 0;
   int32_t result = 0;
-  const FileBlock* owner = nullptr;
-  std::vector<FileCallback*> callbacks;
-  if (StraightToDriver(opcode) || !FindEntry(&block, &owner, &callbacks))
+  EntryRef entry = StraightToDriver(opcode) ? nullptr : FindEntry(&block);
+  if (!entry)
     result = block.driver(opcode, block, args);
   else
-    result = CallWithCallbacks(opcode, block, args, const_cast<FileBlock*>(owner), callbacks);
+    result = CallWithCallbacks(opcode, block, args, std::move(entry));
   if ((opcode == static_cast<int32_t>(Opcode::kCLOSE) ||
        opcode == static_cast<int32_t>(Opcode::kDESTROY)) &&
       prepared_file)

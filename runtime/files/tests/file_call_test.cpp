@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
+#include "runtime/files/record_layout.h"
 #include "runtime/files/trace_log.h"
 
 namespace tsl::files {
@@ -31,17 +34,23 @@ class Trigger : public FileCallback {
  public:
   Trigger(bool before, bool after, const char* text, bool stop = false)
       : m_before(before), m_after(after), m_text(text), m_stop(stop) {}
-  bool BeforeOperation(int32_t opcode, CallbackParameters& p, std::string& text,
-                       std::string& code) override {
+  bool BeforeOperation(int32_t opcode, uint32_t size, CallbackParameters& p, char* text,
+                       uint32_t text_size, char* code, uint32_t code_size,
+                       const uint8_t* layout) override {
     log.push_back("before " + std::to_string(opcode));
-    if (m_stop) p.STOPOPERATION = true;
+    EXPECT_EQ(size, sizeof(CallbackParameters));
+    EXPECT_EQ(text_size, 256u);
+    EXPECT_EQ(code_size, 81u);
+    EXPECT_EQ(layout, CallbackParametersLayout());
+    if (m_stop) p.STOPOPERATION = 1;
     if (!m_before) {
-      text = m_text;
-      code = std::string("E-") + m_text;
+      std::snprintf(text, text_size, "%s", m_text);
+      std::snprintf(code, code_size, "E-%s", m_text);
     }
     return m_before;
   }
-  bool AfterOperation(int32_t opcode, CallbackParameters& p, std::string&, std::string&) override {
+  bool AfterOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+                      uint32_t, const uint8_t*) override {
     log.push_back("after " + std::to_string(opcode) + " " + std::to_string(p.RETURNLONG));
     return m_after;
   }
@@ -101,6 +110,121 @@ TEST(FileCall, StopOperationSuppressesDriverAndAfter) {
   FileCall(Opcode::kCOUNTRECORDS, block, args);
   EXPECT_EQ(watcher.log.size(), 2u);
   RemoveFileCallback(block, &watcher);
+}
+
+TEST(CallbackParameters, LayoutDescribesTheRecordByLabel) {
+  const DecodedLayout d = DecodeLayout(CallbackParametersLayout());
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d.Entry(0)->size, int32_t(sizeof(CallbackParameters)));
+  using P = CallbackParameters;
+  const struct {
+    const char* label;
+    size_t offset, size;
+  } fields[] = {
+      {"AHEAD", offsetof(P, AHEAD), 4},
+      {"FIELDLIST", offsetof(P, FIELDLIST), sizeof(TextRef)},
+      {"FILE", offsetof(P, FILE), sizeof(void*)},
+      {"KEY2", offsetof(P, KEY2), sizeof(void*)},
+      {"POINTER", offsetof(P, POINTER), 4},
+      {"PROPERTY", offsetof(P, PROPERTY), sizeof(TextRef)},
+      {"STOP", offsetof(P, STOP), 4},
+      {"RETURNSTR", offsetof(P, RETURNSTR), sizeof(TextRef)},
+      {"RESTOREBUFFER", offsetof(P, RESTOREBUFFER), 1},
+      {"TRANSACTIONOPCODE", offsetof(P, TRANSACTIONOPCODE), 4},
+      {"VIEW", offsetof(P, VIEW), sizeof(void*)},
+      {"STOPOPERATION", offsetof(P, STOPOPERATION), 1},
+  };
+  for (const auto& f : fields) {
+    bool found = false;
+    for (int32_t i = 1; i <= d.EntryCount(); ++i) {
+      const LayoutEntry* e = d.Entry(i);
+      if (e->label != f.label) continue;
+      found = true;
+      EXPECT_EQ(size_t(e->offset), f.offset) << f.label;
+      EXPECT_EQ(size_t(e->size), f.size) << f.label;
+    }
+    EXPECT_TRUE(found) << f.label;
+  }
+  EXPECT_EQ(d.EntryCount(), 29);
+}
+
+// A callback that rewrites the slots of the call it sees.
+class Rewriter : public FileCallback {
+ public:
+  bool BeforeOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+                       uint32_t, const uint8_t*) override {
+    seen_index = p.INDEX;
+    seen_text = ExactText(p.TEXT.decl());
+    seen_property = ExactText(p.PROPERTY.decl());
+    seen_mode = p.OPENMODE;
+    seen_key = p.KEY1;
+    if (opcode == int32_t(Opcode::kSET_PROPERTY)) {
+      p.TEXT = TextRef{"changed", -1};
+      p.INDEX = 3;
+    }
+    if (opcode == int32_t(Opcode::kOPEN)) p.OPENMODE = 0x40;
+    return true;
+  }
+  bool AfterOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+                      uint32_t, const uint8_t*) override {
+    seen_answer = ExactText(p.RETURNSTR.decl());
+    if (opcode == int32_t(Opcode::kGET_PROPERTY)) p.RETURNSTR = TextRef{"\x05" "fixed", -2};
+    return true;
+  }
+  int32_t seen_index = 0, seen_mode = 0;
+  std::string seen_text, seen_property, seen_answer;
+  const KeyBlock* seen_key = nullptr;
+};
+
+CallArgs g_driver_args;
+int32_t ArgsDriver(int32_t opcode, FileBlock&, CallArgs& args) {
+  g_driver_args = args;
+  if (AnswersString(static_cast<Opcode>(opcode))) args.answer = "answer";
+  return 1;
+}
+
+TEST(FileCall, CallbacksSeeAndChangeTheArgumentSlots) {
+  FileBlock block;
+  block.driver = &ArgsDriver;
+  Rewriter rewriter;
+  AddFileCallback(block, &rewriter);
+  CallArgs set;
+  set.words[0] = 2;
+  set.strings = {"value", "29462"};  // the value is popped first, then the number
+  FileCall(Opcode::kSET_PROPERTY, block, set);
+  EXPECT_EQ(rewriter.seen_index, 2);
+  EXPECT_EQ(rewriter.seen_text, "value");
+  EXPECT_EQ(rewriter.seen_property, "29462");
+  EXPECT_EQ(g_driver_args.words[0], 3) << "the changed index reaches the driver";
+  EXPECT_EQ(g_driver_args.strings, (std::vector<std::string>{"changed", "29462"}));
+
+  CallArgs get;
+  get.strings = {"29453"};
+  FileCall(Opcode::kGET_PROPERTY, block, get);
+  EXPECT_EQ(rewriter.seen_answer, "answer");
+  EXPECT_EQ(get.answer, "fixed") << "the answer a callback leaves is the caller's";
+
+  CallArgs open;
+  open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, open);
+  EXPECT_EQ(rewriter.seen_mode, 0x42);
+  EXPECT_EQ(g_driver_args.words[0], 0x40);
+
+  // A 64-bit record pointer that the 32-bit slot cannot hold passes untouched.
+  CallArgs ptr;
+  ptr.words[0] = int64_t(5) << 32 | 7;
+  FileCall(Opcode::kSETfileptr, block, ptr);
+  EXPECT_EQ(g_driver_args.words[0], ptr.words[0]);
+
+  KeyBlock key;
+  CallArgs keyed;
+  keyed.words[0] = reinterpret_cast<intptr_t>(&key);
+  keyed.strings = {"POS"};
+  FileCall(Opcode::kRESETkey, block, keyed);
+  EXPECT_EQ(rewriter.seen_key, &key);
+  EXPECT_EQ(g_driver_args.pointer(0), &key);
+  EXPECT_EQ(g_driver_args.strings, (std::vector<std::string>{"POS"}));
+  RemoveFileCallback(block, &rewriter);
 }
 
 int g_prepared = 0;

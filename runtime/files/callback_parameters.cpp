@@ -1,0 +1,205 @@
+// The parameter record of file callbacks: its layout and the mapping between a driver
+// call's argument words and strings and the record's slots, by opcode (portable).
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "runtime/files/file_call.h"
+#include "runtime/files/layout_builder.h"
+#include "runtime/files/opcodes.h"
+
+namespace tsl::files {
+namespace {
+
+// The slot an argument word or string of an opcode goes to.
+enum class Slot : uint8_t {
+  kNone,
+  kOPENMODE,
+  kSECONDS,
+  kPOINTER,
+  kLEN,
+  kRECORDS,
+  kKEY1,
+  kKEY2,
+  kTRANSACTIONOPCODE,
+  kINDEX,
+  kSAVEBLOB,
+  kSTATE,
+  kRESTOREBUFFER,
+  kTEXT,
+  kPOSITION,
+  kPROPERTY,
+};
+
+struct Shape {
+  Slot words[3] = {Slot::kNone, Slot::kNone, Slot::kNone};
+  Slot strings[2] = {Slot::kNone, Slot::kNone};  // strings[0] is the first popped
+};
+
+// The argument words and strings of each opcode, in the order the driver takes them.
+Shape ShapeOf(int32_t opcode) {
+  using S = Slot;
+  switch (static_cast<Opcode>(opcode)) {
+    case Opcode::kOPEN: case Opcode::kSHARE: return {{S::kOPENMODE}};
+    case Opcode::kHOLDfilesec: case Opcode::kLOCKfilesec: return {{S::kSECONDS}};
+    case Opcode::kGETfileptr: case Opcode::kSETfileptr: case Opcode::kPUTfileptr:
+      return {{S::kPOINTER}};
+    case Opcode::kGETfileptrlen: case Opcode::kPUTfileptrlen: return {{S::kPOINTER, S::kLEN}};
+    case Opcode::kADDfilelen: case Opcode::kAPPENDlen: return {{S::kLEN}};
+    case Opcode::kSKIP: return {{S::kRECORDS}};
+    case Opcode::kBUILDdyn: case Opcode::kBUILDkey: case Opcode::kGETfilekey:
+    case Opcode::kPOINTERkey: case Opcode::kRECORDSkey: case Opcode::kSETfilekey:
+    case Opcode::kSETkey: case Opcode::kDUPLICATEkey: case Opcode::kPOSITIONkey:
+      return {{S::kKEY1}};
+    case Opcode::kGETkeyptr: case Opcode::kSETkeyptr: return {{S::kKEY1, S::kPOINTER}};
+    case Opcode::kSETkeykey: return {{S::kKEY1, S::kKEY2}};
+    case Opcode::kSETkeykeyptr: return {{S::kKEY1, S::kKEY2, S::kPOINTER}};
+    case Opcode::kSTARTRAN: case Opcode::kENDTRAN: return {{S::kTRANSACTIONOPCODE}};
+    case Opcode::kCOPY: case Opcode::kRENAME: case Opcode::kSEND: return {{}, {S::kTEXT}};
+    case Opcode::kRESETfile: case Opcode::kREGETfile: return {{}, {S::kPOSITION}};
+    case Opcode::kRESETkey: case Opcode::kREGETkey: return {{S::kKEY1}, {S::kPOSITION}};
+    case Opcode::kSET_PROPERTY: case Opcode::kSETPROPERTYdt:
+      return {{S::kINDEX}, {S::kTEXT, S::kPROPERTY}};
+    case Opcode::kGET_PROPERTY: case Opcode::kGETPROPERTYdt: return {{S::kINDEX}, {S::kPROPERTY}};
+    case Opcode::kSETPROPERTYkey: case Opcode::kSETPROPERTYkeydt:
+      return {{S::kKEY1, S::kINDEX}, {S::kTEXT, S::kPROPERTY}};
+    case Opcode::kGETPROPERTYkey: case Opcode::kGETPROPERTYkeydt:
+      return {{S::kKEY1, S::kINDEX}, {S::kPROPERTY}};
+    case Opcode::kGETSTATE: return {{S::kSAVEBLOB}};
+    case Opcode::kRESTORESTATE: return {{S::kSTATE, S::kRESTOREBUFFER}};
+    case Opcode::kFREESTATE: return {{S::kSTATE}};
+    case Opcode::kDESTROY: case Opcode::kCLEAR: return {{S::kINDEX}};
+    default: return {};
+  }
+}
+
+// Where a slot lies in the record and what it holds. The record is packed, so its
+// members are reached by offset and copied, never through pointers of their own type.
+enum class Kind : uint8_t { kNone, kWord, kByte, kRef, kText };
+struct Place {
+  Kind kind = Kind::kNone;
+  size_t offset = 0;
+};
+
+Place PlaceOf(Slot slot) {
+  using P = CallbackParameters;
+  switch (slot) {
+    case Slot::kOPENMODE: return {Kind::kWord, offsetof(P, OPENMODE)};
+    case Slot::kSECONDS: return {Kind::kWord, offsetof(P, SECONDS)};
+    case Slot::kPOINTER: return {Kind::kWord, offsetof(P, POINTER)};
+    case Slot::kLEN: return {Kind::kWord, offsetof(P, LEN)};
+    case Slot::kRECORDS: return {Kind::kWord, offsetof(P, RECORDS)};
+    case Slot::kTRANSACTIONOPCODE: return {Kind::kWord, offsetof(P, TRANSACTIONOPCODE)};
+    case Slot::kINDEX: return {Kind::kWord, offsetof(P, INDEX)};
+    case Slot::kSTATE: return {Kind::kWord, offsetof(P, STATE)};
+    case Slot::kSAVEBLOB: return {Kind::kByte, offsetof(P, SAVEBLOB)};
+    case Slot::kRESTOREBUFFER: return {Kind::kByte, offsetof(P, RESTOREBUFFER)};
+    case Slot::kKEY1: return {Kind::kRef, offsetof(P, KEY1)};
+    case Slot::kKEY2: return {Kind::kRef, offsetof(P, KEY2)};
+    case Slot::kTEXT: return {Kind::kText, offsetof(P, TEXT)};
+    case Slot::kPOSITION: return {Kind::kText, offsetof(P, POSITION)};
+    case Slot::kPROPERTY: return {Kind::kText, offsetof(P, PROPERTY)};
+    default: return {};
+  }
+}
+
+template <typename T>
+T Get(const CallbackParameters& p, size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&p) + offset, sizeof v);
+  return v;
+}
+
+template <typename T>
+void Set(CallbackParameters& p, size_t offset, const T& v) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&p) + offset, &v, sizeof v);
+}
+
+// Members are packed fields of the CallbackParameters struct; `Sized` stands for the
+// references, whose width is the platform's.
+std::vector<uint8_t> BuildLayout() {
+  const FieldSpec ref = FieldSpec().Size(int32_t(sizeof(void*)));
+  const FieldSpec text_ref = FieldSpec().Size(int32_t(sizeof(TextRef)));
+  LayoutBuilder b;
+  b.Add(TypeCode::kLong, "AHEAD").Add(TypeCode::kLong, "BEHIND").Add(TypeCode::kLong, "BUFFER");
+  b.Add(TypeCode::kLong, "FIELD").Add(TypeCode::kSized, "FIELDLIST", text_ref);
+  b.Add(TypeCode::kLong, "FIELDS").Add(TypeCode::kSized, "FILE", ref);
+  b.Add(TypeCode::kLong, "INDEX").Add(TypeCode::kSized, "KEY1", ref);
+  b.Add(TypeCode::kSized, "KEY2", ref).Add(TypeCode::kLong, "LEN");
+  b.Add(TypeCode::kLong, "OPENMODE").Add(TypeCode::kLong, "POINTER");
+  b.Add(TypeCode::kSized, "POSITION", text_ref).Add(TypeCode::kSized, "PROPERTY", text_ref);
+  b.Add(TypeCode::kLong, "RECORDS").Add(TypeCode::kLong, "SECONDS");
+  b.Add(TypeCode::kUlong, "START").Add(TypeCode::kLong, "STATE").Add(TypeCode::kUlong, "STOP");
+  b.Add(TypeCode::kSized, "TEXT", text_ref).Add(TypeCode::kLong, "TIMEOUT");
+  b.Add(TypeCode::kSized, "RETURNSTR", text_ref).Add(TypeCode::kLong, "RETURNLONG");
+  b.Add(TypeCode::kByte, "RESTOREBUFFER").Add(TypeCode::kLong, "TRANSACTIONOPCODE");
+  b.Add(TypeCode::kByte, "SAVEBLOB").Add(TypeCode::kSized, "VIEW", ref);
+  b.Add(TypeCode::kByte, "STOPOPERATION");
+  return b.Build();
+}
+
+bool SameText(TextRef slot, const std::string& original) {
+  return slot.text == original.data() && slot.length == static_cast<int32_t>(original.size());
+}
+
+}  // namespace
+
+const uint8_t* CallbackParametersLayout() {
+  static const std::vector<uint8_t> layout = BuildLayout();
+  return layout.data();
+}
+
+void FillCallbackParameters(int32_t opcode, const CallArgs& args, CallbackParameters& p) {
+  const Shape shape = ShapeOf(opcode);
+  for (int i = 0; i < 3; ++i) {
+    const Place place = PlaceOf(shape.words[i]);
+    switch (place.kind) {
+      case Kind::kWord: Set(p, place.offset, static_cast<int32_t>(args.words[i])); break;
+      case Kind::kByte: Set(p, place.offset, static_cast<uint8_t>(args.words[i])); break;
+      case Kind::kRef: Set(p, place.offset, args.pointer(i)); break;
+      default: break;
+    }
+  }
+  for (size_t i = 0; i < 2 && i < args.strings.size(); ++i) {
+    const Place place = PlaceOf(shape.strings[i]);
+    if (place.kind == Kind::kText)
+      Set(p, place.offset,
+          TextRef{args.strings[i].data(), static_cast<int32_t>(args.strings[i].size())});
+  }
+}
+
+CallArgs ReadBackCallbackParameters(int32_t opcode, const CallArgs& args,
+                                    const CallbackParameters& p) {
+  CallArgs out = args;
+  const Shape shape = ShapeOf(opcode);
+  for (int i = 0; i < 3; ++i) {
+    const Place place = PlaceOf(shape.words[i]);
+    switch (place.kind) {
+      case Kind::kWord: {
+        const int32_t w = Get<int32_t>(p, place.offset);
+        if (w != static_cast<int32_t>(args.words[i])) out.words[i] = w;
+        break;
+      }
+      case Kind::kByte: {
+        const uint8_t b = Get<uint8_t>(p, place.offset);
+        if (b != static_cast<uint8_t>(args.words[i])) out.words[i] = b;
+        break;
+      }
+      case Kind::kRef: {
+        const void* ref = Get<const void*>(p, place.offset);
+        out.words[i] = static_cast<int64_t>(reinterpret_cast<intptr_t>(ref));
+        break;
+      }
+      default: break;
+    }
+  }
+  for (size_t i = 0; i < 2 && i < args.strings.size(); ++i) {
+    const Place place = PlaceOf(shape.strings[i]);
+    if (place.kind != Kind::kText) continue;
+    const TextRef t = Get<TextRef>(p, place.offset);
+    if (!SameText(t, args.strings[i])) out.strings[i] = ExactText(t.decl());
+  }
+  return out;
+}
+
+}  // namespace tsl::files

@@ -1,9 +1,11 @@
 // Guard frames: the runtime's own exception scopes, built on one vectored exception
 // handler and a per-thread stack of frames in the thread record. Win32.
 //
-// mingw's GCC has no __try/__except, so a frame does not unwind: the handler decides on
-// the faulting thread what happens (exit path, halt path, run-time report) and none of
-// those return to the faulting code. Nothing here throws C++ exceptions.
+// mingw's GCC has no __try/__except. A frame that takes a kind of failure itself keeps a
+// jump buffer: the handler redirects the faulting thread (through the exception
+// context, so the system finishes its dispatch normally) to a stub that jumps back into
+// the frame, and the guarded call returns false. Failures no frame takes go to the
+// run-time report. Nothing here throws C++ exceptions.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +23,48 @@ enum class RuntimeException : DWORD {
   kSignal = 0x6BEF5E53,        // two arguments
 };
 
+// The failures a frame takes itself (its mask). The exit request is never taken: it
+// always goes to the exit or halt path. Breakpoints and single steps belong to a
+// debugger and are never taken or reported.
+enum GuardMask : std::uint32_t {
+  kTakesNothing = 0,
+  kTakesFatalFailure = 0x1,  // RaiseFatalFailure
+  kTakesSignal = 0x2,        // the runtime's signal exception
+  kTakesFaults = 0x4,        // processor faults: access violation, division by zero, ...
+};
+
+// One step of the frame-pointer chain at the fault: an address and the frame pointer
+// that goes with it (the first is the faulting instruction and the fault's own frame
+// pointer).
+struct FaultStep {
+  std::uintptr_t address;
+  std::uintptr_t frame_pointer;
+};
+inline constexpr int kMaxFaultSteps = 48;
+
+// What a frame learns about the failure it took. The chain is read on the faulting
+// thread before it jumps back, while the abandoned stack is still intact.
+struct GuardFailure {
+  DWORD exception_code = 0;
+  DWORD flags = 0;  // EXCEPTION_NONCONTINUABLE, ...
+  DWORD argument_count = 0;
+  std::uintptr_t arguments[2] = {};  // a fatal failure's code word; a signal's two words
+  void* address = nullptr;
+  int step_count = 0;
+  FaultStep steps[kMaxFaultSteps] = {};
+};
+
 struct GuardFrame {
   GuardFrame* outer;
   ThreadRecord* thread;
+  std::uint32_t mask;         // GuardMask bits
+  GuardFailure* failure;      // filled when this frame takes a failure
+  bool in_report;             // the thread's report state when the frame was entered
+  void* jump[5];              // __builtin_setjmp buffer (frame, resume address, stack)
 };
 
-// Pushes a frame on the thread's stack for its lifetime. With no thread record the scope
-// guards nothing.
+// A frame that takes nothing: failures inside it are reported. Pushes the frame on the
+// thread's stack for its lifetime; with no thread record it guards nothing.
 class ScopedGuardFrame {
  public:
   explicit ScopedGuardFrame(ThreadRecord* thread);
@@ -39,9 +76,32 @@ class ScopedGuardFrame {
   GuardFrame m_frame{};
 };
 
-// Raises the fatal runtime failure (not continuable). On a thread of this runtime it
-// ends in the run-time report.
+// Runs body(context) inside a frame that takes the failures in `mask`. Frames are
+// searched from the innermost outwards and the first whose mask takes the failure gets
+// it; frames that do not take it are passed by. True when the body returned; false when
+// this frame took a failure: the body (and whatever it called) was abandoned where it
+// failed, the thread's frames are again those outside this call, `*failure` (if given)
+// describes it, and the caller continues after the call.
+//
+// Abandoning skips destructors between the failure and the frame: the body must keep
+// anything that needs releasing outside the abandoned calls (or accept the leak) and
+// must not be left holding a lock. A thread without a record gets one (an adopted
+// record); without a runtime the body runs unguarded.
+bool RunInGuardFrame(std::uint32_t mask, void (*body)(void* context), void* context,
+                     GuardFailure* failure);
+
+template <class F>
+bool RunGuarded(std::uint32_t mask, F&& body, GuardFailure* failure = nullptr) {
+  return RunInGuardFrame(
+      mask, [](void* c) { (*static_cast<F*>(c))(); },
+      const_cast<void*>(static_cast<const void*>(&body)), failure);
+}
+
+// Raises the fatal runtime failure (not continuable). A frame that takes fatal failures
+// gets it; otherwise it ends in the run-time report.
 [[noreturn]] void RaiseFatalFailure(std::uint32_t code);
+// Raises the runtime's signal exception with its two words (continuable).
+void RaiseSignal(std::uintptr_t first, std::uintptr_t second);
 
 // What the run-time report is told.
 struct RuntimeReport {
@@ -50,15 +110,18 @@ struct RuntimeReport {
   void* address;                // where the fault happened
   int thread_number;
   const char* text;
+  bool continuable;  // "Continue" may be offered
 };
 
 enum class ReportChoice {
   kCloseApplication,  // the halt path with the current exit code
   kCloseThread,       // end the faulting thread (the application on the main thread)
+  kContinue,          // resume where it failed (continuable failures only)
+  kPassOn,            // let the next handler (a debugger) have it
 };
 
-// The report shown for faults and fatal failures. The default shows the text in a
-// message box and closes the application. Tests and the diagnostics layer replace it.
+// The report shown for failures no frame takes. The default shows the text in a message
+// box and closes the application. Tests and the diagnostics layer replace it.
 using ReportHook = ReportChoice (*)(const RuntimeReport& report);
 void SetReportHook(ReportHook hook);
 

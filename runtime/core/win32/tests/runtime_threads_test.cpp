@@ -426,6 +426,143 @@ TEST(GuardFrame, FaultsAndFatalFailuresOnAWorkerReachTheReportAndEndOnlyTheThrea
   CloseHandle(g_reported);
 }
 
+// Faults raised for real, each in its own function so that the compiler cannot move them.
+__attribute__((noinline)) void AccessViolation() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+__attribute__((noinline)) void DivideByZero() {
+  volatile int zero = 0;
+  volatile int x = 10 / zero;
+  (void)x;
+}
+__attribute__((noinline)) void Fatal1234() { RaiseFatalFailure(0x1234); }
+__attribute__((noinline)) void Signal79() { RaiseSignal(7, 9); }
+
+enum class Taker { kNone, kInner, kOuter };
+struct NestedOutcome {
+  Taker taker = Taker::kNone;
+  GuardFailure failure;
+  bool inner_went_on = false;  // code after the failure inside the inner frame
+  bool outer_went_on = false;  // code after the inner frame inside the outer frame
+};
+
+// An outer frame around an inner frame around `fault`.
+NestedOutcome RunNested(std::uint32_t outer_mask, std::uint32_t inner_mask, void (*fault)()) {
+  NestedOutcome o;
+  GuardFailure inner_failure;
+  GuardFrame* before = CurrentOrAdoptedThreadRecord()->innermost_frame;
+  bool outer_ok = RunGuarded(
+      outer_mask,
+      [&] {
+        bool inner_ok = RunGuarded(
+            inner_mask,
+            [&] {
+              fault();
+              o.inner_went_on = true;
+            },
+            &inner_failure);
+        if (!inner_ok) {
+          o.taker = Taker::kInner;
+          o.failure = inner_failure;
+        }
+        o.outer_went_on = true;
+      },
+      &o.failure);
+  if (!outer_ok) o.taker = Taker::kOuter;
+  EXPECT_EQ(CurrentThreadRecord()->innermost_frame, before) << "frames not unwound";
+  return o;
+}
+
+struct NestedCase {
+  const char* name;
+  std::uint32_t outer_mask, inner_mask;
+  void (*fault)();
+  Taker taker;
+  DWORD code;
+  std::uintptr_t argument0, argument1;
+};
+const NestedCase kNestedCases[] = {
+    {"access violation, inner takes faults", kTakesFaults, kTakesFaults, AccessViolation,
+     Taker::kInner, EXCEPTION_ACCESS_VIOLATION, 1, 0},
+    {"access violation passes an inner frame that takes fatal failures", kTakesFaults,
+     kTakesFatalFailure, AccessViolation, Taker::kOuter, EXCEPTION_ACCESS_VIOLATION, 1, 0},
+    {"division by zero passes an inner frame that takes nothing", kTakesFaults, kTakesNothing,
+     DivideByZero, Taker::kOuter, EXCEPTION_INT_DIVIDE_BY_ZERO, 0, 0},
+    {"fatal failure, inner takes it", kTakesFaults, kTakesFatalFailure, Fatal1234,
+     Taker::kInner, static_cast<DWORD>(RuntimeException::kFatalFailure), 0x1234, 0},
+    {"signal passes an inner frame that takes faults", kTakesSignal, kTakesFaults, Signal79,
+     Taker::kOuter, static_cast<DWORD>(RuntimeException::kSignal), 7, 9},
+    {"nothing fails", kTakesFaults, kTakesFaults, [] {}, Taker::kNone, 0, 0, 0},
+};
+
+void CheckNestedCases() {
+  for (const NestedCase& c : kNestedCases) {
+    SCOPED_TRACE(c.name);
+    NestedOutcome o = RunNested(c.outer_mask, c.inner_mask, c.fault);
+    EXPECT_EQ(o.taker, c.taker);
+    EXPECT_EQ(o.inner_went_on, c.taker == Taker::kNone);
+    EXPECT_EQ(o.outer_went_on, c.taker != Taker::kOuter);
+    if (c.taker == Taker::kNone) continue;
+    EXPECT_EQ(o.failure.exception_code, c.code);
+    // An access violation's first word tells a write (1); the runtime's own exceptions
+    // carry their words.
+    EXPECT_EQ(o.failure.arguments[0], c.argument0);
+    EXPECT_EQ(o.failure.arguments[1], c.argument1);
+    EXPECT_NE(o.failure.address, nullptr);
+    EXPECT_GE(o.failure.step_count, 1);
+  }
+}
+
+TEST(GuardFrame, NestedFramesTakeWhatTheirMasksSayAndResumeAfterTheGuardedCall) {
+  CheckNestedCases();
+  // Taking failures leaves nothing behind: the frames work the same after many.
+  for (int i = 0; i < 300; ++i) {
+    NestedOutcome o = RunNested(kTakesFaults, kTakesNothing, AccessViolation);
+    ASSERT_EQ(o.taker, Taker::kOuter) << i;
+  }
+}
+
+TEST(GuardFrame, OnWorkerThreadsTooStartedOrAdopted) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  static int worker_number;
+  worker_number = 0;
+  ASSERT_NE(StartThread(
+                [] {
+                  CheckNestedCases();
+                  worker_number = ThreadNumber();
+                  SetEvent(g_done);
+                },
+                0, 0),
+            0);
+  ReleaseStartedThreads();
+  ASSERT_EQ(WaitForSingleObject(g_done, 20000), WAIT_OBJECT_0);
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_TRUE(Logged("t" + std::to_string(worker_number)))
+      << "the thread ended normally after its failures";
+  std::thread(CheckNestedCases).join();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_done);
+}
+
+std::atomic<int> g_reports{0};
+TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
+  SetReportHook([](const RuntimeReport& r) {
+    ++g_reports;
+    EXPECT_EQ(r.exception_code, static_cast<DWORD>(RuntimeException::kSignal));
+    EXPECT_TRUE(r.continuable);
+    EXPECT_EQ(r.thread_number, 1);
+    return ReportChoice::kContinue;
+  });
+  g_reports = 0;
+  NestedOutcome o = RunNested(kTakesFaults, kTakesFatalFailure, Signal79);
+  EXPECT_EQ(g_reports, 1);
+  EXPECT_EQ(o.taker, Taker::kNone);
+  EXPECT_TRUE(o.inner_went_on) << "continued after the signal";
+  SetReportHook(nullptr);
+}
+
 // The DLL's exports (a second module with its own copy of the runtime).
 using IntFn = int (*)();
 using PtrFn = void* (*)();

@@ -150,12 +150,24 @@ FieldCompare CompareFor(uint8_t type) {
   }
 }
 
-// An entry in an order, with its first key field encoded so that comparing the codes
-// orders entries as comparing that field does. Most comparisons in sorts and searches are
-// then decided without touching the entry's record.
+// An entry in an order, with the leading part of its key packed into a number whose order
+// is the key's order: comparing two codes decides most comparisons in sorts and searches
+// without touching the entries' records, which lie scattered in memory.
 struct Slot {
   Entry* e;
   uint64_t code;
+};
+
+// One key field's share of a code: an integer field's whole value, or the collation
+// weights of a text field's first bytes. Codes that differ order their entries exactly as
+// the key does; equal codes leave the decision to the records.
+struct CodePart {
+  enum class Form : uint8_t { kByte, kShort, kUshort, kLong, kUlong, kText };
+  uint32_t offset;
+  uint8_t width;  // bits
+  uint8_t shift;  // of the part within the code
+  Form form;
+  bool descending;
 };
 
 struct Order {
@@ -163,39 +175,112 @@ struct Order {
   std::vector<KeyField> fields;
   uint32_t extent = 0;  // bytes of a record the key reads
   bool sorted = false;  // sorted by its key; an order without key fields never is
-  bool coded = false;   // the first key field is an integer whose value the codes carry
+  std::vector<CodePart> code_parts;      // none: the codes are all 0
+  const uint8_t* weights = nullptr;      // the collation the text parts were packed with
   std::vector<Slot> seq;
 };
 
-// The order-preserving code of an integer field (inverted for a descending field); 0 for
-// orders whose first key field is of another type.
 uint64_t FieldCode(const Order& order, const uint8_t* record) {
-  if (!order.coded) return 0;
-  const KeyField& f = order.fields[0];
-  const uint8_t* p = record + f.offset;
-  uint64_t v = 0;
-  switch (TypeCode(f.type)) {
-    case TypeCode::kByte: v = *p; break;
-    case TypeCode::kShort: v = uint64_t(int64_t(Load<int16_t>(p)) + 0x8000); break;
-    case TypeCode::kUshort: v = Load<uint16_t>(p); break;
-    case TypeCode::kUlong: v = Load<uint32_t>(p); break;
-    default: v = uint64_t(int64_t(Load<int32_t>(p)) + 0x80000000ll); break;
+  uint64_t code = 0;
+  for (const CodePart& part : order.code_parts) {
+    const uint8_t* p = record + part.offset;
+    uint64_t v = 0;
+    switch (part.form) {
+      case CodePart::Form::kByte: v = *p; break;
+      case CodePart::Form::kShort: v = uint64_t(int64_t(Load<int16_t>(p)) + 0x8000); break;
+      case CodePart::Form::kUshort: v = Load<uint16_t>(p); break;
+      case CodePart::Form::kLong: v = uint64_t(int64_t(Load<int32_t>(p)) + 0x80000000ll); break;
+      case CodePart::Form::kUlong: v = Load<uint32_t>(p); break;
+      case CodePart::Form::kText:
+        for (int i = 0; i < part.width / 8; ++i) v = (v << 8) | order.weights[p[i]];
+        break;
+    }
+    if (part.descending) v = ~v & (~uint64_t(0) >> (64 - part.width));
+    code |= v << part.shift;
   }
-  return f.descending ? ~v : v;
+  return code;
 }
 
-bool CodableType(uint8_t type) {
-  switch (TypeCode(type)) {
-    case TypeCode::kByte:
-    case TypeCode::kShort:
-    case TypeCode::kUshort:
-    case TypeCode::kDate:
-    case TypeCode::kTime:
-    case TypeCode::kLong:
-    case TypeCode::kUlong: return true;
-    default: return false;
+// Packs as much of the key as fits in 64 bits: integer fields whole, then at most the first
+// bytes of one fixed-length text field when texts compare by plain collation weights (a
+// locale comparison function gives no such prefix order).
+void PlanCode(Order& order) {
+  int used = 0;
+  for (const KeyField& f : order.fields) {
+    if (f.elements != 1) return;
+    CodePart part{f.offset, 0, 0, CodePart::Form::kByte, f.descending};
+    bool whole = true;
+    switch (TypeCode(f.type)) {
+      case TypeCode::kByte: part.width = 8; break;
+      case TypeCode::kShort: part.form = CodePart::Form::kShort; part.width = 16; break;
+      case TypeCode::kUshort: part.form = CodePart::Form::kUshort; part.width = 16; break;
+      case TypeCode::kDate:
+      case TypeCode::kTime:
+      case TypeCode::kLong: part.form = CodePart::Form::kLong; part.width = 32; break;
+      case TypeCode::kUlong: part.form = CodePart::Form::kUlong; part.width = 32; break;
+      case TypeCode::kString:
+      case TypeCode::kGroup:
+      case TypeCode::kAny:
+      case TypeCode::kSized: {
+        const TextLocale& locale = CurrentTextLocale();
+        if (locale.compare) return;
+        order.weights = locale.collation ? locale.collation : DefaultTextLocale().collation;
+        const uint32_t bytes = std::min<uint32_t>(f.size, uint32_t(64 - used) / 8);
+        if (bytes == 0) return;
+        part.form = CodePart::Form::kText;
+        part.width = uint8_t(bytes * 8);
+        whole = bytes == f.size;
+        break;
+      }
+      default: return;
+    }
+    if (used + part.width > 64) return;
+    used += part.width;
+    part.shift = uint8_t(64 - used);
+    order.code_parts.push_back(part);
+    if (!whole) return;
   }
 }
+
+// Blocks of one size for the entries of small records, carved from chunks that grow as
+// the queue does: one allocation per chunk instead of one per entry, and freeing the whole
+// queue frees a handful of chunks. Freed blocks are reused first.
+class BlockPool {
+ public:
+  explicit BlockPool(size_t block) : m_block((std::max(block, sizeof(void*)) + 7) & ~size_t(7)) {}
+  // Throws std::bad_alloc with nothing changed when no memory is left.
+  void* Take() {
+    if (m_free) {
+      void* b = m_free;
+      m_free = *static_cast<void**>(b);
+      return b;
+    }
+    if (m_used == m_capacity) {
+      const size_t count = m_chunks.empty() ? 16 : std::min<size_t>(m_capacity * 2, kMaxChunkBlocks);
+      m_chunks.reserve(m_chunks.size() + 1);
+      m_chunks.emplace_back(new uint8_t[count * m_block]);
+      m_capacity = count;
+      m_used = 0;
+    }
+    return m_chunks.back().get() + m_block * m_used++;
+  }
+  void Give(void* b) {
+    *static_cast<void**>(b) = m_free;
+    m_free = b;
+  }
+  void Reset() {
+    m_chunks.clear();
+    m_free = nullptr;
+    m_used = m_capacity = 0;
+  }
+
+ private:
+  static constexpr size_t kMaxChunkBlocks = 8192;
+  size_t m_block;
+  std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+  void* m_free = nullptr;
+  size_t m_used = 0, m_capacity = 0;  // of the last chunk
+};
 
 class QueueImpl;
 
@@ -229,13 +314,14 @@ class QueueImpl {
   int CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const;
   const uint8_t* View(const Entry* e, int slot, uint32_t extent) const;
   Slot MakeSlot(const Order& order, Entry* e) const {
-    return Slot{e, order.coded ? FieldCode(order, View(e, 0, order.extent)) : 0};
+    return Slot{e, order.code_parts.empty() ? 0 : FieldCode(order, View(e, 0, order.extent))};
   }
 
  private:
   Entry* NewEntry();
   bool Store(Entry* e, std::unique_ptr<uint8_t[]>& spare, uint32_t& spare_size, bool& coded);
   void FreeEntry(Entry* e);
+  void FreeAllEntries();
   void PrepareStore(std::unique_ptr<uint8_t[]>& blob, uint32_t& size, bool& coded);
   void CopyOut(const Entry* e);
 
@@ -273,6 +359,7 @@ class QueueImpl {
   mutable std::vector<uint8_t> m_scratch[2];
   std::vector<uint8_t> m_coded;
   std::vector<Slot> m_sort_scratch;
+  BlockPool m_pool;  // small entries
   size_t m_entries = 0;
   size_t m_storage = 0;
 };
@@ -295,7 +382,8 @@ QueueImpl::QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffe
       m_buffer(buffer),
       m_size(size),
       m_large(size >= kCompressThreshold),
-      m_changes(InitialChanges()) {
+      m_changes(InitialChanges()),
+      m_pool(sizeof(Entry) + size) {
   if (m_large) m_tails = TextTailPlan(*m_layout);
   m_scratch[0].resize(size);
   m_scratch[1].resize(size);
@@ -305,9 +393,14 @@ QueueImpl::QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffe
   m_probe.stored = size;
 }
 
-QueueImpl::~QueueImpl() {
-  if (m_current)
+QueueImpl::~QueueImpl() { FreeAllEntries(); }
+
+void QueueImpl::FreeAllEntries() {
+  if (m_large && m_current)
     for (const Slot& s : m_current->seq) FreeEntry(s.e);
+  m_pool.Reset();
+  m_entries = 0;
+  m_storage = 0;
 }
 
 int QueueImpl::CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const {
@@ -348,7 +441,7 @@ std::unique_ptr<Order> QueueImpl::MakeOrder(const QueueKey& key) const {
     extent = std::max<uint32_t>(extent, uint32_t(e.offset + e.TotalSize()));
   }
   order->extent = extent;
-  order->coded = CodableType(order->fields[0].type) && order->fields[0].elements == 1;
+  PlanCode(*order);
   return order;
 }
 
@@ -484,8 +577,8 @@ Entry* QueueImpl::NewEntry() {
   PrepareStore(blob, size, coded);
   Entry* e;
   if (!m_large) {
-    void* block = ::operator new(sizeof(Entry) + m_size);
-    e = new (block) Entry{static_cast<uint8_t*>(block) + sizeof(Entry), m_size, false};
+    e = new (m_pool.Take()) Entry{nullptr, m_size, false};
+    e->data = reinterpret_cast<uint8_t*>(e) + sizeof(Entry);
     std::memcpy(e->data, m_buffer, m_size);
   } else {
     e = new Entry{blob.release(), size, coded};
@@ -500,7 +593,7 @@ void QueueImpl::FreeEntry(Entry* e) {
   --m_entries;
   if (!m_large) {
     e->~Entry();
-    ::operator delete(e);
+    m_pool.Give(e);
   } else {
     delete[] e->data;
     delete e;
@@ -724,10 +817,11 @@ Status QueueImpl::Sort(const QueueKey& key) {
 }
 
 void QueueImpl::Free() {
-  if (m_current)
-    for (const Slot& s : m_current->seq) FreeEntry(s.e);
+  std::unique_ptr<Order> arrival = MakeOrder(QueueKey{});
+  arrival->seq.reserve(1);
+  FreeAllEntries();
   m_orders.clear();
-  m_orders.push_back(MakeOrder(QueueKey{}));
+  m_orders.push_back(std::move(arrival));
   m_current = m_orders.front().get();
   m_pending.reset();
   m_current_entry = nullptr;

@@ -14,6 +14,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
+#include "runtime/core/text_locale.h"
 #include "runtime/files/layout_builder.h"
 
 namespace tsl::core {
@@ -23,14 +24,26 @@ using files::FieldSpec;
 using files::LayoutBuilder;
 using files::TypeCode;
 
-// LONG A, BYTE B, LONG ID (the model's identities are separate), and a text filler that makes the record large enough to be
-// stored compressed.
+// LONG A, BYTE B, LONG ID (the model's identities are separate), STRING(6) T, and in
+// half the runs a text filler that makes the record large enough to be stored compressed.
 struct MRec {
   int32_t a = 0;
   uint8_t b = 0;
   int32_t id = 0;
+  char t[6] = {' ', ' ', ' ', ' ', ' ', ' '};
 };
-constexpr uint32_t kRecordSize = 4 + 1 + 4 + 140;
+constexpr uint32_t kFieldBytes = 4 + 1 + 4 + 6;
+constexpr uint32_t kFillSize = 140;
+
+// The collation texts compare by: character codes, or (in half the runs) a case-blind one
+// under which different bytes weigh the same.
+struct Collation {
+  uint8_t weight[256];
+  explicit Collation(bool case_blind) {
+    for (int c = 0; c < 256; ++c)
+      weight[c] = uint8_t(case_blind && c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+};
 
 using Key = std::vector<int32_t>;
 
@@ -48,8 +61,9 @@ class Model {
   std::optional<Key> pending;
   int cur_entry = 0;  // 0: none
   MRec buf;
+  const uint8_t* weight;
 
-  Model() { Reset(); }
+  explicit Model(const uint8_t* weights) : weight(weights) { Reset(); }
   void Reset() {
     recs.clear();
     orders.clear();
@@ -64,22 +78,32 @@ class Model {
   int Cmp(int x, int y, const Key& key) const {
     const MRec &rx = Rec(x), &ry = Rec(y);
     for (int32_t f : key) {
-      int a = Field(rx, std::abs(f)), b = Field(ry, std::abs(f));
-      int r = a < b ? -1 : a > b;
+      int r;
+      if (std::abs(f) == 4) {
+        r = 0;
+        for (int i = 0; i < 6 && r == 0; ++i) {
+          int wa = weight[uint8_t(rx.t[i])], wb = weight[uint8_t(ry.t[i])];
+          r = wa < wb ? -1 : wa > wb;
+        }
+      } else {
+        int a = Field(rx, std::abs(f)), b = Field(ry, std::abs(f));
+        r = a < b ? -1 : a > b;
+      }
       if (r) return f < 0 ? -r : r;
     }
     if (!key.empty()) return 0;
     // Whole records byte by byte: the model's bytes are the same as the queue's.
-    uint8_t bx[9], by[9];
+    uint8_t bx[kFieldBytes], by[kFieldBytes];
     Bytes(rx, bx);
     Bytes(ry, by);
-    int r = std::memcmp(bx, by, 9);
+    int r = std::memcmp(bx, by, kFieldBytes);
     return r < 0 ? -1 : r > 0;
   }
   static void Bytes(const MRec& r, uint8_t* out) {
     std::memcpy(out, &r.a, 4);
     out[4] = r.b;
     std::memcpy(out + 5, &r.id, 4);
+    std::memcpy(out + 9, r.t, 6);
   }
 
   std::vector<int> Sorted(std::vector<int> v, const Key& key) const {
@@ -317,26 +341,43 @@ class Model {
   }
 };
 
-class QueueModelTest : public ::testing::TestWithParam<int> {};
+class QueueModelTest : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { SetTextLocale(nullptr); }
+};
 
+// Seeds vary the record size (odd: large records, stored compressed) and the collation
+// (seeds 3, 4, 7, 8: case-blind).
 TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
+  const bool large = GetParam() % 2 == 1;
+  const bool case_blind = (GetParam() - 1) / 2 % 2 == 1;
+  static const Collation kByCode(false), kCaseBlind(true);
+  const Collation& collation = case_blind ? kCaseBlind : kByCode;
+  const TextLocale& standard = DefaultTextLocale();
+  const TextLocale locale{standard.upper, standard.lower, collation.weight, nullptr};
+  SetTextLocale(&locale);
+
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "A")
       .Add(TypeCode::kByte, "B")
       .Add(TypeCode::kLong, "ID")
-      .Add(TypeCode::kString, "FILL", FieldSpec().Size(140));
+      .Add(TypeCode::kString, "T", FieldSpec().Size(6));
+  if (large) b.Add(TypeCode::kString, "FILL", FieldSpec().Size(kFillSize));
   std::vector<uint8_t> layout = b.Build();
+  const uint32_t record_size = kFieldBytes + (large ? kFillSize : 0);
   Queue* q = QueueNew(layout.data());
-  ASSERT_EQ(QueueBufferSize(q), kRecordSize);
-  Model m;
+  ASSERT_EQ(QueueBufferSize(q), record_size);
+  Model m(collation.weight);
   std::mt19937 rng{static_cast<uint32_t>(GetParam())};
-  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}};
+  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}, {4}, {-4, 1}, {1, 4}, {2, -4, 3}};
+  // Texts that differ only in case, or only after the first bytes.
+  static const char* const kTexts[] = {"ab    ", "AB    ", "abcdea", "abcdeb", "ABCDEA", "b     "};
   auto pick = [&](unsigned n) { return unsigned(rng() % n); };
   auto set_buffer = [&](MRec r) {
     m.buf = r;
     uint8_t* p = QueueBuffer(q);
     Model::Bytes(r, p);
-    std::memset(p + 9, ' ', 140);
+    std::memset(p + kFieldBytes, ' ', record_size - kFieldBytes);
   };
   auto read_buffer = [&] {
     MRec r;
@@ -344,6 +385,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
     std::memcpy(&r.a, p, 4);
     r.b = p[4];
     std::memcpy(&r.id, p + 5, 4);
+    std::memcpy(r.t, p + 9, 6);
     return r;
   };
   int next_id = 1;
@@ -352,7 +394,8 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
     int want = 0;
     std::string what;
     MRec r{int32_t(pick(5)), uint8_t(pick(4)), 0};
-    const Key& key = keys[pick(7)];
+    std::memcpy(r.t, kTexts[pick(6)], 6);
+    const Key& key = keys[pick(std::size(keys))];
     int32_t list[4] = {0, 0, 0, 0};  // a key as a zero-ended list
     for (size_t i = 0; i < key.size(); ++i) list[i] = key[i];
     const QueueKey qkey(list);
@@ -425,6 +468,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
     MRec got = read_buffer();
     ASSERT_EQ(got.id, m.buf.id) << step << " " << what;
     ASSERT_EQ(got.a, m.buf.a) << step << " " << what;
+    ASSERT_EQ(std::string(got.t, 6), std::string(m.buf.t, 6)) << step << " " << what;
   }
   QueueDispose(q);
 }

@@ -178,7 +178,90 @@ struct Order {
   std::vector<CodePart> code_parts;      // none: the codes are all 0
   const uint8_t* weights = nullptr;      // the collation the text parts were packed with
   std::vector<Slot> seq;
+  uint32_t uses = 0;        // searches and insertions by the key
+  bool indexable = false;   // the key may have a lookup index (see LookupIndex)
+  std::unique_ptr<class LookupIndex> index;
 };
+
+// A lookup index of a sorted order: from a key value to the first entry of the order with
+// that value, so that a lookup needs no binary search. Only for keys whose equality is
+// byte equality (integers, and texts under a collation that gives every character its own
+// weight); a one-byte key uses a direct table, any other key a hash table with linear
+// probing. The order stays the authority: the index is dropped whenever the order stops
+// counting as sorted, and when memory for it runs out.
+class LookupIndex {
+ public:
+  struct Slot {
+    Entry* e;
+    uint32_t hash;
+  };
+  explicit LookupIndex(bool direct) : m_direct(direct) {
+    m_slots.assign(direct ? 256 : 64, Slot{nullptr, 0});
+  }
+
+  // The slot for `hash` holding an entry for which same(entry) holds, or the empty slot
+  // where such an entry would go.
+  template <typename Same>
+  size_t Locate(uint32_t hash, Same same) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = m_direct ? hash : Spread(hash) & mask;
+    while (m_slots[i].e && !(m_slots[i].hash == hash && same(m_slots[i].e))) i = (i + 1) & mask;
+    return i;
+  }
+  Entry* At(size_t i) const { return m_slots[i].e; }
+  // Stores an entry in the slot Locate gave (replacing one with the same key). May throw
+  // std::bad_alloc; the index is then no longer valid.
+  void Set(size_t i, uint32_t hash, Entry* e) {
+    if (!m_slots[i].e) {
+      if (!m_direct && 2 * (m_count + 1) > m_slots.size()) {
+        Grow();
+        i = Locate(hash, [](Entry*) { return false; });
+      }
+      ++m_count;
+    }
+    m_slots[i] = Slot{e, hash};
+  }
+  // Empties a slot Locate gave, closing the gap so that later probes still find theirs.
+  void Remove(size_t i) {
+    if (!m_slots[i].e) return;
+    --m_count;
+    m_slots[i] = Slot{nullptr, 0};
+    if (m_direct) return;
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; m_slots[j].e; j = (j + 1) & mask) {
+      const size_t home = Spread(m_slots[j].hash) & mask;
+      // Move the entry back into the hole unless its home lies cyclically in (hole, j].
+      const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+      if (stays) continue;
+      m_slots[hole] = m_slots[j];
+      m_slots[j] = Slot{nullptr, 0};
+      hole = j;
+    }
+  }
+
+ private:
+  static size_t Spread(uint32_t h) { return size_t(h * 0x9E3779B1u) ^ (h >> 16); }
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2, Slot{nullptr, 0});
+    old.swap(m_slots);  // m_slots is now the larger table
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.e) continue;
+      size_t i = Spread(s.hash) & mask;
+      while (m_slots[i].e) i = (i + 1) & mask;
+      m_slots[i] = s;
+    }
+  }
+
+  bool m_direct;
+  size_t m_count = 0;
+  std::vector<Slot> m_slots;
+};
+
+// The index is worth its upkeep for orders used this often in queues this long.
+constexpr uint32_t kIndexUses = 64;
+constexpr size_t kIndexEntries = 32;
 
 uint64_t FieldCode(const Order& order, const uint8_t* record) {
   uint64_t code = 0;
@@ -310,6 +393,11 @@ class QueueImpl {
   Status Position(int32_t& position);
   uint32_t Changes() const { return m_changes; }
   size_t StorageBytes() const;
+  int IndexedOrders() const {
+    int n = 0;
+    for (const auto& o : m_orders) n += o->index != nullptr;
+    return n;
+  }
 
   int CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const;
   const uint8_t* View(const Entry* e, int slot, uint32_t extent) const;
@@ -334,6 +422,17 @@ class QueueImpl {
   void SortOrder(Order& order);
   void EnsureSorted(Order& order);
   size_t InsertionPoint(Order& order, const Slot& slot);
+  void InsertAt(Order& order, size_t at, const Slot& slot);
+  void EraseAt(Order& order, size_t i);
+  static void Unsort(Order& order) {
+    order.sorted = false;
+    order.index.reset();
+  }
+  bool Indexable(const Order& order) const;
+  uint32_t KeyHash(const Order& order, const uint8_t* record) const;
+  size_t LocateKey(const Order& order, const uint8_t* record, uint32_t hash) const;
+  void BuildIndex(Order& order);
+  void NoteFirstEqual(Order& order, size_t i, bool present);
   size_t IndexOf(Order& order, Entry* e);
   static size_t IndexOfEntry(const Order& order, const Entry* e) {
     auto it = std::find_if(order.seq.begin(), order.seq.end(), [&](const Slot& s) { return s.e == e; });
@@ -442,6 +541,7 @@ std::unique_ptr<Order> QueueImpl::MakeOrder(const QueueKey& key) const {
   }
   order->extent = extent;
   PlanCode(*order);
+  order->indexable = Indexable(*order);
   return order;
 }
 
@@ -472,6 +572,7 @@ Order* QueueImpl::NameKey(const QueueKey& key) {
 void QueueImpl::SortOrder(Order& order) {
   if (!order.fields.empty()) {
     EntryCompare cmp{this, &order};
+    order.index.reset();
     SortSequence(order.seq, cmp, m_sort_scratch);
     order.sorted = true;
   }
@@ -522,8 +623,114 @@ Order* QueueImpl::MakePendingOrder(Maker maker) {
 size_t QueueImpl::InsertionPoint(Order& order, const Slot& slot) {
   if (order.fields.empty()) return order.seq.size();
   EnsureSorted(order);
+  ++order.uses;
   EntryCompare cmp{this, &order};
   return UpperBound(order.seq.data(), 0, order.seq.size(), slot, cmp);
+}
+
+// Whether equal keys are equal bytes, and the key is short enough for a direct table or
+// hash or long enough that a binary search costs many comparisons.
+bool QueueImpl::Indexable(const Order& order) const {
+  if (order.fields.empty()) return false;
+  uint64_t bytes = 0;
+  for (const KeyField& f : order.fields) {
+    switch (TypeCode(f.type)) {
+      case TypeCode::kByte:
+      case TypeCode::kShort:
+      case TypeCode::kUshort:
+      case TypeCode::kDate:
+      case TypeCode::kTime:
+      case TypeCode::kLong:
+      case TypeCode::kUlong: break;
+      case TypeCode::kString:
+      case TypeCode::kGroup:
+      case TypeCode::kAny:
+      case TypeCode::kSized: {
+        const TextLocale& locale = CurrentTextLocale();
+        if (locale.compare) return false;
+        const uint8_t* w = locale.collation ? locale.collation : DefaultTextLocale().collation;
+        bool seen[256] = {};
+        for (int c = 0; c < 256; ++c) {
+          if (seen[w[c]]) return false;  // two characters weigh the same
+          seen[w[c]] = true;
+        }
+        break;
+      }
+      default: return false;
+    }
+    bytes += uint64_t(f.size) * f.elements;
+  }
+  return (order.fields.size() == 1 && bytes < 5) || bytes > 16;
+}
+
+// The key's hash, field by field: h = field hash XOR (h rotated right by one bit). A
+// one-byte key is its own slot of the direct table.
+uint32_t QueueImpl::KeyHash(const Order& order, const uint8_t* record) const {
+  if (order.fields.size() == 1 && order.fields[0].size * order.fields[0].elements == 1)
+    return record[order.fields[0].offset];
+  uint32_t h = 0;
+  for (const KeyField& f : order.fields)
+    h = HashBytes(record + f.offset, size_t(f.size) * f.elements) ^ ((h >> 1) | (h << 31));
+  return h;
+}
+
+size_t QueueImpl::LocateKey(const Order& order, const uint8_t* record, uint32_t hash) const {
+  return order.index->Locate(hash, [&](Entry* e) {
+    return CompareRecords(View(e, 0, order.extent), record, order) == 0;
+  });
+}
+
+// Indexes the first entry of every run of equal keys of a sorted order. Without memory
+// the order simply goes without.
+void QueueImpl::BuildIndex(Order& order) {
+  const bool direct = order.fields.size() == 1 && order.fields[0].size * order.fields[0].elements == 1;
+  try {
+    order.index = std::make_unique<LookupIndex>(direct);
+    EntryCompare cmp{this, &order};
+    for (size_t i = 0; i < order.seq.size(); ++i) {
+      if (i > 0 && cmp(order.seq[i - 1], order.seq[i]) == 0) continue;
+      const uint8_t* record = View(order.seq[i].e, 0, order.extent);
+      const uint32_t hash = KeyHash(order, record);
+      order.index->Set(order.index->Locate(hash, [](Entry*) { return false; }), hash, order.seq[i].e);
+    }
+  } catch (const std::bad_alloc&) {
+    order.index.reset();
+  }
+}
+
+// Keeps the index right after the entry at i arrived (present) or before it leaves: the
+// index holds the first of each run of equal entries.
+void QueueImpl::NoteFirstEqual(Order& order, size_t i, bool present) {
+  if (!order.index) return;
+  EntryCompare cmp{this, &order};
+  if (i > 0 && cmp(order.seq[i - 1], order.seq[i]) == 0) return;  // not the first of its run
+  Entry* first = order.seq[i].e;
+  if (!present) {
+    const bool next_equal = i + 1 < order.seq.size() && cmp(order.seq[i + 1], order.seq[i]) == 0;
+    first = next_equal ? order.seq[i + 1].e : nullptr;
+  }
+  try {
+    // Scratch record 1: LocateKey decodes the entries it meets into scratch record 0.
+    const uint8_t* record = View(order.seq[i].e, 1, order.extent);
+    const uint32_t hash = KeyHash(order, record);
+    const size_t at = LocateKey(order, record, hash);
+    if (first)
+      order.index->Set(at, hash, first);
+    else
+      order.index->Remove(at);
+  } catch (const std::bad_alloc&) {
+    order.index.reset();
+  }
+}
+
+void QueueImpl::InsertAt(Order& order, size_t at, const Slot& slot) {
+  order.seq.insert(order.seq.begin() + ptrdiff_t(at), slot);
+  NoteFirstEqual(order, at, true);
+}
+
+void QueueImpl::EraseAt(Order& order, size_t i) {
+  NoteFirstEqual(order, i, false);
+  order.seq.erase(order.seq.begin() + ptrdiff_t(i));
 }
 
 // The index of an entry in an order (the order's size when absent). A sorted order is
@@ -622,8 +829,7 @@ Status QueueImpl::Add(const QueueKey* key) {
   for (auto& o : m_orders) {
     if (o.get() == m_current) continue;
     const Slot slot = MakeSlot(*o, e);
-    size_t at = InsertionPoint(*o, slot);
-    o->seq.insert(o->seq.begin() + ptrdiff_t(at), slot);
+    InsertAt(*o, InsertionPoint(*o, slot), slot);
   }
   Order& cur = *m_current;
   const Slot slot = MakeSlot(cur, e);
@@ -632,7 +838,7 @@ Status QueueImpl::Add(const QueueKey* key) {
     at = cur.seq.size();
     if (cur.sorted && !cur.seq.empty()) {
       EntryCompare cmp{this, &cur};
-      if (cmp(cur.seq.back(), slot) > 0) cur.sorted = false;
+      if (cmp(cur.seq.back(), slot) > 0) Unsort(cur);
     }
   } else {
     // The key's insertion point, in an order that may be sorted by something else (whose
@@ -641,9 +847,9 @@ Status QueueImpl::Add(const QueueKey* key) {
     const Order& by = key_order ? *key_order : cur;
     EntryCompare cmp{this, &by, &by == &cur};
     at = UpperBound(cur.seq.data(), 0, cur.seq.size(), &by == &cur ? slot : Slot{e, 0}, cmp);
-    if (key_order != m_current) cur.sorted = false;
+    if (key_order != m_current) Unsort(cur);
   }
-  cur.seq.insert(cur.seq.begin() + ptrdiff_t(at), slot);
+  InsertAt(cur, at, slot);
   m_current_entry = e;
   m_current_index = int64_t(at);
   if (!key) Touch(m_current);
@@ -677,6 +883,17 @@ Status QueueImpl::GetByKey(const QueueKey& key) {
     o = MakePendingOrder(Maker::kOther);
   }
   EnsureSorted(*o);
+  ++o->uses;
+  if (!o->index && o->indexable && o->uses > kIndexUses && o->seq.size() > kIndexEntries)
+    BuildIndex(*o);
+  if (o->index) {
+    Entry* e = o->index->At(LocateKey(*o, m_buffer, KeyHash(*o, m_buffer)));
+    m_current_entry = e;
+    m_current_index = -1;  // Pointer finds it when asked
+    if (!e) return Status::kNotFound;
+    CopyOut(e);
+    return Status::kOk;
+  }
   EntryCompare cmp{this, o};
   const Slot probe = MakeSlot(*o, &m_probe);
   size_t i = LowerBound(o->seq.data(), 0, o->seq.size(), probe, cmp);
@@ -721,12 +938,11 @@ Status QueueImpl::Put(const QueueKey* key) {
     bool changed = CompareRecords(old_record.data(), m_buffer, *o) != 0;
     if (!changed) continue;
     if (o.get() == m_current && !key) {
-      o->sorted = false;  // the entry keeps its position in the current order
+      Unsort(*o);  // the entry keeps its position in the current order
       stays_changed = true;
       continue;
     }
-    size_t i = IndexOf(*o, e);
-    o->seq.erase(o->seq.begin() + ptrdiff_t(i));
+    EraseAt(*o, IndexOf(*o, e));
     moved.push_back(o.get());
   }
   // The current order under a key: the entry moves to the key's insertion point.
@@ -734,7 +950,7 @@ Status QueueImpl::Put(const QueueKey* key) {
   size_t current_at = 0;
   if (move_current) {
     current_at = IndexOf(*m_current, e);
-    m_current->seq.erase(m_current->seq.begin() + ptrdiff_t(current_at));
+    EraseAt(*m_current, current_at);
   }
 
   // Store the new contents.
@@ -760,8 +976,7 @@ Status QueueImpl::Put(const QueueKey* key) {
   for (Order* o : moved) {
     if (o == m_current) continue;
     const Slot slot = MakeSlot(*o, e);
-    size_t at = InsertionPoint(*o, slot);
-    o->seq.insert(o->seq.begin() + ptrdiff_t(at), slot);
+    InsertAt(*o, InsertionPoint(*o, slot), slot);
   }
   if (key && (move_current || std::find(moved.begin(), moved.end(), m_current) != moved.end())) {
     Order& cur = *m_current;
@@ -770,8 +985,8 @@ Status QueueImpl::Put(const QueueKey* key) {
     EntryCompare cmp{this, &by, same};
     const Slot slot = MakeSlot(cur, e);
     size_t at = UpperBound(cur.seq.data(), 0, cur.seq.size(), same ? slot : Slot{e, 0}, cmp);
-    cur.seq.insert(cur.seq.begin() + ptrdiff_t(at), slot);
-    if (key_order != m_current) cur.sorted = false;
+    InsertAt(cur, at, slot);
+    if (key_order != m_current) Unsort(cur);
     m_current_index = int64_t(at);
   }
   ++m_changes;
@@ -783,7 +998,7 @@ Status QueueImpl::Delete() {
   Entry* e = m_current_entry;
   for (auto& o : m_orders) {
     size_t i = IndexOf(*o, e);
-    if (i < o->seq.size()) o->seq.erase(o->seq.begin() + ptrdiff_t(i));
+    if (i < o->seq.size()) EraseAt(*o, i);
   }
   FreeEntry(e);
   m_current_entry = nullptr;
@@ -1007,6 +1222,10 @@ uint32_t QueueChanges(Queue* queue) {
 
 size_t QueueStorageBytes(const Queue* queue) {
   return queue && queue->impl ? queue->impl->StorageBytes() : 0;
+}
+
+int QueueIndexedOrders(const Queue* queue) {
+  return queue && queue->impl ? queue->impl->IndexedOrders() : 0;
 }
 
 }  // namespace tsl::core

@@ -71,5 +71,7 @@ uint32_t QueueChanges(Queue* queue);
 
 // Bytes held by the entries (record copies and their coded forms), for diagnostics.
 size_t QueueStorageBytes(const Queue* queue);
+// How many of the queue's orders have a lookup index at the moment, for diagnostics.
+int QueueIndexedOrders(const Queue* queue);
 
 }  // namespace tsl::core

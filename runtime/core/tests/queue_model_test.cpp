@@ -24,15 +24,15 @@ using files::FieldSpec;
 using files::LayoutBuilder;
 using files::TypeCode;
 
-// LONG A, BYTE B, LONG ID (the model's identities are separate), STRING(6) T, and in
+// LONG A, BYTE B, LONG ID (the model's identities are separate), STRING(8) T, and in
 // half the runs a text filler that makes the record large enough to be stored compressed.
 struct MRec {
   int32_t a = 0;
   uint8_t b = 0;
   int32_t id = 0;
-  char t[6] = {' ', ' ', ' ', ' ', ' ', ' '};
+  char t[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 };
-constexpr uint32_t kFieldBytes = 4 + 1 + 4 + 6;
+constexpr uint32_t kFieldBytes = 4 + 1 + 4 + 8;
 constexpr uint32_t kFillSize = 140;
 
 // The collation texts compare by: character codes, or (in half the runs) a case-blind one
@@ -81,7 +81,7 @@ class Model {
       int r;
       if (std::abs(f) == 4) {
         r = 0;
-        for (int i = 0; i < 6 && r == 0; ++i) {
+        for (int i = 0; i < 8 && r == 0; ++i) {
           int wa = weight[uint8_t(rx.t[i])], wb = weight[uint8_t(ry.t[i])];
           r = wa < wb ? -1 : wa > wb;
         }
@@ -103,7 +103,7 @@ class Model {
     std::memcpy(out, &r.a, 4);
     out[4] = r.b;
     std::memcpy(out + 5, &r.id, 4);
-    std::memcpy(out + 9, r.t, 6);
+    std::memcpy(out + 9, r.t, 8);
   }
 
   std::vector<int> Sorted(std::vector<int> v, const Key& key) const {
@@ -361,7 +361,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   b.Add(TypeCode::kLong, "A")
       .Add(TypeCode::kByte, "B")
       .Add(TypeCode::kLong, "ID")
-      .Add(TypeCode::kString, "T", FieldSpec().Size(6));
+      .Add(TypeCode::kString, "T", FieldSpec().Size(8));
   if (large) b.Add(TypeCode::kString, "FILL", FieldSpec().Size(kFillSize));
   std::vector<uint8_t> layout = b.Build();
   const uint32_t record_size = kFieldBytes + (large ? kFillSize : 0);
@@ -369,9 +369,12 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   ASSERT_EQ(QueueBufferSize(q), record_size);
   Model m(collation.weight);
   std::mt19937 rng{static_cast<uint32_t>(GetParam())};
-  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}, {4}, {-4, 1}, {1, 4}, {2, -4, 3}};
+  // Keys {2} (one byte), {1}, {-1}, {3} and {4, 1, 3, -2} (17 bytes) may gain lookup
+  // indexes under the collation by character code.
+  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}, {4}, {-4, 1}, {1, 4}, {2, -4, 3},
+                      {4, 1, 3, -2}};
   // Texts that differ only in case, or only after the first bytes.
-  static const char* const kTexts[] = {"ab    ", "AB    ", "abcdea", "abcdeb", "ABCDEA", "b     "};
+  static const char* const kTexts[] = {"ab      ", "AB      ", "abcdeaxx", "abcdebxx", "ABCDEAXX", "b       "};
   auto pick = [&](unsigned n) { return unsigned(rng() % n); };
   auto set_buffer = [&](MRec r) {
     m.buf = r;
@@ -385,18 +388,19 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
     std::memcpy(&r.a, p, 4);
     r.b = p[4];
     std::memcpy(&r.id, p + 5, 4);
-    std::memcpy(r.t, p + 9, 6);
+    std::memcpy(r.t, p + 9, 8);
     return r;
   };
   int next_id = 1;
-  for (int step = 0; step < 1500; ++step) {
+  int indexed = 0;  // the most orders seen with a lookup index at once
+  for (int step = 0; step < 3000; ++step) {
     const unsigned op = pick(100);
     int want = 0;
     std::string what;
     MRec r{int32_t(pick(5)), uint8_t(pick(4)), 0};
-    std::memcpy(r.t, kTexts[pick(6)], 6);
+    std::memcpy(r.t, kTexts[pick(6)], 8);
     const Key& key = keys[pick(std::size(keys))];
-    int32_t list[4] = {0, 0, 0, 0};  // a key as a zero-ended list
+    int32_t list[5] = {0, 0, 0, 0, 0};  // a key as a zero-ended list
     for (size_t i = 0; i < key.size(); ++i) list[i] = key[i];
     const QueueKey qkey(list);
     if (op < 25) {
@@ -418,6 +422,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
       QueueGet(q, pos);
     } else if (op < 62) {
       what = "get by key";
+      r.id = int32_t(pick(unsigned(next_id)));  // keys with the ID find (or miss) single entries
       set_buffer(r);
       want = m.GetByKey(key);
       QueueGetByKey(q, qkey);
@@ -450,6 +455,8 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
       want = m.Position(pos);
       EXPECT_EQ(QueuePosition(q), pos) << step;
     } else if (op < 98) {
+      // Rare, so that queues grow long enough for lookup indexes.
+      if (pick(5) != 0) continue;
       what = "free";
       m.Reset();
       QueueFree(q);
@@ -468,8 +475,12 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
     MRec got = read_buffer();
     ASSERT_EQ(got.id, m.buf.id) << step << " " << what;
     ASSERT_EQ(got.a, m.buf.a) << step << " " << what;
-    ASSERT_EQ(std::string(got.t, 6), std::string(m.buf.t, 6)) << step << " " << what;
+    ASSERT_EQ(std::string(got.t, 8), std::string(m.buf.t, 8)) << step << " " << what;
+    indexed = std::max(indexed, QueueIndexedOrders(q));
   }
+  // The runs were long enough for lookup indexes (under the case-blind collation only the
+  // integer keys have them; a text key's index there would find "AB" no more for "ab").
+  EXPECT_GT(indexed, 0);
   QueueDispose(q);
 }
 

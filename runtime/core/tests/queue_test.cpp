@@ -307,6 +307,81 @@ TEST(QueueTypes, UnsignedAndRealKeys) {
   QueueDispose(q);
 }
 
+// Which orders gain a lookup index after heavy use: short integer keys and long keys
+// whose equality is byte equality; never real keys, never mid-length keys, never in short
+// queues. Lookups give the same answers either way.
+TEST(QueueIndex, OnlyHeavilyUsedByteEqualKeysInLongQueuesGainOne) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kByte, "B")
+      .Add(TypeCode::kLong, "L")
+      .Add(TypeCode::kReal, "R")
+      .Add(TypeCode::kString, "LONGTEXT", FieldSpec().Size(20))
+      .Add(TypeCode::kString, "TEXT", FieldSpec().Size(8))
+      .Add(TypeCode::kLong, "N");
+  std::vector<uint8_t> layout = b.Build();
+  struct Case {
+    QueueKey key;
+    int entries;
+    bool indexed;
+  } cases[] = {
+      {{1}, 40, true},     {{2}, 40, true},      {{-2}, 40, true},    {{4}, 40, true},
+      {{3}, 40, false},    {{5}, 40, false},     {{2, 5}, 40, false}, {{2, 4}, 40, true},
+      {{2}, 32, false},
+  };
+  for (const Case& c : cases) {
+    Queue* q = QueueNew(layout.data());
+    uint8_t* buf = QueueBuffer(q);
+    auto fill = [&](int i) {
+      QueueClear(q, 0);
+      buf[0] = uint8_t(i % 7);
+      const int32_t l = i % 9;
+      std::memcpy(buf + 1, &l, 4);
+      const double r = i % 5;
+      std::memcpy(buf + 5, &r, 8);
+      buf[13] = uint8_t('a' + i % 3);
+      buf[33] = uint8_t('a' + i % 4);
+    };
+    for (int i = 0; i < c.entries; ++i) {
+      fill(i);
+      std::memcpy(buf + 41, &i, 4);
+      QueueAdd(q);
+    }
+    int32_t first_found[100] = {};
+    for (int round = 0; round < 100; ++round) {
+      fill(round);
+      QueueGetByKey(q, c.key);
+      EXPECT_EQ(GetErrorCode(), 0) << "case " << (&c - cases) << " round " << round;
+      std::memcpy(&first_found[round], buf + 41, 4);
+    }
+    EXPECT_EQ(QueueIndexedOrders(q) == 1, c.indexed) << "case " << (&c - cases);
+    // The first equal entry in the sorted order, read off that order position by position.
+    QueueSort(q, c.key);
+    std::vector<std::vector<uint8_t>> sorted;
+    for (int32_t i = 1; i <= QueueRecords(q); ++i) {
+      QueueGet(q, i);
+      sorted.emplace_back(buf, buf + 45);
+    }
+    for (int round = 0; round < 100; ++round) {
+      fill(round);
+      int32_t want = -1;
+      for (const std::vector<uint8_t>& rec : sorted) {
+        bool equal = true;
+        for (int k = 0; k < c.key.count(); ++k) {
+          static const int kOffset[] = {0, 0, 1, 5, 13, 33}, kSize[] = {0, 1, 4, 8, 20, 8};
+          const int f = std::abs(c.key.field(k));
+          equal = equal && std::memcmp(rec.data() + kOffset[f], buf + kOffset[f], size_t(kSize[f])) == 0;
+        }
+        if (equal) {
+          std::memcpy(&want, rec.data() + 41, 4);
+          break;
+        }
+      }
+      EXPECT_EQ(first_found[round], want) << "case " << (&c - cases) << " round " << round;
+    }
+    QueueDispose(q);
+  }
+}
+
 TEST(QueueStorage, LargeBlankRecordsAreStoredSmallAndReadBackExactly) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "ID")

@@ -2,7 +2,8 @@
 // multiply and divide of 30-digit operands, and text to decimal. The Python figures are
 // measured at start-up in the same run, with the interpreter's own cost of naming the
 // operands subtracted, and each benchmark reports `x_libmpdec`: how many times faster
-// than libmpdec it is (above 1 is faster).
+// than libmpdec it is (above 1 is faster). Both sides count CPU time, so the ratio holds
+// on a busy machine too.
 #include "runtime/core/decimal.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,7 @@ std::map<std::string, double> g_python_ns;
 // Runs Python's decimal module on the same work and reads "name nanoseconds" lines.
 void MeasurePython() {
   const std::string script =
-      "import timeit, decimal\n"
+      "import time, timeit, decimal\n"
       "ctx = decimal.Context(prec=64)\n"
       "decimal.setcontext(ctx)\n"
       "a = ctx.create_decimal('" + std::string(kA) + "')\n"
@@ -34,7 +35,7 @@ void MeasurePython() {
       "n = 1000000\n"
       "g = {'a': a, 'b': b, 's': s, 'f': f}\n"
       "def t(stmt):\n"
-      "    return min(timeit.repeat(stmt, globals=g, number=n, repeat=5)) / n * 1e9\n"
+      "    return min(timeit.repeat(stmt, globals=g, number=n, repeat=5, timer=time.process_time)) / n * 1e9\n"
       "base2 = t('a; b')\n"
       "base1 = t('f; s')\n"
       "print('add', t('a + b') - base2)\n"

@@ -4,9 +4,14 @@
 // division work on the scaled integer value * 10^32 in base-10^8 limbs: eight limbs
 // hold the 64 positions, and position 32 falls on a limb boundary, so dropping the
 // fraction of a product is dropping four limbs.
+//
+// Eight digit bytes are also one 64-bit word, least significant digit in the lowest
+// byte. Addition, subtraction and the conversions to and from limbs work a word at a
+// time on those (SIMD within a register), which is what makes them cheap.
 #include "runtime/core/decimal.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -43,27 +48,95 @@ Decimal Read(const Decimal& value) {
   return d;
 }
 
+static_assert(std::endian::native == std::endian::little,
+              "digit words assume the lowest position in the lowest byte");
+
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+
+// The word of positions 8k to 8k+7, with the bytes outside low..high cleared (they are
+// not part of the value and may hold anything).
+std::uint64_t DigitWord(const Decimal& d, int k) {
+  std::uint64_t w;
+  std::memcpy(&w, d.digits + 8 * k, 8);
+  if (k == d.low >> 3) w &= ~0ull << (8 * (d.low & 7));
+  if (k == d.high >> 3) w &= ~0ull >> (8 * (7 - (d.high & 7)));
+  return w;
+}
+
+// Eight digits (lowest first) to their value: pairs, then quads, then the whole.
+std::uint32_t WordToLimb(std::uint64_t w) {
+  w = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull) * 10;
+  w = (w & 0x0000FFFF0000FFFFull) + ((w >> 16) & 0x0000FFFF0000FFFFull) * 100;
+  return static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(w >> 32) * 10000;
+}
+
+// The inverse, for a value below 10^8: split into two 4-digit lanes, each of those into
+// 2-digit lanes (x / 100 is x * 5243 >> 19 below 43699), then into digits (x / 10 is
+// x * 103 >> 10 below 179). No product reaches into the next lane.
+std::uint64_t LimbToWord(std::uint32_t v) {
+  const std::uint32_t hi = v / 10000;
+  std::uint64_t w = (v - hi * 10000) | (static_cast<std::uint64_t>(hi) << 32);
+  std::uint64_t q = ((w * 5243) >> 19) & 0x0000007F0000007Full;
+  w = (w - q * 100) | (q << 16);
+  q = ((w * 103) >> 10) & 0x000F000F000F000Full;
+  return (w - q * 10) | (q << 8);
+}
+
+// After a word-wide add with 246 added to every byte (or a word-wide subtract), a byte
+// that did not carry (or that borrowed) has its high bit set and is 246 above its digit.
+std::uint64_t SettleDigits(std::uint64_t w) {
+  return w - ((w >> 7) & kByteOnes) * 0xF6;
+}
+
+// t / 10^8 (and the remainder) for t below 4.29 * 10^17, so that the quotient fits 32
+// bits. A floating-point estimate is off by at most one and is corrected; on 32-bit targets a 64-bit division would be a library call.
+std::uint32_t DivideByBase(std::uint64_t t, std::uint32_t* remainder) {
+  std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(t) * 1e-8);
+  std::int64_t r = static_cast<std::int64_t>(t - q * kBase);
+  if (r < 0) {
+    --q;
+    r += kBase;
+  } else if (r >= static_cast<std::int64_t>(kBase)) {
+    ++q;
+    r -= kBase;
+  }
+  *remainder = static_cast<std::uint32_t>(r);
+  return static_cast<std::uint32_t>(q);
+}
+
+// True when an operand already reads as its normalised copy would (not zero or
+// overflow, bounds inside the 64 positions and trimmed), so it can be used in place.
+bool ReadsInPlace(const Decimal& d) {
+  return d.form != kFormOverflow && d.sign != kSignZero && d.high < kDecimalPositions &&
+         d.low <= d.high && d.digits[d.low] != 0 && d.digits[d.high] != 0;
+}
+
 Limbs ToLimbs(const Decimal& d) {
   Limbs l{};
   if (d.sign == kSignZero) return l;
-  for (int p = d.high; p >= d.low; --p) l.v[p >> 3] += d.digits[p] * kPow10[p & 7];
+  for (int k = d.low >> 3; k <= d.high >> 3; ++k) l.v[k] = WordToLimb(DigitWord(d, k));
   return l;
 }
 
+// Digits from limbs; low and high are found from the first and last non-zero limb.
 Decimal FromLimbs(const std::uint32_t* v, bool negative) {
   Decimal d = Blank();
-  bool any = false;
+  int first = -1, last = -1;
+  std::uint64_t first_word = 0, last_word = 0;
   for (int k = 0; k < kLimbs; ++k) {
-    std::uint32_t x = v[k];
-    if (x) any = true;
-    for (int j = 0; j < 8; ++j) {
-      d.digits[k * 8 + j] = static_cast<std::uint8_t>(x % 10);
-      x /= 10;
+    if (!v[k]) continue;
+    const std::uint64_t w = LimbToWord(v[k]);
+    std::memcpy(d.digits + 8 * k, &w, 8);
+    if (first < 0) {
+      first = k;
+      first_word = w;
     }
+    last = k;
+    last_word = w;
   }
-  if (!any) return DecimalZero();
-  d.low = 0;
-  d.high = 63;
+  if (first < 0) return DecimalZero();
+  d.low = static_cast<std::uint8_t>(8 * first + std::countr_zero(first_word) / 8);
+  d.high = static_cast<std::uint8_t>(8 * last + (63 - std::countl_zero(last_word)) / 8);
   d.sign = negative ? kSignNegative : kSignPositive;
   Normalize(d);
   return d;
@@ -82,25 +155,44 @@ int CompareMagnitude(const Decimal& a, const Decimal& b) {
 
 // Magnitudes add or subtract; `negative_b` is b's sign after any negation.
 Decimal AddSigned(const Decimal& a_in, const Decimal& b_in, bool negate_b) {
-  Decimal a = Read(a_in), b = Read(b_in);
-  if (negate_b && b.sign != kSignZero)
-    b.sign = b.sign == kSignNegative ? kSignPositive : kSignNegative;
-  if (b.sign == kSignZero) return a;
-  if (a.sign == kSignZero) return b;
-  // Digit by digit over the positions in use: cheaper than the limb form here.
+  Decimal a_copy, b_copy;
+  const Decimal& a = ReadsInPlace(a_in) ? a_in : (a_copy = Read(a_in));
+  const Decimal& b = ReadsInPlace(b_in) ? b_in : (b_copy = Read(b_in));
+  std::uint8_t b_sign = b.sign;
+  if (negate_b && b_sign != kSignZero)
+    b_sign = b_sign == kSignNegative ? kSignPositive : kSignNegative;
+  if (b_sign == kSignZero) return Read(a);
+  if (a.sign == kSignZero) {
+    Decimal r = Read(b);
+    r.sign = b_sign;
+    return r;
+  }
+  // A word of eight digits at a time over the words in use. Bytes outside an operand's
+  // positions read as zero, so every byte written is a digit of the result.
   Decimal r = Blank();
   const int lo = std::min(a.low, b.low), hi = std::max(a.high, b.high);
+  const int first = lo >> 3, last = hi >> 3;
+  auto word = [](const Decimal& d, int k) {
+    return (k < d.low >> 3 || k > d.high >> 3) ? 0 : DigitWord(d, k);
+  };
   bool negative;
-  if (a.sign == b.sign) {
-    int carry = 0;
-    for (int p = lo; p <= hi; ++p) {
-      int sum = Pos(a, p) + Pos(b, p) + carry;
-      carry = sum >= 10;
-      r.digits[p] = static_cast<std::uint8_t>(carry ? sum - 10 : sum);
+  if (a.sign == b_sign) {
+    std::uint64_t carry = 0;
+    for (int k = first; k <= last; ++k) {
+      // Each byte holds digit + 246 before b's digit comes in, so a byte sum of ten or
+      // more carries into the next byte exactly as a decimal carry would.
+      const std::uint64_t biased = word(a, k) + kByteOnes * 0xF6;
+      std::uint64_t sum = biased + word(b, k);
+      std::uint64_t out = sum < biased;
+      const std::uint64_t with_carry = sum + carry;
+      out |= with_carry < sum;
+      const std::uint64_t digits = SettleDigits(with_carry);
+      std::memcpy(r.digits + 8 * k, &digits, 8);
+      carry = out;
     }
-    int top = hi;
+    int top = (last << 3) + 7;
     if (carry) {
-      if (hi == 63) return DecimalOverflow();  // a carry out of the highest position
+      if (last == kLimbs - 1) return DecimalOverflow();  // a carry out of position 63
       r.digits[++top] = 1;
     }
     r.high = static_cast<std::uint8_t>(top);
@@ -110,16 +202,23 @@ Decimal AddSigned(const Decimal& a_in, const Decimal& b_in, bool negate_b) {
     if (c == 0) return DecimalZero();
     const Decimal& big = c > 0 ? a : b;
     const Decimal& small = c > 0 ? b : a;
-    int borrow = 0;
-    for (int p = lo; p <= hi; ++p) {
-      int d = Pos(big, p) - Pos(small, p) - borrow;
-      borrow = d < 0;
-      r.digits[p] = static_cast<std::uint8_t>(borrow ? d + 10 : d);
+    const std::uint8_t big_sign = c > 0 ? a.sign : b_sign;
+    std::uint64_t borrow = 0;
+    for (int k = first; k <= last; ++k) {
+      // A byte that goes below zero borrows from the next byte, as a decimal borrow.
+      const std::uint64_t x = word(big, k), y = word(small, k);
+      const std::uint64_t diff = x - y;
+      std::uint64_t out = x < y;
+      const std::uint64_t with_borrow = diff - borrow;
+      out |= diff < borrow;
+      const std::uint64_t digits = SettleDigits(with_borrow);
+      std::memcpy(r.digits + 8 * k, &digits, 8);
+      borrow = out;
     }
-    r.high = static_cast<std::uint8_t>(hi);
-    negative = big.sign == kSignNegative;
+    r.high = static_cast<std::uint8_t>((last << 3) + 7);
+    negative = big_sign == kSignNegative;
   }
-  r.low = static_cast<std::uint8_t>(lo);
+  r.low = static_cast<std::uint8_t>(first << 3);
   r.sign = negative ? kSignNegative : kSignPositive;
   Normalize(r);
   return r;
@@ -526,24 +625,36 @@ Decimal DecimalAbs(const Decimal& a) {
 }
 
 Decimal DecimalMultiply(const Decimal& a_in, const Decimal& b_in) {
-  Decimal a = Read(a_in), b = Read(b_in);
+  Decimal a_copy, b_copy;
+  const Decimal& a = ReadsInPlace(a_in) ? a_in : (a_copy = Read(a_in));
+  const Decimal& b = ReadsInPlace(b_in) ? b_in : (b_copy = Read(b_in));
   if (a.sign == kSignZero || b.sign == kSignZero) return DecimalZero();
   const bool negative = a.sign != b.sign;
   Limbs x = ToLimbs(a), y = ToLimbs(b);
   const int lo_x = a.low >> 3, hi_x = a.high >> 3, lo_y = b.low >> 3, hi_y = b.high >> 3;
-  // The full product, limb k holding 10^(8k-64) of the value's magnitude.
-  std::uint64_t acc[2 * kLimbs] = {};
-  for (int i = lo_x; i <= hi_x; ++i) {
-    if (!x.v[i]) continue;
-    for (int j = lo_y; j <= hi_y; ++j) acc[i + j] += static_cast<std::uint64_t>(x.v[i]) * y.v[j];
-  }
-  std::uint32_t p[2 * kLimbs];
-  std::uint64_t carry = 0;
-  for (int k = 0; k < 2 * kLimbs; ++k) {
-    std::uint64_t t = acc[k] + carry;
-    p[k] = static_cast<std::uint32_t>(t % kBase);
+  // The product column by column, limb k holding 10^(8k-64) of the magnitude; only the
+  // columns the operands reach are computed, and no scratch array needs clearing. A
+  // column is below 8 * 10^16: it is split into limb and carry before the carry chain,
+  // which then runs on 32-bit sums below 10^9.
+  const int first = lo_x + lo_y, last = hi_x + hi_y;
+  std::uint32_t p[2 * kLimbs] = {};
+  std::uint32_t carry = 0, pending = 0;
+  for (int k = first; k < 2 * kLimbs; ++k) {
+    if (k > last && carry == 0 && pending == 0) break;
+    std::uint32_t low = 0, high = 0;
+    if (k <= last) {
+      std::uint64_t column = 0;
+      const int i_end = std::min(hi_x, k - lo_y);
+      for (int i = std::max(lo_x, k - hi_y); i <= i_end; ++i)
+        column += static_cast<std::uint64_t>(x.v[i]) * y.v[k - i];
+      high = DivideByBase(column, &low);
+    }
+    const std::uint32_t t = low + pending + carry;
     carry = t / kBase;
+    p[k] = t - carry * kBase;
+    pending = high;
   }
+  carry += pending;
   // A digit at 10^32 or above (limbs 12 to 15) does not fit.
   if (carry || p[12] || p[13] || p[14] || p[15]) return DecimalOverflow();
   return FromLimbs(p + 4, negative);

@@ -21,11 +21,21 @@ class NullSurface final : public DrawSurface {
   void AlphaBlend(const PixelBuffer&, const Rect&) override {}
 };
 
+inline constexpr std::int64_t kLargePicturePixels = std::int64_t{1} << 22;
+
 inline void Exercise(FromDataDecoder decoder, const std::uint8_t* data, std::size_t size) {
   // A private copy, so reads past the input are caught by the sanitizer.
   std::vector<std::uint8_t> bytes(data, data + size);
   Image* image = decoder(ImageBytes{bytes.data(), bytes.size(), nullptr}, {});
   if (!image) return;
+  // A few compressed bytes may describe a picture of tens of millions of pixels, which
+  // decodes correctly but takes seconds under the sanitizers. The whole-picture passes
+  // below are left out for those, so the fuzzer spends its time on the parsers.
+  const bool large = std::int64_t{image->width()} * image->height() > kLargePicturePixels;
+  if (large) {
+    image->Release();
+    return;
+  }
   NullSurface surface;
   image->Draw(surface, {0, 0, 10, 10});
   if (auto* bmp = dynamic_cast<BitmapImage*>(image)) {

@@ -89,9 +89,11 @@ std::uint64_t SettleDigits(std::uint64_t w) {
 }
 
 // t / 10^8 (and the remainder) for t below 4.29 * 10^17, so that the quotient fits 32
-// bits. A floating-point estimate is off by at most one and is corrected; on 32-bit targets a 64-bit division would be a library call.
+// bits. A floating-point estimate is off by at most one and is corrected; on 32-bit
+// targets a 64-bit division would be a library call. The value is converted as signed,
+// which is one instruction where the unsigned conversion is a branch.
 std::uint32_t DivideByBase(std::uint64_t t, std::uint32_t* remainder) {
-  std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(t) * 1e-8);
+  std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
   std::int64_t r = static_cast<std::int64_t>(t - q * kBase);
   if (r < 0) {
     --q;

@@ -1,8 +1,13 @@
 // The bitmap image class, the BMP decoder and rotation (portable).
 #include "runtime/images/bitmap_image.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 
+#include "runtime/core/decimal_stack.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/images/byte_reader.h"
 #include "runtime/images/decoders.h"
 #include "runtime/images/image_error.h"
@@ -75,6 +80,127 @@ void BitmapImage::Draw(DrawSurface& surface, const Rect& dst) {
   std::optional<DibView> v = View();
   if (!v) return;
   surface.StretchDib(v->info_header(), v->bits(), dst);
+}
+
+bool BitmapImage::PushBytes() {
+  if (!data().empty()) return Image::PushBytes();
+  if (m_dib.empty() || m_dib.size() > kMaxPushedPicture) return false;
+  core::PushTextCopy(reinterpret_cast<const char*>(m_dib.data()), static_cast<std::uint32_t>(m_dib.size()));
+  return true;
+}
+
+bool BitmapImage::PushBytesHandle() {
+  if (!data().empty() || m_dib.empty()) return Image::PushBytesHandle();
+  const std::string digits = std::to_string(reinterpret_cast<std::uintptr_t>(m_dib.data()));
+  core::PushDecimalText(digits.data(), digits.size());
+  return true;
+}
+
+bool BitmapImage::MakePicturePrivate() {
+  if (!m_dib.empty()) return View().has_value();
+  if (data().empty() || !View()) return false;
+  try {
+    m_dib.assign(data().data, data().data + data().size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    PostImageError(ImageError::kInsufficientMemory);
+    return false;
+  }
+}
+
+void BitmapImage::AdaptToColours(std::uint32_t text, std::uint32_t background) {
+  std::optional<DibView> v = View();
+  if (!v || v->bits_per_pixel != 1 || v->colour_count < 2) return;
+  if (!MakePicturePrivate()) return;
+  v = View();
+  // Colour values are 0x00BBGGRR; table entries are stored blue, green, red.
+  const std::uint32_t colours[2] = {text, background};
+  for (int i = 0; i < 2; ++i) {
+    std::uint8_t* e = m_dib.data() + v->colour_table_offset + static_cast<std::size_t>(i) * v->colour_entry_size;
+    e[0] = static_cast<std::uint8_t>(colours[i] >> 16);
+    e[1] = static_cast<std::uint8_t>(colours[i] >> 8);
+    e[2] = static_cast<std::uint8_t>(colours[i]);
+  }
+}
+
+std::size_t NearestPaletteEntry(const std::vector<std::uint32_t>& palette, std::uint32_t colour) {
+  const int r = (colour >> 16) & 0xFF, g = (colour >> 8) & 0xFF, b = colour & 0xFF;
+  std::size_t best = 0;
+  long best_d = -1;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const int dr = static_cast<int>((palette[i] >> 16) & 0xFF) - r;
+    const int dg = static_cast<int>((palette[i] >> 8) & 0xFF) - g;
+    const int db = static_cast<int>(palette[i] & 0xFF) - b;
+    const long d = static_cast<long>(dr) * dr + static_cast<long>(dg) * dg + static_cast<long>(db) * db;
+    if (best_d < 0 || d < best_d) best = i, best_d = d;
+  }
+  return best;
+}
+
+std::vector<std::uint8_t> QuantiseDibToPalette(const DibView& v, const std::vector<std::uint32_t>& palette) {
+  if (palette.empty()) return {};
+  std::vector<std::uint32_t> table(palette.begin(), palette.begin() + std::min<std::size_t>(palette.size(), 256));
+  std::vector<std::uint32_t> pixels;
+  if (!ReadDibPixels(v, pixels)) return {};
+  std::vector<std::uint8_t> out = BuildDib(v.width, v.height, 8, table);
+  if (out.empty()) return {};
+  // Nearest entries are remembered per colour; photographs repeat colours often enough
+  // that most pixels are a look-up.
+  std::vector<std::int16_t> cache(1u << 15, -1);
+  std::vector<std::uint32_t> cache_colour(1u << 15, 0);
+  for (int y = 0; y < v.height; ++y) {
+    std::uint8_t* row = DibRow(out, y);
+    const std::uint32_t* src = &pixels[static_cast<std::size_t>(y) * v.width];
+    for (int x = 0; x < v.width; ++x) {
+      const std::uint32_t c = src[x] & 0xFFFFFF;
+      const std::uint32_t key = ((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F);
+      if (cache[key] < 0 || cache_colour[key] != c) {
+        cache[key] = static_cast<std::int16_t>(NearestPaletteEntry(table, c));
+        cache_colour[key] = c;
+      }
+      row[x] = static_cast<std::uint8_t>(cache[key]);
+    }
+  }
+  return out;
+}
+
+void BitmapImage::AdaptToPalette(const std::vector<std::uint32_t>& palette) {
+  if (palette.empty()) return;
+  std::optional<DibView> v = View();
+  if (!v) return;
+  try {
+    if (v->bits_per_pixel == 24) {
+      std::vector<std::uint8_t> converted = QuantiseDibToPalette(*v, palette);
+      if (converted.empty()) return;
+      m_dib = std::move(converted);
+    } else if (v->colour_count > 0) {
+      // Pictures with a colour table keep their indices; each entry becomes the nearest
+      // palette colour, so the picture shows in the palette's colours.
+      if (!MakePicturePrivate()) return;
+      v = View();
+      for (std::uint32_t i = 0; i < v->colour_count; ++i) {
+        const std::uint32_t c = palette[NearestPaletteEntry(palette, v->Colour(i))];
+        std::uint8_t* e = m_dib.data() + v->colour_table_offset + static_cast<std::size_t>(i) * v->colour_entry_size;
+        e[0] = static_cast<std::uint8_t>(c);
+        e[1] = static_cast<std::uint8_t>(c >> 8);
+        e[2] = static_cast<std::uint8_t>(c >> 16);
+      }
+    } else {
+      return;  // 16- and 32-bit pictures are drawn as they are
+    }
+    m_palette = palette;
+  } catch (const std::bad_alloc&) {
+    PostImageError(ImageError::kInsufficientMemory);
+  }
+}
+
+bool BitmapImage::CopyToClipboard(ClipboardTarget& target) {
+  if (is_empty()) return false;
+  std::optional<DibView> v = View();
+  if (!v) return false;
+  // The clipboard takes the picture without its file header; only the bytes the
+  // picture actually uses go (the view has checked them).
+  return target.PutDib(v->bytes + kBmpFileHeaderSize, v->bits_offset + v->bits_size - kBmpFileHeaderSize);
 }
 
 Image* BitmapImage::Rotate(int angle) {
@@ -151,6 +277,8 @@ Image* DecodeBmp(const ImageBytes& bytes, const DecodeRequest& request) {
     image->set_data(bytes);
     image->set_image_flags(request.flags & ~kDoNotKeepData);
     image->TakeSizeFromHeader();
+    if (request.context)
+      if (const std::vector<std::uint32_t>* palette = request.context->Palette()) image->AdaptToPalette(*palette);
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {

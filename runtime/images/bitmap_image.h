@@ -26,8 +26,16 @@ class BitmapImage : public Image {
   // 25: takes width and height from the picture's information header.
   void TakeSizeFromHeader();
 
+  // The palette the picture was adapted to (0x00RRGGBB), empty when none.
+  const std::vector<std::uint32_t>& palette() const { return m_palette; }
+
   const char* Extension() const override { return m_extension; }
+  bool PushBytes() override;
+  bool PushBytesHandle() override;
   DrawKind Kind() const override { return DrawKind::kBitmap; }
+  void AdaptToColours(std::uint32_t text, std::uint32_t background) override;
+  void AdaptToPalette(const std::vector<std::uint32_t>& palette) override;
+  bool CopyToClipboard(ClipboardTarget& target) override;
   Image* Rotate(int angle) override;
   int Rotation() const override { return m_rotation; }
   bool DrawsFromData() const override { return true; }
@@ -37,7 +45,12 @@ class BitmapImage : public Image {
   ~BitmapImage() override = default;
 
  private:
+  // Makes the picture the image's own bitmap (a copy of the kept bytes), so that it can
+  // be changed; false when there is no valid picture.
+  bool MakePicturePrivate();
+
   std::vector<std::uint8_t> m_dib;
+  std::vector<std::uint32_t> m_palette;
   const char* m_extension;
   int m_rotation = 0;
   bool m_size_known = false;
@@ -47,6 +60,15 @@ class BitmapImage : public Image {
 // new bottom-up bitmap with the same colour table. Depths 1, 8 (plain or RLE), 16, 24 and
 // 32 are supported; others answer an empty vector.
 std::vector<std::uint8_t> RotateDib(const DibView& dib, int d);
+
+// Converts a picture to 8 bits per pixel with the palette (at most 256 entries,
+// 0x00RRGGBB) as its colour table, each pixel taking the nearest palette colour. Answers
+// an empty vector for an empty palette or a picture that cannot be read.
+std::vector<std::uint8_t> QuantiseDibToPalette(const DibView& dib, const std::vector<std::uint32_t>& palette);
+
+// The index of the palette colour nearest to an 0x00RRGGBB colour (squared distance,
+// the first of equals).
+std::size_t NearestPaletteEntry(const std::vector<std::uint32_t>& palette, std::uint32_t colour);
 
 // Normalises a rotation difference into 0..3599: positive angles turn counter-clockwise
 // and negative ones are taken modulo 3600.

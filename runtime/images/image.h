@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tsl::images {
 
@@ -50,6 +51,9 @@ class ImageContext {
   virtual bool ScaleToDevice(int& dpi_x, int& dpi_y) const { return false; }
   // The icon size the control prefers, when it has one.
   virtual bool PreferredIconSize(int& width, int& height) const { return false; }
+  // The palette of a palette-based display (0x00RRGGBB entries), or null when the
+  // display shows true colour. Bitmaps loaded for such a context are adapted to it.
+  virtual const std::vector<std::uint32_t>* Palette() const { return nullptr; }
 };
 
 // A control that shows an animated image; the image asks it to repaint.
@@ -73,6 +77,15 @@ class DrawSurface {
   virtual void AlphaBlend(const PixelBuffer& pixels, const Rect& dst) = 0;
 };
 
+// Receives what an image copies to the clipboard (operation 19). Platform image kinds
+// (metafiles) reach their own clipboard formats through the platform's target class.
+class ClipboardTarget {
+ public:
+  virtual ~ClipboardTarget() = default;
+  // A packed device-independent bitmap: information header, colour table, rows.
+  virtual bool PutDib(const std::uint8_t* packed, std::size_t size) = 0;
+};
+
 // The undecoded bytes an image keeps: a block of memory or a resource. `owner` keeps
 // them alive; a resource's owner is the loader's token for it.
 struct ImageBytes {
@@ -84,6 +97,23 @@ struct ImageBytes {
 
 // Kinds of drawing descriptors (operation 9).
 enum class DrawKind : int { kNone = 0, kBitmap = 1, kMetafile = 2, kIcon = 3, kEnhancedMetafile = 4 };
+
+// What operation 9 answers: the kind of the picture and a platform handle of it (a
+// bitmap, metafile, icon or enhanced metafile). `owned` says the caller must delete the
+// handle (a bitmap or icon made for it); otherwise it stays the image's. Placeable
+// metafiles also give their size in twips.
+struct DrawingDescriptor {
+  DrawKind kind = DrawKind::kNone;
+  std::uintptr_t handle = 0;
+  bool owned = false;
+  int twips_width = 0;
+  int twips_height = 0;
+};
+
+// The largest undecoded data operation 4 pushes, and the largest decoded picture a bitmap
+// image pushes when it has no undecoded data.
+inline constexpr std::size_t kMaxPushedBytes = 1048575;
+inline constexpr std::size_t kMaxPushedPicture = 65520;
 
 class Image {
  public:
@@ -113,6 +143,9 @@ class Image {
   void set_image_flags(std::uint16_t flags) { m_image_flags = flags; }
   void set_module(ModuleHandle module) { m_module = module; }
   void set_data(ImageBytes bytes) { m_data = std::move(bytes); }
+  // Replaces resource bytes by a private copy (flag 0x0400 cleared). Throws
+  // std::bad_alloc when memory runs out.
+  void MakeDataPrivate();
   void set_source(std::string name, std::size_t data_size, std::uint32_t file_time) {
     m_name = std::move(name);
     m_data_size = data_size;
@@ -121,10 +154,26 @@ class Image {
 
   // --- operations ---
   virtual int Query() const { return 0; }                  // 2
+  // 4: pushes the undecoded bytes as one text on the string stack. Answers whether it
+  // pushed: only kept bytes of at most kMaxPushedBytes are pushed.
+  virtual bool PushBytes();
+  // 5: pushes the address of the undecoded bytes on the decimal stack (0 without any).
+  // Bytes that are a resource are first copied to a private block, which the image then
+  // keeps, so the address stays valid and writable while the image lives. Answers
+  // whether there were bytes.
+  virtual bool PushBytesHandle();
   virtual const char* Extension() const { return ""; }     // 6
   virtual void Attach(ImageClient* client, const Rect* rect, bool erase) {}  // 7
   virtual void Detach(ImageClient* client) {}              // 8
   virtual DrawKind Kind() const { return DrawKind::kNone; }  // 9
+  // 9: fills the descriptor with a handle the image holds itself; false when the
+  // picture first has to be made for a device (bitmaps, see the platform's drawing).
+  virtual bool Describe(DrawingDescriptor& descriptor) { return false; }
+  // 10: a 1-bit picture takes these two colours (0x00BBGGRR, as the device context's
+  // text and background colours): bit 0 the text colour, bit 1 the background.
+  virtual void AdaptToColours(std::uint32_t text, std::uint32_t background) {}
+  // 11: adapts the picture to a palette of 0x00RRGGBB entries.
+  virtual void AdaptToPalette(const std::vector<std::uint32_t>& palette) {}
   // 12: answers the rotated image (this one is released) or null when nothing changes.
   virtual Image* Rotate(int angle) { return nullptr; }
   virtual int Rotation() const { return 0; }               // 13
@@ -133,6 +182,7 @@ class Image {
   virtual void SetWidth(int w) { m_width = w; }            // 16
   virtual void Resize(int width, int height) {}            // 17
   virtual bool CanResize() const { return false; }         // 18
+  virtual bool CopyToClipboard(ClipboardTarget& target) { return false; }  // 19
   virtual bool CoversRectangle() const { return !is_empty(); }  // 20
   virtual bool DrawsFromData() const { return false; }     // 21
   virtual void Draw(DrawSurface& surface, const Rect& dst) {}  // 22
@@ -155,6 +205,13 @@ class Image {
   std::uint16_t m_image_flags = 0;
   std::string m_name;
 };
+
+// The record that passes an image's name to a printer before the image is drawn on it
+// (device escape 15, pass-through): the name's length plus 29 bytes, 1319 and 13 as the
+// first two 16-bit values, the name's 16-bit length at offset 24 and the name with a
+// terminator from offset 28. Empty for an image without a name (nothing is sent).
+std::vector<std::uint8_t> PrinterNameRecord(const std::string& name);
+inline constexpr int kPassThroughEscape = 15;
 
 // Holds one reference to an image; releases it when it goes.
 class ImageRef {

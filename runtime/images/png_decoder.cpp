@@ -168,6 +168,20 @@ void PngImage::Draw(DrawSurface& surface, const Rect& dst) {
   surface.AlphaBlend(*m_pixels, dst);
 }
 
+// The clipboard gets the 32-bit pixels as a packed bitmap, alpha byte included (as
+// decoded, or multiplied by alpha once the picture has been blended).
+bool PngImage::CopyToClipboard(ClipboardTarget& target) {
+  if (is_empty() || !m_pixels) return false;
+  try {
+    std::vector<std::uint8_t> packed(m_pixels->info(), m_pixels->info() + 40);
+    packed.insert(packed.end(), m_pixels->bits(), m_pixels->bits() + m_pixels->bits_size());
+    return target.PutDib(packed.data(), packed.size());
+  } catch (const std::bad_alloc&) {
+    PostImageError(ImageError::kInsufficientMemory);
+    return false;
+  }
+}
+
 // PNG decoder: more than 56 bytes beginning with the PNG signature.
 Image* DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
   if (!bytes.data || bytes.size <= kMinPngBytes || png_sig_cmp(bytes.data, 0, kPngSignatureSize) != 0)

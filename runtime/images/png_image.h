@@ -22,6 +22,7 @@ class PngImage : public Image {
   const char* Extension() const override { return ".png"; }
   DrawKind Kind() const override { return DrawKind::kBitmap; }
   bool CoversRectangle() const override { return !is_empty() && m_opaque; }
+  bool CopyToClipboard(ClipboardTarget& target) override;
   void Draw(DrawSurface& surface, const Rect& dst) override;
 
  protected:

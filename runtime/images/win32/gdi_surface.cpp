@@ -8,6 +8,7 @@
 
 #include "runtime/images/byte_reader.h"
 #include "runtime/images/pixel_buffer.h"
+#include "runtime/images/win32/image_services.h"
 
 namespace tsl::images::win32 {
 namespace {
@@ -167,6 +168,7 @@ void DrawImage(HDC dc, Image& image, const RECT& rect, const DrawOptions& option
   image.Animate(options.effect != ImageEffect::kLightened);
   if (image.is_empty() || rect.right <= rect.left || rect.bottom <= rect.top) return;
   std::vector<Rect> places = Placements(image, rect, options);
+  if (IsPrinterDc(dc)) PassNameToPrinter(dc, image);
   const bool clip = options.layout != ImageLayout::kFill;
   if (options.effect == ImageEffect::kNone) {
     const int saved = clip ? SaveDC(dc) : 0;
@@ -192,6 +194,9 @@ void DrawImage(HDC dc, Image& image, const RECT& rect, const DrawOptions& option
 
 HBITMAP MakeImageBitmap(HDC dc, Image& image) {
   if (image.is_empty() || image.width() <= 0 || image.height() <= 0) return nullptr;
+  // A metafile's bitmap is its mask: it draws only part of its rectangle.
+  if (image.Kind() == DrawKind::kMetafile || image.Kind() == DrawKind::kEnhancedMetafile)
+    return MakeMaskByPlaying(dc, image);
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, image.width(), image.height());
   if (!mem || !bitmap) {

@@ -35,8 +35,9 @@ struct DrawOptions {
 // on their first frame when drawn lightened. All image drawing is serialised by one lock.
 void DrawImage(HDC dc, Image& image, const RECT& rect, const DrawOptions& options = {});
 
-// Makes a device-dependent bitmap of the picture at its size (operation 3); null when the
-// image has no picture. The caller deletes it.
+// Makes a device-dependent bitmap of the picture at its size (operation 3); for metafiles
+// the monochrome mask of what they draw (MakeMaskByPlaying). Null when the image has no
+// picture. The caller deletes it.
 HBITMAP MakeImageBitmap(HDC dc, Image& image);
 
 }  // namespace tsl::images::win32

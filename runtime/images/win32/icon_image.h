@@ -20,6 +20,12 @@ class IconImage final : public Image {
   HICON icon() const { return m_icon; }
   const char* Extension() const override { return ".ico"; }
   DrawKind Kind() const override { return DrawKind::kIcon; }
+  bool Describe(DrawingDescriptor& d) override {
+    if (!m_icon) return false;
+    d.kind = DrawKind::kIcon;
+    d.handle = reinterpret_cast<std::uintptr_t>(m_icon);
+    return true;
+  }
   bool CanResize() const override { return static_cast<bool>(m_reload); }
   void Resize(int width, int height) override;
   void Draw(DrawSurface& surface, const Rect& dst) override;

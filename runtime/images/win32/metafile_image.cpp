@@ -7,6 +7,7 @@
 #include "runtime/images/image_registry.h"
 #include "runtime/images/metafile_header.h"
 #include "runtime/images/win32/gdi_surface.h"
+#include "runtime/images/win32/image_services.h"
 #include "runtime/images/win32/platform_types.h"
 
 namespace tsl::images::win32 {
@@ -32,6 +33,20 @@ class EnhancedMetafileImage final : public Image {
   const char* Extension() const override { return ".emf"; }
   DrawKind Kind() const override { return DrawKind::kEnhancedMetafile; }
   int Query() const override { return 1; }
+  bool Describe(DrawingDescriptor& d) override {
+    if (!m_metafile) return false;
+    d.kind = DrawKind::kEnhancedMetafile;
+    d.handle = reinterpret_cast<std::uintptr_t>(m_metafile);
+    return true;
+  }
+  bool CopyToClipboard(ClipboardTarget& target) override {
+    auto* clipboard = dynamic_cast<SystemClipboard*>(&target);
+    if (!clipboard || !m_metafile || is_empty()) return false;
+    HENHMETAFILE copy = CopyEnhMetaFileA(m_metafile, nullptr);
+    if (clipboard->PutEnhancedMetafile(copy)) return true;
+    if (copy) DeleteEnhMetaFile(copy);
+    return false;
+  }
   void Draw(DrawSurface& surface, const Rect& dst) override {
     auto* gdi = dynamic_cast<GdiSurface*>(&surface);
     if (!gdi || !m_metafile || is_empty()) return;
@@ -70,6 +85,21 @@ class PlaceableMetafileImage final : public Image {
   const char* Extension() const override { return ".wmf"; }
   DrawKind Kind() const override { return DrawKind::kMetafile; }
   int Query() const override { return 1; }
+  bool Describe(DrawingDescriptor& d) override {
+    if (!m_metafile) return false;
+    d.kind = DrawKind::kMetafile;
+    d.handle = reinterpret_cast<std::uintptr_t>(m_metafile);
+    TwipsSize(d.twips_width, d.twips_height);
+    return true;
+  }
+  bool CopyToClipboard(ClipboardTarget& target) override {
+    auto* clipboard = dynamic_cast<SystemClipboard*>(&target);
+    if (!clipboard || !m_metafile || is_empty()) return false;
+    HMETAFILE copy = CopyMetaFileA(m_metafile, nullptr);
+    if (clipboard->PutMetafilePicture(copy)) return true;
+    if (copy) DeleteMetaFile(copy);
+    return false;
+  }
   void TwipsSize(int& w, int& h) const { PlaceableSizeTwips(m_header, w, h); }
   void Draw(DrawSurface& surface, const Rect& dst) override {
     auto* gdi = dynamic_cast<GdiSurface*>(&surface);

@@ -21,6 +21,14 @@ class SystemImage final : public Image {
   const char* Extension() const override { return ".i$$"; }
   DrawKind Kind() const override { return DrawKind::kIcon; }
   HICON CopyAsIcon() const { return ImageList_GetIcon(m_list, m_index, ILD_NORMAL); }
+  bool Describe(DrawingDescriptor& d) override {
+    HICON icon = CopyAsIcon();
+    if (!icon) return false;
+    d.kind = DrawKind::kIcon;
+    d.handle = reinterpret_cast<std::uintptr_t>(icon);
+    d.owned = true;
+    return true;
+  }
   void Draw(DrawSurface& surface, const Rect& dst) override {
     auto* gdi = dynamic_cast<GdiSurface*>(&surface);
     if (!gdi || is_empty()) return;

@@ -11,6 +11,7 @@
 #include "runtime/images/tests/test_support.h"
 #include "runtime/images/win32/gdi_surface.h"
 #include "runtime/images/win32/icon_image.h"
+#include "runtime/images/win32/image_services.h"
 
 #include "runtime/core/win32/windows_api.h"
 
@@ -234,6 +235,230 @@ TEST(Win32Metafiles, EnhancedAndPlaceableMetafilesDraw) {
   Canvas wc(20, 10, RGB(0, 0, 255));
   DrawImage(wc.dc(), *w, RECT{0, 0, 20, 10});
   EXPECT_EQ(wc.At(10, 5), 0xFF0000u);
+}
+
+// An enhanced metafile of 40 x 40 that paints only its left half red, as bytes.
+Bytes LeftHalfEmf() {
+  HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT half{0, 0, 20, 40};
+  FillRect(rec, &half, red);
+  DeleteObject(red);
+  // An invisible corner point gives the picture its full 40 x 40 bounds.
+  SetPixel(rec, 39, 39, RGB(255, 0, 0));
+  HENHMETAFILE emf = CloseEnhMetaFile(rec);
+  UINT size = GetEnhMetaFileBits(emf, 0, nullptr);
+  Bytes bytes(size);
+  GetEnhMetaFileBits(emf, size, bytes.data());
+  DeleteEnhMetaFile(emf);
+  return bytes;
+}
+
+// A placeable metafile 1440 x 720 units at 1440 units per inch, filled red.
+Bytes RedPlaceable() {
+  HDC mrec = CreateMetaFileA(nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  SelectObject(mrec, red);
+  Rectangle(mrec, 0, 0, 1440, 720);
+  HMETAFILE wmf = CloseMetaFile(mrec);
+  DeleteObject(red);
+  UINT wsize = GetMetaFileBitsEx(wmf, 0, nullptr);
+  Bytes placeable(22 + wsize, 0);
+  StoreU32(&placeable[0], 0x9AC6CDD7);
+  StoreU16(&placeable[10], 1440);
+  StoreU16(&placeable[12], 720);
+  StoreU16(&placeable[14], 1440);
+  GetMetaFileBitsEx(wmf, wsize, &placeable[22]);
+  DeleteMetaFile(wmf);
+  return placeable;
+}
+
+TEST(Win32Metafiles, TheMaskIsWhiteWhereNothingWasDrawn) {
+  Bytes bytes = LeftHalfEmf();
+  ImageRef image(LoadImageFromData(nullptr, bytes.data(), bytes.size(), nullptr, 0));
+  ASSERT_TRUE(image);
+  HDC screen = GetDC(nullptr);
+  HBITMAP mask = win32::MakeImageBitmap(screen, *image);
+  ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(mask);
+  BITMAP info{};
+  GetObject(mask, sizeof info, &info);
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(info.bmWidth, image->width());
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, mask);
+  const int w = image->width(), h = image->height();
+  EXPECT_EQ(GetPixel(dc, w / 4, h / 2) & 0xFFFFFF, 0x000000u);      // drawn
+  EXPECT_EQ(GetPixel(dc, 3 * w / 4, h / 2) & 0xFFFFFF, 0xFFFFFFu);  // not drawn
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(mask);
+}
+
+TEST(Win32Descriptors, EachKindGivesItsHandle) {
+  HDC screen = GetDC(nullptr);
+  // Bitmap pictures are made into a device bitmap the caller owns.
+  Bytes bmp = BuildDib(6, 4, 24);
+  ImageRef bitmap(LoadImageFromData(nullptr, bmp.data(), bmp.size(), nullptr, 0));
+  ASSERT_TRUE(bitmap);
+  DrawingDescriptor d;
+  ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *bitmap, d));
+  EXPECT_EQ(d.kind, DrawKind::kBitmap);
+  EXPECT_TRUE(d.owned);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(d.handle)), static_cast<DWORD>(OBJ_BITMAP));
+  GetObject(reinterpret_cast<HGDIOBJ>(d.handle), sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 6);
+  EXPECT_EQ(info.bmHeight, 4);
+  win32::ReleaseDrawingDescriptor(d);
+  EXPECT_EQ(d.handle, 0u);
+
+  // Icons give their own icon.
+  std::string information("\xFF\x01\x04\x7F", 4);
+  ImageRef icon(LoadImageByName(nullptr, kResourcesFirst, information, nullptr, kSmallIconSize));
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *icon, d));
+  EXPECT_EQ(d.kind, DrawKind::kIcon);
+  EXPECT_FALSE(d.owned);
+  EXPECT_EQ(d.handle, reinterpret_cast<std::uintptr_t>(static_cast<win32::IconImage*>(icon.get())->icon()));
+
+  // Metafiles: enhanced kind 4; placeable kind 2 with its size in twips.
+  Bytes emf = LeftHalfEmf();
+  ImageRef e(LoadImageFromData(nullptr, emf.data(), emf.size(), nullptr, 0));
+  ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *e, d));
+  EXPECT_EQ(d.kind, DrawKind::kEnhancedMetafile);
+  EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(d.handle)), static_cast<DWORD>(OBJ_ENHMETAFILE));
+  Bytes wmf = RedPlaceable();
+  ImageRef m(LoadImageFromData(nullptr, wmf.data(), wmf.size(), nullptr, 0));
+  ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *m, d));
+  EXPECT_EQ(d.kind, DrawKind::kMetafile);
+  EXPECT_EQ(d.twips_width, 1440);
+  EXPECT_EQ(d.twips_height, 720);
+  EXPECT_FALSE(d.owned);
+
+  // An empty image has no picture.
+  ImageRef none(LoadImageByName(nullptr, kFilesFirst, "!ICON:NONE", nullptr, 0));
+  EXPECT_FALSE(win32::FillDrawingDescriptor(screen, *none, d));
+  ReleaseDC(nullptr, screen);
+}
+
+TEST(Win32Adapt, MonochromePicturesDrawInTheDeviceColours) {
+  Bytes mono = BuildDib(8, 1, 1, {0x000000, 0xFFFFFF});
+  DibRow(mono, 0)[0] = 0xF0;  // left four pixels bit 1
+  ImageRef image(LoadImageFromData(nullptr, mono.data(), mono.size(), nullptr, 0));
+  ASSERT_TRUE(image);
+  Canvas canvas(8, 1, RGB(0, 0, 0));
+  SetTextColor(canvas.dc(), RGB(0, 0, 255));
+  SetBkColor(canvas.dc(), RGB(0, 255, 0));
+  win32::AdaptToDeviceColours(canvas.dc(), *image);
+  DrawImage(canvas.dc(), *image, RECT{0, 0, 8, 1});
+  EXPECT_EQ(canvas.At(0, 0), 0x00FF00u);  // bit 1: background
+  EXPECT_EQ(canvas.At(7, 0), 0x0000FFu);  // bit 0: text colour
+
+  // A logical palette: a 24-bit picture takes its nearest entries.
+  Bytes rgb = BuildDib(2, 1, 24);
+  std::uint8_t* p = DibRow(rgb, 0);
+  p[0] = 10, p[1] = 10, p[2] = 200;   // reddish
+  p[3] = 240, p[4] = 240, p[5] = 240;  // near white
+  ImageRef picture(LoadImageFromData(nullptr, rgb.data(), rgb.size(), nullptr, 0));
+  std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY));
+  auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+  lp->palVersion = 0x300;
+  lp->palNumEntries = 2;
+  lp->palPalEntry[0] = {255, 0, 0, 0};
+  lp->palPalEntry[1] = {255, 255, 255, 0};
+  HPALETTE palette = CreatePalette(lp);
+  win32::AdaptToPalette(*picture, palette);
+  DeleteObject(palette);
+  std::vector<std::uint32_t> px;
+  ASSERT_TRUE(ImagePixels(*picture, px));
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(px[1] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+TEST(Win32Clipboard, BitmapsAndMetafilesTakeTheirFormats) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "ImageClipboardTestOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(owner);
+
+  Bytes bmp = BuildDib(3, 2, 8, {0x102030, 0x405060});
+  ImageRef bitmap(LoadImageFromData(nullptr, bmp.data(), bmp.size(), nullptr, 0));
+  ASSERT_TRUE(win32::CopyImageToClipboard(owner, *bitmap));
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE dib = GetClipboardData(CF_DIB);
+  ASSERT_TRUE(dib);
+  const auto* packed = static_cast<const std::uint8_t*>(GlobalLock(dib));
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(Bytes(packed, packed + (bmp.size() - kBmpFileHeaderSize)), Bytes(bmp.begin() + 14, bmp.end()));
+  GlobalUnlock(dib);
+  CloseClipboard();
+
+  Bytes emf = LeftHalfEmf();
+  ImageRef e(LoadImageFromData(nullptr, emf.data(), emf.size(), nullptr, 0));
+  ASSERT_TRUE(win32::CopyImageToClipboard(owner, *e));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_ENHMETAFILE));
+
+  Bytes wmf = RedPlaceable();
+  ImageRef m(LoadImageFromData(nullptr, wmf.data(), wmf.size(), nullptr, 0));
+  ASSERT_TRUE(win32::CopyImageToClipboard(owner, *m));
+  ASSERT_TRUE(OpenClipboard(owner));
+  HANDLE pict_handle = GetClipboardData(CF_METAFILEPICT);
+  ASSERT_TRUE(pict_handle);
+  const auto* pict = static_cast<const METAFILEPICT*>(GlobalLock(pict_handle));
+  ASSERT_TRUE(pict);
+  EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+  EXPECT_EQ(pict->xExt, 0);
+  EXPECT_EQ(pict->yExt, 0);
+  EXPECT_TRUE(pict->hMF);
+  GlobalUnlock(pict_handle);
+  EmptyClipboard();
+  CloseClipboard();
+  DestroyWindow(owner);
+}
+
+// A metafile device context records escapes, so what a printer would receive is seen.
+TEST(Win32Printer, TheNameGoesAsAPassThroughRecord) {
+  Bytes bmp = BuildDib(4, 4, 24);
+  ImageRef image(LoadImageFromData(nullptr, bmp.data(), bmp.size(), nullptr, 0));
+  ASSERT_TRUE(image);
+  image->set_source("LOGO.BMP", bmp.size(), 0);
+  HDC rec = CreateMetaFileA(nullptr);
+  EXPECT_FALSE(win32::IsPrinterDc(rec));
+  win32::PassNameToPrinter(rec, *image);
+  HMETAFILE wmf = CloseMetaFile(rec);
+  UINT size = GetMetaFileBitsEx(wmf, 0, nullptr);
+  Bytes bits(size);
+  GetMetaFileBitsEx(wmf, size, bits.data());
+  DeleteMetaFile(wmf);
+  const Bytes record = PrinterNameRecord("LOGO.BMP");
+  // Records after the 18-byte header: 32-bit size in words, 16-bit function, parameters.
+  bool found = false;
+  for (std::size_t at = 18; at + 6 <= bits.size();) {
+    const std::uint32_t words = LoadU32(&bits[at]);
+    if (words < 3 || at + 2 * static_cast<std::size_t>(words) > bits.size()) break;
+    if (LoadU16(&bits[at + 4]) == 0x0626 && LoadU16(&bits[at + 6]) == kPassThroughEscape) {
+      const std::uint16_t count = LoadU16(&bits[at + 8]);
+      EXPECT_EQ(count, record.size());
+      EXPECT_EQ(Bytes(bits.begin() + static_cast<std::ptrdiff_t>(at + 10),
+                      bits.begin() + static_cast<std::ptrdiff_t>(at + 10 + record.size())),
+                record);
+      found = true;
+    }
+    at += 2 * static_cast<std::size_t>(words);
+  }
+  EXPECT_TRUE(found);
+
+  // An image without a name sends nothing.
+  ImageRef unnamed(LoadImageFromData(nullptr, bmp.data(), bmp.size(), nullptr, 0));
+  HDC rec2 = CreateMetaFileA(nullptr);
+  EXPECT_EQ(win32::PassNameToPrinter(rec2, *unnamed), 0);
+  DeleteMetaFile(CloseMetaFile(rec2));
 }
 
 class Counter : public ImageClient {

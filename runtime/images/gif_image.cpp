@@ -26,6 +26,7 @@ GifImage::GifImage(int screen_width, int screen_height, std::vector<GifRecord> r
                    std::vector<std::uint32_t> global_table, bool still)
     : BitmapImage({}, ".gif"), m_records(std::move(records)), m_true_colour(true_colour) {
   SetSize(screen_width, screen_height);
+  m_frame_masks.resize(m_records.size());
   int frames = 0;
   for (const GifRecord& r : m_records) frames += r.is_frame;
   if (still) m_flags |= kGifStill;
@@ -122,6 +123,8 @@ void GifImage::Compose() {
   if (m_current == m_previous && m_current >= 0 && (m_flags & kGifFrameShown)) return;
   const GifFrame& f = m_records[static_cast<std::size_t>(m_current)].frame;
   const bool first_of_run = m_previous < 0;
+  m_mask.reset();
+  m_mask_made = false;
   // A frame smaller than the screen only updates its rectangle: around it the previous
   // picture stays, whether or not the frame has a transparent colour. Its own bitmap is
   // filled with the background there, which would wipe what earlier frames drew.
@@ -288,7 +291,20 @@ void GifImage::Draw(DrawSurface& surface, const Rect& dst) {
   EnsureFirstFrame();
   const PixelBuffer* pic = shown_picture();
   if (!pic) return;
-  std::unique_ptr<PixelBuffer> mask = MakeShownMask();
+  // The mask changes only with the picture: it is made once per frame or composition,
+  // not on every repaint.
+  const PixelBuffer* mask = nullptr;
+  if (m_shown) {
+    std::unique_ptr<PixelBuffer>& slot = m_frame_masks[static_cast<std::size_t>(m_current)];
+    if (!slot) slot = MakeShownMask();
+    mask = slot.get();
+  } else {
+    if (!m_mask_made) {
+      m_mask = MakeShownMask();
+      m_mask_made = true;
+    }
+    mask = m_mask.get();
+  }
   if (mask) surface.StretchDibMasked(pic->info(), pic->bits(), *mask, dst);
   else surface.StretchDib(pic->info(), pic->bits(), dst);
   m_flags |= kGifDrawn;

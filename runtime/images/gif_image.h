@@ -116,6 +116,11 @@ class GifImage : public BitmapImage {
   int m_shown_transparent_index = 0;
   bool m_true_colour;
   std::unique_ptr<AnimationTimer> m_timer;
+  // Masks are made on the first draw that needs them: one per frame shown on its own
+  // bitmap (by record), and one for the canvas, remade after each composition.
+  std::vector<std::unique_ptr<PixelBuffer>> m_frame_masks;
+  std::unique_ptr<PixelBuffer> m_mask;
+  bool m_mask_made = false;
   std::uint8_t m_flags = 0;
 };
 

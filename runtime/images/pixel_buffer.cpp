@@ -87,11 +87,21 @@ std::unique_ptr<PixelBuffer> PixelBuffer::MakeMask(int transparent_index) const 
   std::unique_ptr<PixelBuffer> mask = Create(m_width, m_height, 1);
   const std::uint32_t bw[2] = {0x000000, 0xFFFFFF};
   mask->SetColourTable(bw, 2);
+  // Screen-sized GIF frames make large masks: the rows are built eight pixels at a time
+  // from a table of which indices are see-through, without a branch per pixel.
+  std::uint8_t see_through[256];
+  for (int i = 0; i < 256; ++i) see_through[i] = i == transparent_index ? 1 : 0;
+  const int whole = m_width / 8;
   for (int y = 0; y < m_height; ++y) {
     const std::uint8_t* src = Row(y);
     std::uint8_t* dst = mask->Row(y);
-    for (int x = 0; x < m_width; ++x)
-      if (src[x] == transparent_index) dst[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    for (int b = 0; b < whole; ++b, src += 8)
+      dst[b] = static_cast<std::uint8_t>(see_through[src[0]] << 7 | see_through[src[1]] << 6 |
+                                         see_through[src[2]] << 5 | see_through[src[3]] << 4 |
+                                         see_through[src[4]] << 3 | see_through[src[5]] << 2 |
+                                         see_through[src[6]] << 1 | see_through[src[7]]);
+    for (int x = whole * 8; x < m_width; ++x, ++src)
+      dst[x / 8] |= static_cast<std::uint8_t>(see_through[*src] << (7 - x % 8));
   }
   return mask;
 }

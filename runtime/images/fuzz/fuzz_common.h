@@ -23,6 +23,18 @@ class NullSurface final : public DrawSurface {
 
 inline constexpr std::int64_t kLargePicturePixels = std::int64_t{1} << 22;
 
+// Reads every byte it is given, so a put that runs past the picture is caught.
+class ReadingClipboard final : public ClipboardTarget {
+ public:
+  bool PutDib(const std::uint8_t* packed, std::size_t size) override {
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum = static_cast<std::uint8_t>(sum ^ packed[i]);
+    last = sum;
+    return true;
+  }
+  volatile std::uint8_t last = 0;
+};
+
 inline void Exercise(FromDataDecoder decoder, const std::uint8_t* data, std::size_t size) {
   // A private copy, so reads past the input are caught by the sanitizer.
   std::vector<std::uint8_t> bytes(data, data + size);
@@ -52,6 +64,12 @@ inline void Exercise(FromDataDecoder decoder, const std::uint8_t* data, std::siz
     }
     gif->MakeShownMask();
   }
+  // The operations that rewrite a private copy of the picture in place.
+  image->AdaptToColours(0x0000FF, 0xFFFFFF);
+  static const std::vector<std::uint32_t> palette = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00};
+  image->AdaptToPalette(palette);
+  ReadingClipboard clipboard;
+  image->CopyToClipboard(clipboard);
   if (Image* rotated = image->Rotate(900)) image = rotated;
   image->Release();
 }

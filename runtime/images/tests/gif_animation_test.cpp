@@ -258,6 +258,38 @@ TEST_F(Animation, AFrameThatRestoresTheBackgroundIsShownOnItsOwn) {
   gif->Detach(&control);
 }
 
+// Keeps the first mask row of each masked draw.
+struct MaskSurface final : DrawSurface {
+  void StretchDib(const std::uint8_t*, const std::uint8_t*, const Rect&) override { rows.push_back(-1); }
+  void StretchDibMasked(const std::uint8_t*, const std::uint8_t*, const PixelBuffer& mask, const Rect&) override {
+    rows.push_back(mask.Row(0)[0]);
+  }
+  void AlphaBlend(const PixelBuffer&, const Rect&) override {}
+  std::vector<int> rows;
+};
+
+// Masks are made once per frame or composition and reused by later draws; a new frame
+// or composition must not draw through the mask of the one before.
+TEST_F(Animation, EachFrameDrawsThroughItsOwnMask) {
+  GifFrameSpec a = Solid(1, 5, 4, 1), b = Solid(1, 5, 4, 1), c = Solid(2, 5, 4, 1);
+  a.pixels = {0, 1, 1, 1}, a.transparent = 0;  // see-through at x = 0
+  b.pixels = {1, 1, 1, 0}, b.transparent = 0;  // at x = 3, on its own bitmap
+  c.pixels = {2, 2, 0, 0}, c.transparent = 0, c.disposal = 1;  // over b: see-through at x = 3
+  Bytes bytes = WriteGif(4, 1, {a, b, c}, 0);
+  ImageRef image(Load(bytes));
+  auto* gif = static_cast<GifImage*>(image.get());
+  Control control;
+  gif->Attach(&control, nullptr, false);
+  MaskSurface surface;
+  for (int i = 0; i < 4; ++i) {
+    gif->Draw(surface, {0, 0, 4, 1});
+    gif->Draw(surface, {0, 0, 4, 1});
+    gif->OnTimer();
+  }
+  EXPECT_EQ(surface.rows, (std::vector<int>{0x80, 0x80, 0x10, 0x10, 0x10, 0x10, 0x80, 0x80}));
+  gif->Detach(&control);
+}
+
 TEST_F(Animation, AnimateOffRestsOnTheFirstFrame) {
   Bytes bytes = WriteGif(2, 2, {Solid(1, 5), Solid(2, 5)}, 0);
   ImageRef image(Load(bytes));

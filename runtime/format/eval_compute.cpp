@@ -6,6 +6,7 @@
 #include "runtime/core/real_equality.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/format/eval_builtins.h"
+#include "runtime/format/eval_platform.h"
 #include "runtime/format/eval_text.h"
 #include "runtime/format/pattern_match.h"
 #include "runtime/format/random.h"
@@ -16,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace tsl::format {
 namespace {
@@ -104,19 +104,14 @@ std::string EvalValue::ToText() const {
 // ---------------------------------------------------------------------------------
 // The host's default services.
 
-std::string EvalHost::GetIni(std::string_view, std::string_view, std::string_view default_value,
-                             std::string_view) {
-  return std::string(default_value);
+std::string EvalHost::GetIni(std::string_view section, std::string_view entry,
+                             std::string_view default_value, std::string_view file) {
+  return ReadProfileValue(section, entry, default_value, file);
 }
 
-std::string EvalHost::LongPath(std::string_view path) {
-  std::error_code ec;
-  if (path.empty()) return std::filesystem::current_path(ec).string();
-  std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(path)), ec);
-  return ec ? std::string(path) : p.string();
-}
+std::string EvalHost::LongPath(std::string_view path) { return LongPathForm(path); }
 
-std::string EvalHost::ShortPath(std::string_view path) { return LongPath(path); }
+std::string EvalHost::ShortPath(std::string_view path) { return ShortPathForm(path); }
 
 std::int32_t EvalHost::Today() { return -1; }
 

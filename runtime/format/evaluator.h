@@ -188,8 +188,8 @@ struct EvalValue {
   std::string ToText() const;
 };
 
-// Services the evaluator reaches through the program: INI files and paths. Defaults
-// give the default value and the path unchanged (the current directory when empty).
+// Services the evaluator reaches through the program: INI files and paths. The defaults
+// are the operating system's (eval_platform.h); tests and tools may replace them.
 class EvalHost {
  public:
   virtual ~EvalHost() = default;

@@ -26,7 +26,10 @@ std::string PlainText(DeclText t) {
 }
 
 FileBlock::FileBlock() = default;
-FileBlock::~FileBlock() = default;
+FileBlock::~FileBlock() {
+  // The block's array must not point at key blocks that go away with it.
+  if (key_references) keys = key_references->declared;
+}
 
 DriverInstance::~DriverInstance() = default;
 

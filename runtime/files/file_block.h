@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,6 +83,16 @@ inline constexpr uint8_t kFurther = 0x40;
 
 class DriverInstance;
 
+// Key blocks the runtime made for a file on the first use of the key-reference property:
+// copies of the declared keys that replace the block's `keys` array until released. The
+// declared array is put back at the release.
+struct KeyReferences {
+  KeyBlock** declared = nullptr;
+  std::vector<std::unique_ptr<KeyBlock>> keys;
+  std::vector<std::vector<int32_t>> components;
+  std::vector<KeyBlock*> array;
+};
+
 struct FileBlock {
   static constexpr int32_t kFileTag = 84;  // 'T'
 
@@ -102,6 +113,7 @@ struct FileBlock {
   std::unique_ptr<TransactionRecord> open_state;
   void (*destroy_hook)(int32_t opcode, FileBlock& block, CallArgs& args) = nullptr;
   FileBlock* primary = nullptr;  // a view's primary file (tags 32 and 33)
+  std::unique_ptr<KeyReferences> key_references;  // made by the key-reference property
 
   FileBlock();
   ~FileBlock();
@@ -143,6 +155,10 @@ class DriverInstance {
   int32_t hold_seconds = 0;
   std::string resync_position;  // pending re-synchronisation after RESTORESTATE
   bool has_resync = false;
+  // External names set through the name property, by field number and by memo number;
+  // they replace the declared names for this instance.
+  std::map<int32_t, std::string> field_names;
+  std::map<int32_t, std::string> blob_names;
 };
 
 inline constexpr uint8_t kChangedName = 0x01;

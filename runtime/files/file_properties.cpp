@@ -2,6 +2,8 @@
 #include "runtime/files/file_properties.h"
 
 #include <charconv>
+#include <memory>
+#include <vector>
 #include <cstdio>
 
 #include "runtime/files/ascii_driver.h"
@@ -55,6 +57,11 @@ int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n, bool* is_datetime)
   return 0;
 }
 
+int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n) {
+  bool is_datetime = false;
+  return DateTimeFieldEntry(d, n, &is_datetime);
+}
+
 std::string FieldProperty(const DecodedLayout& d, int32_t n, int32_t property, bool datetime_form) {
   bool is_datetime = false;
   const int32_t index = datetime_form ? DateTimeFieldEntry(d, n, &is_datetime) : n;
@@ -92,9 +99,36 @@ std::string FieldProperty(const DecodedLayout& d, int32_t n, int32_t property, b
 
 }  // namespace
 
-void ReleaseKeyReferences(FileBlock&) {
-  // The key-reference property (31851) hands out the declared key blocks themselves; no
-  // blocks are made, so there is nothing to release.
+KeyBlock* KeyReference(FileBlock& block, int64_t n) {
+  if (n < 1 || n > block.key_count || !block.keys) return nullptr;
+  if (!block.key_references) {
+    auto made = std::make_unique<KeyReferences>();
+    made->declared = block.keys;
+    for (uint8_t i = 0; i < block.key_count; ++i) {
+      auto key = std::make_unique<KeyBlock>();
+      if (const KeyBlock* declared = block.keys[i]) {
+        *key = *declared;
+        const int32_t* c = declared->components;
+        made->components.emplace_back(c, c ? c + declared->component_count : c);
+        key->components = made->components.back().data();
+      } else {
+        made->components.emplace_back();
+      }
+      key->driver_key = nullptr;  // the driver finds its data for the new block afresh
+      key->file = &block;
+      made->array.push_back(key.get());
+      made->keys.push_back(std::move(key));
+    }
+    block.keys = made->array.data();
+    block.key_references = std::move(made);
+  }
+  return block.key_references->array[static_cast<size_t>(n - 1)];
+}
+
+void ReleaseKeyReferences(FileBlock& block) {
+  if (!block.key_references) return;
+  block.keys = block.key_references->declared;
+  block.key_references.reset();
 }
 
 int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode,
@@ -149,11 +183,26 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
 
   std::shared_ptr<const DecodedLayout> decoded = CachedLayout(block.layout);
   if (index > 0) {  // a field
-    if (!decoded) return 0;
-    if (is_set) {
-      // Field names live in the program's constant layout; renaming is not kept.
+    if (!is_set && property == 31851) {  // the key n, not a field
+      if (const KeyBlock* key = KeyReference(block, index)) args.answer = Address(key);
       return 0;
     }
+    if (!decoded) return 0;
+    const int32_t entry = datetime_form ? DateTimeFieldEntry(*decoded, int32_t(index))
+                                        : static_cast<int32_t>(index);
+    if (property == 29462 && entry > 0 && entry <= decoded->EntryCount()) {
+      // The layout is the program's constant; a new name is kept by the instance.
+      if (is_set) {
+        instance.field_names[entry] = value;
+        return 0;
+      }
+      if (auto it = instance.field_names.find(entry); it != instance.field_names.end()) {
+        const LayoutEntry* e = decoded->Entry(entry);
+        args.answer = e->label == it->second ? std::string() : it->second;
+        return 0;
+      }
+    }
+    if (is_set) return 0;
     args.answer = FieldProperty(*decoded, static_cast<int32_t>(index), property, datetime_form);
     return 0;
   }
@@ -161,9 +210,19 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
     const int64_t n = -index;
     if (n > block.blob_count || !block.blobs) return 0;
     const BlobBlock* b = block.blobs[n - 1];
-    if (!b || is_set) return 0;
+    if (!b) return 0;
+    if (is_set) {
+      if (property == 29462) instance.blob_names[static_cast<int32_t>(n)] = value;
+      return 0;
+    }
     switch (property) {
-      case 29462: args.answer = PlainText(b->name); break;
+      case 29462:
+        if (auto it = instance.blob_names.find(static_cast<int32_t>(n));
+            it != instance.blob_names.end())
+          args.answer = it->second;
+        else
+          args.answer = PlainText(b->name);
+        break;
       case 29463: args.answer = PlainText(b->label); break;
       case 29473: args.answer = Truth(b->flags & 0x02); break;
       case 31745: args.answer = (b->flags & 0x04) ? "BLOB" : "MEMO"; break;

@@ -17,7 +17,12 @@ struct DriverDescriptor;
 int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode,
                      CallArgs& args, const DriverDescriptor& descriptor);
 
-// Releases key blocks that the key-reference property made for this block (CLEANUP).
+// The key-reference property (31851) for key n (from 1): on the first use for a block,
+// key blocks are made for all its keys and replace the block's `keys` array; answers the
+// one of key n, null when there is no key n.
+KeyBlock* KeyReference(FileBlock& block, int64_t n);
+// Releases the key blocks that KeyReference made for this block and puts the declared
+// array back (CLEANUP).
 void ReleaseKeyReferences(FileBlock& block);
 
 }  // namespace tsl::files

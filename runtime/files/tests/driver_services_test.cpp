@@ -1,10 +1,15 @@
-// Declaration error details and file-name qualification.
+// Declaration error details, file-name qualification, and the file properties of keys and
+// renamed fields.
 #include "runtime/files/driver_services.h"
 
 #include <gtest/gtest.h>
 
 #include "runtime/core/error_record.h"
+#include "runtime/files/ascii_driver.h"
 #include "runtime/files/error_port.h"
+#include "runtime/files/file_properties.h"
+#include "runtime/files/layout_builder.h"
+#include "runtime/files/trace_log.h"
 
 namespace tsl::files {
 namespace {
@@ -90,6 +95,114 @@ TEST(QualifyFileName, Cases) {
   EXPECT_EQ(QualifyFileName(fs, "E:\\LOG", "TXT", false, &full), 0);
   EXPECT_EQ(full, "E:\\LOG.TXT");
   SetDataPath("");
+}
+
+// Property calls without a driver behind them: the shared property code only asks the
+// driver for its name and the file's size.
+class NoDriver : public DriverOps {
+ public:
+  std::string_view Name() const override { return "TEST"; }
+  std::mutex& DriverLock() override { return m_lock; }
+  FileSystem& Files() override { return m_fs; }
+  std::unique_ptr<DriverInstance> NewInstance() override {
+    return std::make_unique<DriverInstance>();
+  }
+  int32_t Prepare(DriverInstance&, FileBlock&) override { return 0; }
+  int32_t Work(DriverInstance&, FileBlock&, int32_t, DriverKeyData*, CallArgs&,
+               int32_t*) override {
+    return 80;
+  }
+
+ private:
+  std::mutex m_lock;
+  MemoryFileSystem m_fs;
+};
+
+class PropertyTest : public ::testing::Test {
+ protected:
+  std::string Get(int64_t index, const char* property) {
+    CallArgs args;
+    args.words[0] = index;
+    args.strings = {property};
+    FileProperty(ops, instance, block, int32_t(Opcode::kGET_PROPERTY), args, AsciiDescriptor());
+    return args.answer;
+  }
+  void Set(int64_t index, const char* property, const char* value) {
+    CallArgs args;
+    args.words[0] = index;
+    args.strings = {value, property};
+    FileProperty(ops, instance, block, int32_t(Opcode::kSET_PROPERTY), args, AsciiDescriptor());
+  }
+  NoDriver ops;
+  DriverInstance instance;
+  FileBlock block;
+};
+
+TEST_F(PropertyTest, KeyReferencesAreNewBlocksUntilReleased) {
+  const int32_t components_a[] = {1, -2};
+  const int32_t components_b[] = {2};
+  KeyBlock a, b;
+  a.label = DeclText{"KEYA", -1};
+  a.attributes = 0x0001;
+  a.component_count = 2;
+  a.components = components_a;
+  b.label = DeclText{"KEYB", -1};
+  b.component_count = 1;
+  b.components = components_b;
+  KeyBlock* declared[] = {&a, &b};
+  block.keys = declared;
+  block.key_count = 2;
+
+  const std::string first = Get(1, "31851");
+  const std::string second = Get(2, "31851");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, std::to_string(reinterpret_cast<uintptr_t>(&a))) << "a new block";
+  EXPECT_NE(block.keys, declared) << "the block's array is replaced";
+  const KeyBlock* made = block.keys[0];
+  EXPECT_EQ(first, std::to_string(reinterpret_cast<uintptr_t>(made)));
+  EXPECT_EQ(second, std::to_string(reinterpret_cast<uintptr_t>(block.keys[1])));
+  EXPECT_EQ(Get(1, "31851"), first) << "made once";
+  EXPECT_EQ(PlainText(made->label), "KEYA");
+  EXPECT_EQ(made->attributes, 0x0001u);
+  EXPECT_EQ(made->file, &block);
+  ASSERT_EQ(made->component_count, 2);
+  EXPECT_EQ(made->components[1], -2);
+  EXPECT_NE(made->components, components_a);
+  EXPECT_EQ(Get(3, "31851"), "") << "no key 3";
+
+  ReleaseKeyReferences(block);
+  EXPECT_EQ(block.keys, declared) << "the declared array is back";
+  EXPECT_EQ(block.key_references, nullptr);
+  EXPECT_NE(Get(1, "31851"), "") << "and a later use makes blocks again";
+  ReleaseKeyReferences(block);
+}
+
+TEST_F(PropertyTest, RenamedFieldsAndMemosAnswerTheirNewNames) {
+  LayoutBuilder builder;
+  builder.Add(TypeCode::kString, "CODE", FieldSpec().Size(4))
+      .Add(TypeCode::kLong, "AMOUNT", FieldSpec().Name("Amt"));
+  const std::vector<uint8_t> layout = builder.Build();
+  block.layout = layout.data();
+  BlobBlock memo;
+  memo.label = DeclText{"NOTES", -1};
+  memo.name = DeclText{"Notes", -1};
+  BlobBlock* blobs[] = {&memo};
+  block.blobs = blobs;
+  block.blob_count = 1;
+
+  EXPECT_EQ(Get(1, "29462"), "");
+  EXPECT_EQ(Get(2, "29462"), "Amt");
+  Set(1, "29462", "Cd");
+  Set(2, "29462", "AMOUNT");
+  EXPECT_EQ(Get(1, "29462"), "Cd");
+  EXPECT_EQ(Get(2, "29462"), "") << "a name equal to the label answers empty";
+  EXPECT_EQ(Get(1, "29463"), "CODE") << "the label stays";
+  Set(3, "29462", "none");
+  EXPECT_EQ(Get(3, "29462"), "") << "no field 3";
+  EXPECT_EQ(Get(-1, "29462"), "Notes");
+  Set(-1, "29462", "Remarks");
+  EXPECT_EQ(Get(-1, "29462"), "Remarks");
+  EXPECT_EQ(Get(-1, "29463"), "NOTES");
 }
 
 }  // namespace

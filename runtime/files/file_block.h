@@ -129,6 +129,9 @@ inline constexpr uint8_t kDispatchNoTrace = 0x02;
 class DriverInstance {
  public:
   virtual ~DriverInstance();
+  // The contents of memo or blob n (from 1) as the driver holds them for the current record;
+  // empty for a driver without memos.
+  virtual std::string MemoContents(int32_t n) const { return {}; }
 
   std::string name, owner, driver_string;  // plain texts
   uint8_t attributes = 0;                  // the block's attributes shifted down by one

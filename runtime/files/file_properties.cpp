@@ -39,15 +39,7 @@ int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n, bool* is_datetime)
   *is_datetime = false;
   int32_t visible = 0;
   for (int32_t i = 1; i <= d.EntryCount(); ++i) {
-    const LayoutEntry* e = d.Entry(i);
-    const LayoutEntry* g = d.Entry(i + 1);
-    const LayoutEntry* date = d.Entry(i + 2);
-    const LayoutEntry* time = d.Entry(i + 3);
-    const bool triple = e && g && date && time && e->type == uint8_t(TypeCode::kString) &&
-                        e->size == 8 && g->type == uint8_t(TypeCode::kGroup) &&
-                        g->offset == e->offset && g->count == 2 &&
-                        date->type == uint8_t(TypeCode::kDate) &&
-                        time->type == uint8_t(TypeCode::kTime);
+    const bool triple = IsDateTimeString(d, i);
     if (++visible == n) {
       *is_datetime = triple;
       return i;
@@ -74,19 +66,7 @@ std::string FieldProperty(const DecodedLayout& d, int32_t n, int32_t property, b
       return e->name == e->label ? std::string() : std::string(e->name);
     case 29463: return std::string(e->label);
     case 29475: return std::to_string(e->Elements() > 1 ? e->Elements() : 0);
-    case 29476: {
-      // The field it lies over: an earlier entry of the same level at the same offset, when
-      // this one starts before the end of its predecessor.
-      for (int32_t j = index - 1; j >= 1; --j) {
-        const LayoutEntry* p = d.Entry(j);
-        if (p->level < e->level) break;
-        if (p->level == e->level && p->offset == e->offset) {
-          const LayoutEntry* prev = d.Entry(index - 1);
-          if (prev && prev->offset + int64_t(prev->TotalSize()) > e->offset) return std::to_string(j);
-        }
-      }
-      return "0";
-    }
+    case 29476: return std::to_string(OverEntry(d, index));
     case 29523: return std::string(e->picture);
     case 31745: return is_datetime ? "System.DateTime" : TypeName(e->type);
     case 31929:

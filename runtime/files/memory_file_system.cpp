@@ -87,6 +87,23 @@ bool DirectoryExists(State& s, const std::string& key) {
   return false;
 }
 
+// What opening a missing file answers: not found, or path not found without its folder.
+uint32_t MissingFile(State& s, const std::string& key) {
+  return DirectoryExists(s, ParentKey(key)) ? os_error::kFileNotFound : os_error::kPathNotFound;
+}
+
+// The checks COPY and RENAME share (under the lock): the source must exist and the target's
+// folder must, and the target must not be a folder. Sets *source on success.
+uint32_t SourceAndTarget(State& s, const std::string& src, const std::string& dst,
+                         std::shared_ptr<State::Node>* source) {
+  auto it = s.files.find(src);
+  if (it == s.files.end()) return MissingFile(s, src);
+  if (!DirectoryExists(s, ParentKey(dst)) || s.directories.count(dst))
+    return os_error::kPathNotFound;
+  *source = it->second;
+  return 0;
+}
+
 bool BadName(std::string_view path) {
   for (char c : path)
     if (c == '*' || c == '?' || c == '<' || c == '>' || c == '|' || c == '"') return true;
@@ -225,9 +242,7 @@ uint32_t MemoryFileSystem::Open(const std::string& path, OpenMode mode,
   if (key.size() > 1 && key.back() == '.') key.pop_back();
   std::lock_guard lock(m_state->mutex);
   auto it = m_state->files.find(key);
-  if (it == m_state->files.end())
-    return DirectoryExists(*m_state, ParentKey(key)) ? os_error::kFileNotFound
-                                                     : os_error::kPathNotFound;
+  if (it == m_state->files.end()) return MissingFile(*m_state, key);
   State::Node& node = *it->second;
   // A new handle must allow what the existing ones do, and they must allow it.
   if (node.open_handles > 0) {
@@ -269,8 +284,7 @@ uint32_t MemoryFileSystem::Remove(const std::string& path) {
   auto it = m_state->files.find(key);
   if (it == m_state->files.end()) {
     if (m_state->directories.count(key)) return os_error::kAccessDenied;
-    return DirectoryExists(*m_state, ParentKey(key)) ? os_error::kFileNotFound
-                                                     : os_error::kPathNotFound;
+    return MissingFile(*m_state, key);
   }
   if (it->second->open_handles > 0) return os_error::kSharingViolation;
   m_state->files.erase(it);
@@ -281,14 +295,10 @@ uint32_t MemoryFileSystem::Copy(const std::string& from, const std::string& to) 
   if (BadName(from) || BadName(to)) return os_error::kInvalidName;
   const std::string src = UpperKey(from), dst = UpperKey(to);
   std::lock_guard lock(m_state->mutex);
-  auto it = m_state->files.find(src);
-  if (it == m_state->files.end())
-    return DirectoryExists(*m_state, ParentKey(src)) ? os_error::kFileNotFound
-                                                     : os_error::kPathNotFound;
-  if (!DirectoryExists(*m_state, ParentKey(dst)) || m_state->directories.count(dst))
-    return os_error::kPathNotFound;
+  std::shared_ptr<State::Node> source;
+  if (const uint32_t r = SourceAndTarget(*m_state, src, dst, &source); r != 0) return r;
   auto copy = std::make_shared<State::Node>();
-  copy->bytes = it->second->bytes;
+  copy->bytes = source->bytes;
   auto& slot = m_state->files[dst];
   if (slot && slot->open_handles > 0) return os_error::kSharingViolation;
   slot = copy;
@@ -299,16 +309,12 @@ uint32_t MemoryFileSystem::Rename(const std::string& from, const std::string& to
   if (BadName(from) || BadName(to)) return os_error::kInvalidName;
   const std::string src = UpperKey(from), dst = UpperKey(to);
   std::lock_guard lock(m_state->mutex);
-  auto it = m_state->files.find(src);
-  if (it == m_state->files.end())
-    return DirectoryExists(*m_state, ParentKey(src)) ? os_error::kFileNotFound
-                                                     : os_error::kPathNotFound;
-  if (!DirectoryExists(*m_state, ParentKey(dst)) || m_state->directories.count(dst))
-    return os_error::kPathNotFound;
+  std::shared_ptr<State::Node> source;
+  if (const uint32_t r = SourceAndTarget(*m_state, src, dst, &source); r != 0) return r;
   if (src == dst) return 0;
   if (m_state->files.count(dst)) return os_error::kAlreadyExists;
-  if (it->second->open_handles > 0) return os_error::kSharingViolation;
-  m_state->files[dst] = it->second;
+  if (source->open_handles > 0) return os_error::kSharingViolation;
+  m_state->files[dst] = source;
   m_state->files.erase(src);
   return 0;
 }

@@ -367,4 +367,27 @@ bool SameShape(const DecodedLayout& decoded, int32_t i, const DecodedLayout& oth
   return true;
 }
 
+int32_t OverEntry(const DecodedLayout& d, int32_t index) {
+  const LayoutEntry* e = d.Entry(index);
+  const LayoutEntry* prev = index > 1 ? d.Entry(index - 1) : nullptr;
+  if (!e || !prev || prev->offset + int64_t(prev->TotalSize()) <= e->offset) return 0;
+  for (int32_t j = index - 1; j >= 1; --j) {
+    const LayoutEntry* p = d.Entry(j);
+    if (p->level < e->level) break;
+    if (p->level == e->level && p->offset == e->offset) return j;
+  }
+  return 0;
+}
+
+bool IsDateTimeString(const DecodedLayout& d, int32_t i) {
+  const LayoutEntry* e = d.Entry(i);
+  const LayoutEntry* g = d.Entry(i + 1);
+  const LayoutEntry* date = d.Entry(i + 2);
+  const LayoutEntry* time = d.Entry(i + 3);
+  return i >= 1 && e && g && date && time && e->type == uint8_t(TypeCode::kString) &&
+         e->size == 8 && g->type == uint8_t(TypeCode::kGroup) && g->offset == e->offset &&
+         g->count == 2 && date->type == uint8_t(TypeCode::kDate) &&
+         time->type == uint8_t(TypeCode::kTime);
+}
+
 }  // namespace tsl::files

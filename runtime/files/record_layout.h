@@ -161,6 +161,14 @@ void ClearLayoutCache();
 uint8_t* ElementAddress(const LayoutEntry& entry, uint8_t* buffer, int32_t element);
 const uint8_t* ElementAddress(const LayoutEntry& entry, const uint8_t* buffer, int32_t element);
 
+// The number of the entry that entry i lies OVER (an earlier member of the same level at
+// the same offset, when entry i starts before its predecessor ends); 0 when none.
+int32_t OverEntry(const DecodedLayout& decoded, int32_t i);
+
+// Whether entry i is a STRING(8) with a GROUP of a DATE and a TIME over it (entries i + 1 to
+// i + 3): a date and time stored together.
+bool IsDateTimeString(const DecodedLayout& decoded, int32_t i);
+
 // Whether entry i of `decoded` and the whole of `other` agree in type, size, places,
 // dimensions and (for groups) count, entry by entry. Labels and names are not compared, but
 // a GROUP's places is its description length, so groups whose labels differ in length

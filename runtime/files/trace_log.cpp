@@ -16,6 +16,7 @@
 #include "runtime/files/files_platform.h"
 #include "runtime/files/opcodes.h"
 #include "runtime/files/record_layout.h"
+#include "runtime/format/format.h"
 
 namespace tsl::files {
 
@@ -389,11 +390,42 @@ std::string DecimalText(const uint8_t* p, int32_t size, int32_t places) {
   return (negative ? "-" : "") + digits;
 }
 
+// A layout's picture with its "@" (layouts may store it with or without).
+std::string PictureText(std::string_view picture) {
+  if (!picture.empty() && picture[0] == '@') return std::string(picture);
+  return "@" + std::string(picture);
+}
+
 }  // namespace
 
 void TraceLog::DumpRecord(const DriverInstance& instance) {
   const FileBlock* block = instance.file;
   if (!block || !block->record) return;
+  for (uint8_t m = 0; m < block->blob_count && block->blobs; ++m) {
+    const BlobBlock* b = block->blobs[m];
+    if (!b) continue;
+    Line("  " + PlainText(b->label));
+    std::string contents = instance.MemoContents(m + 1);
+    const char pad = (b->flags & 0x02) ? '\0' : ' ';  // BINARY memos end in zero bytes
+    while (!contents.empty() && contents.back() == pad) contents.pop_back();
+    if (contents.empty()) continue;
+    for (size_t at = 0; at < contents.size(); at += 16) {
+      std::string hex = "  ", chars;
+      for (size_t k = at; k < at + 16; ++k) {
+        if (k < contents.size()) {
+          const unsigned char c = static_cast<unsigned char>(contents[k]);
+          char b2[8];
+          std::snprintf(b2, sizeof b2, "%02X ", c);
+          hex += b2;
+          chars += (c < 32 || c > 126) ? '.' : static_cast<char>(c);
+        } else {
+          hex += "   ";
+        }
+      }
+      Line(hex + " | " + chars);
+    }
+    Line("");
+  }
   const DecodedLayout decoded = DecodeLayout(block->layout);
   for (int32_t i = 1; i <= decoded.EntryCount(); ++i) {
     const LayoutEntry& e = *decoded.Entry(i);
@@ -417,12 +449,20 @@ void TraceLog::DumpRecord(const DriverInstance& instance) {
       case TypeCode::kString:
       case TypeCode::kCstring:
       case TypeCode::kPstring: {
-        std::string text(reinterpret_cast<const char*>(p),
-                         static_cast<size_t>(std::min<int64_t>(e.size, 255)));
+        if (IsDateTimeString(decoded, i)) {
+          value = DateText(Load<int32_t>(p)) + " " + TimeText(Load<int32_t>(p + 4));
+          break;
+        }
+        std::string text(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));
         if (e.type == static_cast<uint8_t>(TypeCode::kCstring)) text = text.substr(0, text.find('\0'));
         if (e.type == static_cast<uint8_t>(TypeCode::kPstring) && e.size > 0)
           text = std::string(reinterpret_cast<const char*>(p) + 1,
                              std::min<size_t>(p[0], size_t(e.size) - 1));
+        if (!e.picture.empty()) {
+          const std::string shown = format::FormatValue(text, PictureText(e.picture));
+          if (!shown.empty()) text = shown;
+        }
+        text = text.substr(0, 255);
         while (!text.empty() && text.back() == ' ') text.pop_back();
         value = "'" + text + "'";
         break;
@@ -448,6 +488,40 @@ void TraceLog::DumpDeclaration(const DriverInstance& instance) {
   if (block->attributes & attr::kThread) line += ",THREAD";
   Line(line);
   const DecodedLayout decoded = DecodeLayout(block->layout);
+  auto field_label = [&](int32_t n) {
+    const LayoutEntry* e = decoded.Entry(n < 0 ? -n : n);
+    return e ? std::string(e->label) : std::string();
+  };
+  for (uint8_t k = 0; k < block->key_count && block->keys; ++k) {
+    const KeyBlock* key = block->keys[k];
+    if (!key) continue;
+    std::string entry = FillTo(PlainText(key->label), 38);
+    entry += (key->attributes & 0x4000) ? "INDEX(" : "KEY(";
+    for (uint8_t c = 0; c < key->component_count && key->components; ++c) {
+      const int32_t n = key->components[c];
+      entry += (c ? "," : "") + std::string(n < 0 ? "-" : "+") + field_label(n);
+    }
+    entry += ")";
+    if (key->attributes & 0x0001) entry += ",DUP";
+    if (key->attributes & 0x0002) entry += ",OPT";
+    if (key->attributes & 0x0004) entry += ",NOCASE";
+    if (key->attributes & 0x0010) entry += ",PRIMARY";
+    if (const std::string name = PlainText(key->name); !name.empty())
+      entry += ",NAME('" + name + "')";
+    Line(entry);
+  }
+  for (uint8_t m = 0; m < block->blob_count && block->blobs; ++m) {
+    const BlobBlock* b = block->blobs[m];
+    if (!b) continue;
+    std::string entry = FillTo(PlainText(b->label), 38);
+    entry += (b->flags & 0x04) ? std::string("BLOB") : "MEMO(" + std::to_string(b->memo_size) + ")";
+    std::string name = PlainText(b->name);
+    if (auto it = instance.blob_names.find(m + 1); it != instance.blob_names.end())
+      name = it->second;
+    if (!name.empty()) entry += ",NAME('" + name + "')";
+    if (b->flags & 0x02) entry += ",BINARY";
+    Line(entry);
+  }
   Line(FillTo("", 38) + "RECORD");
   std::vector<std::pair<int32_t, size_t>> open_groups;  // (last entry index, column)
   for (int32_t i = 1; i <= decoded.EntryCount(); ++i) {
@@ -464,14 +538,19 @@ void TraceLog::DumpDeclaration(const DriverInstance& instance) {
       entry += "(" + std::to_string(e.size * 2 - 1) + "," + std::to_string(e.places) + ")";
     if (e.type >= 18 && e.type <= 20)
       entry += e.picture.empty() ? "(" + std::to_string(e.size) + ")"
-                                 : "(@" + std::string(e.picture) + ")";
+                                 : "(" + PictureText(e.picture) + ")";
     if (e.dimension_count > 0) {
       entry += ", DIM(";
       for (uint8_t d = 0; d < e.dimension_count; ++d)
         entry += (d ? "," : "") + std::to_string(e.dimensions[d]);
       entry += ")";
     }
-    if (!e.name.empty() && e.name != e.label) entry += ", NAME('" + std::string(e.name) + "')";
+    if (const int32_t over = OverEntry(decoded, i); over > 0)
+      entry += ", OVER(" + std::string(decoded.Entry(over)->label) + ")";
+    std::string name(e.name);
+    if (auto it = instance.field_names.find(i); it != instance.field_names.end())
+      name = it->second;
+    if (!name.empty() && name != e.label) entry += ", NAME('" + name + "')";
     Line(entry);
     if (e.type == static_cast<uint8_t>(TypeCode::kGroup)) open_groups.push_back({i + e.count, column});
   }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
+#include "runtime/files/layout_builder.h"
 
 namespace tsl::files {
 namespace {
@@ -170,6 +174,87 @@ TEST_F(TraceTest, OldDriversIniMovesOnlyAfterACopy) {
   bare.AddDirectory("C:\\APPDATA\\Orvane\\Tessel\\drivers.ini");
   DefaultDriversIni(bare);
   EXPECT_TRUE(bare.Exists("C:\\APPDATA\\Orvane\\Tessel\\10.0\\drivers.ini"));
+}
+
+// An instance of a driver with memos, for the dumps.
+class MemoInstance : public DriverInstance {
+ public:
+  std::string MemoContents(int32_t n) const override { return n == 1 ? memo : std::string(); }
+  std::string memo;
+};
+
+TEST_F(TraceTest, DeclarationAndRecordDumps) {
+  LayoutBuilder builder;
+  builder.Add(TypeCode::kString, "CODE", FieldSpec().Size(6).Picture("@S4"))
+      .Add(TypeCode::kString, "STAMP", FieldSpec().Size(8))
+      .BeginGroup("PARTS", FieldSpec().Displacement(-8))
+      .Add(TypeCode::kDate, "D")
+      .Add(TypeCode::kTime, "T")
+      .EndGroup()
+      .Add(TypeCode::kLong, "AMOUNT", FieldSpec().Name("Amt"));
+  const std::vector<uint8_t> layout = builder.Build();
+  std::vector<uint8_t> rec(18, ' ');
+  std::memcpy(rec.data(), "ABCDEF", 6);
+  const int32_t date = 2024 << 16 | 3 << 8 | 5, time = 14 << 24 | 5 << 16 | 9 << 8 | 7;
+  const int32_t amount = -12;
+  std::memcpy(rec.data() + 6, &date, 4);
+  std::memcpy(rec.data() + 10, &time, 4);
+  std::memcpy(rec.data() + 14, &amount, 4);
+  const int32_t components[] = {1, -6};  // fields count the group and its members
+  KeyBlock key;
+  key.label = DeclText{"KEYA", -1};
+  key.name = DeclText{"KA", -1};
+  key.attributes = 0x0001 | 0x0004;
+  key.component_count = 2;
+  key.components = components;
+  KeyBlock* keys[] = {&key};
+  BlobBlock memo;
+  memo.label = DeclText{"NOTES", -1};
+  memo.memo_size = 100;
+  BlobBlock* blobs[] = {&memo};
+  FileBlock file;
+  file.layout = layout.data();
+  file.record = rec.data();
+  file.record_length = 18;
+  file.keys = keys;
+  file.key_count = 1;
+  file.blobs = blobs;
+  file.blob_count = 1;
+  MemoInstance instance;
+  instance.file = &file;
+  instance.name = "C:\\DATA\\D.DAT";
+  instance.driver_name = "TEST";
+  instance.driver_string = "/LOGFILE=C:\\TEMP\\D.LOG";
+  instance.memo = std::string("hello, memo line 2") + std::string(10, ' ');
+  instance.field_names[6] = "Total";
+  instance.blob_names[1] = "Remarks";
+  std::unique_ptr<TraceLog> log = TraceLog::Open(instance, fs);
+  log->set_details(true);
+  log->Operation(instance, nullptr, int32_t(Opcode::kNEXT), 0, fs.NowMilliseconds());
+  const auto lines = LogLines("C:\\TEMP\\D.LOG");
+  auto has = [&](const std::string& wanted) {
+    for (const std::string& l : lines)
+      if (l == wanted) return true;
+    return false;
+  };
+  auto cols = [](std::string text, size_t column) {
+    text.resize(std::max(column, text.size() + 1), ' ');
+    return text;
+  };
+  EXPECT_TRUE(has(cols("KEYA", 38) + "KEY(+CODE,-AMOUNT),DUP,NOCASE,NAME('KA')"));
+  EXPECT_TRUE(has(cols("NOTES", 38) + "MEMO(100),NAME('Remarks')"));
+  EXPECT_TRUE(has(cols(cols("", 40) + "CODE", 60) + "STRING(@S4)"));
+  EXPECT_TRUE(has(cols(cols("", 40) + "PARTS", 60) + "GROUP, OVER(STAMP)"));
+  EXPECT_TRUE(has(cols(cols("", 40) + "AMOUNT", 60) + "LONG, NAME('Total')"));
+  // The record: memos first, then the fields.
+  EXPECT_TRUE(has("  NOTES"));
+  EXPECT_TRUE(has("  68 65 6C 6C 6F 2C 20 6D 65 6D 6F 20 6C 69 6E 65  | hello, memo line"));
+  EXPECT_TRUE(has("  20 32 " + std::string(14 * 3, ' ') + " |  2"));
+  EXPECT_TRUE(has(cols(" CODE", 36) + ": 'ABCD'")) << "through the picture";
+  EXPECT_TRUE(has(cols(" STAMP", 36) + ": 05 Mar 2024 (" + std::to_string(date) +
+                  ") 14:05:09.07 (" + std::to_string(time) + ")"));
+  EXPECT_TRUE(has(cols(" AMOUNT", 36) + ": -12"));
+  log.reset();
 }
 
 TEST(TracePrefix, CarriesProcessThreadAndTime) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/files/ascii_driver.h"
@@ -14,6 +15,7 @@
 #include "runtime/files/file_call.h"
 #include "runtime/files/trace_log.h"
 #include "runtime/files/os_file.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
 
 namespace tsl::files {
@@ -246,6 +248,22 @@ TEST(Win32Files, OemFilesAreConvertedBothWays) {
   EXPECT_EQ(ReadAll(path), "caf\x82\r\ncaf\x82\r\n") << "written back as OEM";
   DeleteFileA(path.c_str());
   RemoveDirectoryA(dir.c_str());
+}
+
+// Log prefixes carry the runtime's own thread numbers: a thread the runtime does not know
+// (no thread record, as in this test program) is 0 on every thread, never a private count.
+TEST(Win32Files, TracePrefixShowsTheRuntimesThreadNumber) {
+  auto number_in = [](const std::string& prefix) {
+    const size_t open = prefix.find('('), close = prefix.find(')');
+    return prefix.substr(open + 1, close - open - 1);
+  };
+  EXPECT_EQ(number_in(TraceLog::Prefix()), std::to_string(core::win32::ThreadNumber()));
+  std::string other, expected;
+  std::thread([&] {
+    other = number_in(TraceLog::Prefix());
+    expected = std::to_string(core::win32::ThreadNumber());
+  }).join();
+  EXPECT_EQ(other, expected);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/core/thread_end.h"
 #include "runtime/files/error_port.h"
 
 namespace tsl::files {
@@ -153,7 +154,31 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
   return p.RETURNLONG;
 }
 
-thread_local std::vector<std::vector<TransactionRecord*>> t_transactions;
+// The thread's stack of transaction lists, created on first use. A plain pointer:
+// thread-local destructors are unreliable with the Windows toolchain's threads, so the
+// thread-end routine commits what is left and frees it (CommitAllTransactions).
+using TransactionStack = std::vector<std::vector<TransactionRecord*>>;
+thread_local TransactionStack* t_transactions = nullptr;
+
+TransactionStack& Transactions() {
+  if (!t_transactions) {
+    core::EnsureThreadEndRuns();
+    t_transactions = new TransactionStack;
+  }
+  return *t_transactions;
+}
+
+std::size_t TransactionDepth() { return t_transactions ? t_transactions->size() : 0; }
+
+// A guard frame abandoned the code that would have ended these: their work is
+// incomplete, so they are rolled back rather than committed.
+void RollBackTo(std::size_t depth) {
+  while (TransactionDepth() > depth) EndTransaction(static_cast<int32_t>(Opcode::kROLLBACK));
+}
+
+[[maybe_unused]] const bool kTransactionsRegistered =
+    core::AddThreadEndProcedure(core::ThreadEndStage::kCloseFrames, CommitAllTransactions) &&
+    core::AddFrameStack({TransactionDepth, RollBackTo});
 
 }  // namespace
 
@@ -212,17 +237,17 @@ int32_t FileCall(Opcode opcode, FileBlock& block) {
 
 void BeginTransaction(std::vector<TransactionRecord*> participants) {
   for (TransactionRecord* r : participants) r->taking_part = true;
-  t_transactions.push_back(std::move(participants));
+  Transactions().push_back(std::move(participants));
 }
 
 void EndTransaction(int32_t verb) {
   errors::Clear();
-  if (t_transactions.empty()) {
+  if (TransactionDepth() == 0) {
     errors::Post(91);  // LOGOUT Not Active
     return;
   }
-  std::vector<TransactionRecord*> list = std::move(t_transactions.back());
-  t_transactions.pop_back();
+  std::vector<TransactionRecord*> list = std::move(t_transactions->back());
+  t_transactions->pop_back();
   if (list.empty()) return;
   bool saved = false;
   auto send = [&](FileBlock* file, Opcode op, int64_t word) {
@@ -249,7 +274,9 @@ void EndTransaction(int32_t verb) {
 }
 
 void CommitAllTransactions() {
-  while (!t_transactions.empty()) EndTransaction(static_cast<int32_t>(Opcode::kCOMMIT));
+  while (TransactionDepth() > 0) EndTransaction(static_cast<int32_t>(Opcode::kCOMMIT));
+  delete t_transactions;
+  t_transactions = nullptr;
 }
 
 }  // namespace tsl::files

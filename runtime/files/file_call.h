@@ -110,7 +110,9 @@ int32_t FileCall(Opcode opcode, FileBlock& block);
 void BeginTransaction(std::vector<TransactionRecord*> participants);
 // COMMIT (verb 8) or ROLLBACK (verb 40) of the current transaction; posts 91 without one.
 void EndTransaction(int32_t verb);
-// When a thread ends: commits its open transactions one after another.
+// When a thread ends: commits its open transactions one after another and frees the
+// thread's transaction stack. The runtime's thread-end routine calls it; a guard frame
+// that abandons code rolls back the transactions opened inside it.
 void CommitAllTransactions();
 
 }  // namespace tsl::files

@@ -2,6 +2,7 @@
 // of constant subtrees. Portable.
 #include "runtime/format/evaluator.h"
 
+#include "runtime/core/thread_end.h"
 #include "runtime/format/eval_builtins.h"
 #include "runtime/format/locale.h"
 
@@ -971,6 +972,7 @@ EvalContext* ThreadEvalContext() {
   ThreadContextSlot& slot = Slot();
   if (!slot.context && !slot.tried) {
     slot.tried = true;
+    core::EnsureThreadEndRuns();
     EvalContextFactory f = Factory().load();
     slot.context = f ? f().release() : nullptr;
   }
@@ -985,5 +987,11 @@ void ResetThreadEvalContext() {
   slot.context = nullptr;
   slot.tried = false;
 }
+
+namespace {
+// Every thread's context (and its bindings) goes with the thread.
+[[maybe_unused]] const bool kContextReleasedAtThreadEnd =
+    core::AddThreadEndProcedure(core::ThreadEndStage::kReleaseState, ResetThreadEvalContext);
+}  // namespace
 
 }  // namespace tsl::format

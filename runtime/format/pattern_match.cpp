@@ -2,6 +2,7 @@
 // sound-alike code. Portable.
 #include "runtime/format/pattern_match.h"
 
+#include "runtime/core/thread_end.h"
 #include "runtime/format/case_fold.h"
 #include "runtime/format/regex.h"
 
@@ -50,7 +51,10 @@ struct RegexCache {
 thread_local RegexCache* t_cache = nullptr;
 
 const std::optional<Regex>& CachedRegex(std::string_view pattern, bool nocase) {
-  if (!t_cache) t_cache = new RegexCache;
+  if (!t_cache) {
+    core::EnsureThreadEndRuns();
+    t_cache = new RegexCache;
+  }
   RegexCache& cache = *t_cache;
   if (!cache.filled || cache.nocase != nocase || cache.pattern != pattern) {
     cache.regex = Regex::Compile(pattern, nocase);
@@ -111,6 +115,11 @@ void ReleaseThreadMatchCache() {
   delete t_cache;
   t_cache = nullptr;
 }
+
+namespace {
+[[maybe_unused]] const bool kCacheReleasedAtThreadEnd =
+    core::AddThreadEndProcedure(core::ThreadEndStage::kReleaseState, ReleaseThreadMatchCache);
+}  // namespace
 
 long StrPos(std::string_view text, std::string_view pattern, bool nocase) {
   text = ClipBlanks(text);

@@ -2,19 +2,44 @@
 #include "runtime/window/window_errors.h"
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/thread_end.h"
 
 namespace tsl::window {
 namespace {
-thread_local WindowErrorNote t_last;
+// A plain pointer per thread, freed by the thread-end routine: thread-local destructors
+// are unreliable with the Windows toolchain's threads.
+thread_local WindowErrorNote* t_last = nullptr;
+
+WindowErrorNote& Last() {
+  if (!t_last) {
+    core::EnsureThreadEndRuns();
+    t_last = new WindowErrorNote;
+  }
+  return *t_last;
+}
+
+void ReleaseLastWindowError() {
+  delete t_last;
+  t_last = nullptr;
+}
+
+[[maybe_unused]] const bool kNoteReleasedAtThreadEnd =
+    core::AddThreadEndProcedure(core::ThreadEndStage::kReleaseState, ReleaseLastWindowError);
 }  // namespace
 
 void ReportWindowError(InternalError number, std::string_view detail) {
-  t_last.number = static_cast<int>(number);
-  t_last.detail.assign(detail);
-  core::ReportRuntimeError(static_cast<std::int32_t>(number), t_last.detail.c_str());
+  WindowErrorNote& last = Last();
+  last.number = static_cast<int>(number);
+  last.detail.assign(detail);
+  core::ReportRuntimeError(static_cast<std::int32_t>(number), last.detail.c_str());
 }
 
-const WindowErrorNote& LastWindowError() { return t_last; }
-void ClearLastWindowError() { t_last = {}; }
+const WindowErrorNote& LastWindowError() {
+  static const WindowErrorNote kNone;
+  return t_last ? *t_last : kNone;
+}
+void ClearLastWindowError() {
+  if (t_last) *t_last = {};
+}
 
 }  // namespace tsl::window

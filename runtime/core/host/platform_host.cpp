@@ -172,3 +172,10 @@ void ShowRuntimeReport(const char* caption, const char* text) {
 void HaltProcess(int exit_code) { std::exit(exit_code); }
 
 }  // namespace tsl::core::platform
+
+namespace tsl::core {
+
+// Host threads end without the runtime: nothing to arrange.
+void EnsureThreadEndRuns() {}
+
+}  // namespace tsl::core

@@ -225,6 +225,7 @@ __attribute__((noinline)) bool RunInGuardFrame(std::uint32_t mask, void (*body)(
   frame.failure = failure ? failure : &own;
   frame.outer = t->innermost_frame;
   frame.in_report = t->in_report;
+  frame.mark_count = MarkFrameStacks(frame.marks);
   if (__builtin_setjmp(frame.jump) == 0) {
     t->innermost_frame = &frame;
     body(context);
@@ -236,6 +237,7 @@ __attribute__((noinline)) bool RunInGuardFrame(std::uint32_t mask, void (*body)(
   // Frames inside this one were abandoned with the calls that held them.
   thread->innermost_frame = resumed->outer;
   thread->in_report = resumed->in_report;
+  UnwindFrameStacks(resumed->marks, resumed->mark_count);
   return false;
 }
 

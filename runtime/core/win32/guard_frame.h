@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "runtime/core/thread_end.h"
 #include "runtime/core/win32/windows_api.h"
 
 namespace tsl::core::win32 {
@@ -60,6 +61,8 @@ struct GuardFrame {
   std::uint32_t mask;         // GuardMask bits
   GuardFailure* failure;      // filled when this frame takes a failure
   bool in_report;             // the thread's report state when the frame was entered
+  int mark_count;             // depths of the other layers' frame stacks at entry
+  std::size_t marks[kMaxFrameStacks];
   void* jump[5];              // __builtin_setjmp buffer (frame, resume address, stack)
 };
 
@@ -81,7 +84,8 @@ class ScopedGuardFrame {
 // it; frames that do not take it are passed by. True when the body returned; false when
 // this frame took a failure: the body (and whatever it called) was abandoned where it
 // failed, the thread's frames are again those outside this call, `*failure` (if given)
-// describes it, and the caller continues after the call.
+// describes it, and the caller continues after the call. Transactions the body opened
+// and left open are rolled back (the code that would have ended them was abandoned).
 //
 // Abandoning skips destructors between the failure and the frame: the body must keep
 // anything that needs releasing outside the abandoned calls (or accept the leak) and

@@ -96,6 +96,7 @@ struct ProcessRecord {
   ExitProcedureTable* exit_procedures;
   ExitCoordinator* exit;
   PVOID exception_handler;
+  volatile LONG single_thread;  // StartThread runs procedures on the calling thread
 };
 
 // The process record, null before the first RuntimeInit of this module.

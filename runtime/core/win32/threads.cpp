@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "runtime/core/thread_end.h"
 #include "runtime/core/thread_values.h"
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/runtime_init.h"
@@ -45,11 +46,13 @@ void EndThread(ThreadRecord* t) {
   if (g_window_hooks.remove_context) g_window_hooks.remove_context(t);
   ReleaseStartedThreads(t);
   AddThreadReference(t);
-  // TODO: close the thread's open transaction frames once the file layer has them.
+  RunThreadEndProcedures(ThreadEndStage::kCloseFrames);
   bool main = t == &p->main_thread;
   if (!main) DetachModulesFromThread(t);
   if (g_thread_end_hook) g_thread_end_hook(t);
   ReleaseWindowContext(t);
+  // The libraries' per-thread caches go last: termination procedures may still use them.
+  RunThreadEndProcedures(ThreadEndStage::kReleaseState);
   if (!main) {
     FinishThreadRecord(t);
     DestroyValueState(t);
@@ -106,7 +109,8 @@ void AbandonRecord(ThreadRecord* t) {
 int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_count) {
   const ThreadValueOps& ops = GetThreadValueOps();
   ThreadRecord* caller = CurrentOrAdoptedThreadRecord();
-  if (!caller) {
+  if (!caller || caller->owner->single_thread) {
+    // The arguments stay on the caller's stack, which is the procedure's stack now.
     procedure();
     return 0;
   }
@@ -198,6 +202,20 @@ void* CurrentThreadValueState() {
   return t->value_state;
 }
 
+}  // namespace tsl::core::win32
+
+namespace tsl::core {
+
+void EnsureThreadEndRuns() { win32::CurrentOrAdoptedThreadRecord(); }
+
+}  // namespace tsl::core
+
+namespace tsl::core::win32 {
+
+void SetSingleThreadSwitch(bool on) {
+  if (ProcessRecord* p = CurrentProcess()) InterlockedExchange(&p->single_thread, on ? 1 : 0);
+}
+
 void SetWindowEngineHooks(const WindowEngineHooks& hooks) { g_window_hooks = hooks; }
 void SetThreadEndHook(void (*hook)(ThreadRecord*)) { g_thread_end_hook = hook; }
 
@@ -225,6 +243,9 @@ void EndMainThread(ThreadRecord* t) {
   SetState(t, ThreadState::kFinished);
   if (g_window_hooks.close_thread_windows) g_window_hooks.close_thread_windows(t);
   ReleaseStartedThreads(t);
+  // Its open transactions are committed as any thread's; its caches stay, since the
+  // exit path's termination procedures still run on this thread.
+  RunThreadEndProcedures(ThreadEndStage::kCloseFrames);
   if (t->completion) SetEvent(t->completion);
   WaitForOtherThreads(t);
   FinishThreadRecord(t);
@@ -236,9 +257,11 @@ void EndAdoptedThread(ThreadRecord* t) {
   if (g_window_hooks.remove_context) g_window_hooks.remove_context(t);
   ReleaseStartedThreads(t);
   AddThreadReference(t);
+  RunThreadEndProcedures(ThreadEndStage::kCloseFrames);
   DetachModulesFromThread(t);
   if (g_thread_end_hook) g_thread_end_hook(t);
   ReleaseWindowContext(t);
+  RunThreadEndProcedures(ThreadEndStage::kReleaseState);
   FinishThreadRecord(t);
   DestroyValueState(t);
   FreeSettings(t);

@@ -20,6 +20,12 @@ inline constexpr std::size_t kMinimumStackSize = 20000;
 // (no runtime) or no thread could be started.
 int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_count);
 
+// The runtime's single-thread switch, process-wide (every module sees it): while it is
+// on, StartThread runs each procedure on the calling thread, whose string stack then
+// holds the procedure's arguments, and answers 0. Off by default; for programs and
+// tests that must run their procedures in sequence.
+void SetSingleThreadSwitch(bool on);
+
 // The calling thread's number (the main thread is 1); 0 without a thread record.
 int ThreadNumber();
 
@@ -31,14 +37,25 @@ void ReleaseStartedThreads(ThreadRecord* starter = nullptr);
 // when no value layer is installed or memory is short.
 void* CurrentThreadValueState();
 
-// How the window engine takes part in a thread's end. Any hook may be null.
+// How the window engine takes part in a thread's end. Any hook may be null. The window
+// engine installs them when it starts; until then a thread owns no windows and has no
+// engine context, and the end sequence skips these steps.
+//
+// The end of a started (or adopted) thread, on the thread itself: state finished;
+// remove_context; its waiting started threads released; the other layers' frames closed
+// (open transactions committed, see thread_end.h); the modules' thread termination; the
+// thread-end hook; release_context; the other layers' per-thread state released; the
+// completion event set and closed; the record back to the pool with the last reference.
+// The main thread at the program's end: close_thread_windows, started threads released,
+// its transactions committed, then every other thread awaited.
 struct WindowEngineHooks {
   void (*close_thread_windows)(ThreadRecord* t);  // the main thread's windows at its end
   void (*remove_context)(ThreadRecord* t);        // from the engine's process-wide state
   void (*release_context)(ThreadRecord* t);       // free the thread's engine state
 };
 void SetWindowEngineHooks(const WindowEngineHooks& hooks);
-// Called for every thread that ends.
+// The runtime's thread-end hook: called on every started or adopted thread that ends,
+// after its modules' thread termination (see above).
 void SetThreadEndHook(void (*hook)(ThreadRecord* t));
 
 // Internal to the runtime.

@@ -1,5 +1,7 @@
 // A stand-in for the value layer in the thread tests: a string stack of std::strings
-// behind the ThreadValueOps seam, with counters to catch leaks.
+// behind the ThreadValueOps seam, with counters to catch leaks. The real stacks and
+// error record (which the file layer and others post to) live beside it, so that the
+// accessor finds a real ThreadState in the thread record.
 #pragma once
 
 #include <atomic>
@@ -7,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/thread_state.h"
 #include "runtime/core/thread_values.h"
+#include "runtime/core/win32/threads.h"
 
 namespace tsl::core::win32::testing {
 
 struct FakeValues {
   std::vector<std::string> strings;
+  core::ThreadState state;
 };
 
 inline std::atomic<int> g_live_values{0};
@@ -48,6 +53,10 @@ inline void InstallFakeValues() {
     buffer[size - 1] = 0;
   };
   SetThreadValueOps(ops);
+  SetThreadStateProvider([]() -> core::ThreadState* {
+    auto* values = static_cast<FakeValues*>(CurrentThreadValueState());
+    return values ? &values->state : nullptr;
+  });
 }
 
 }  // namespace tsl::core::win32::testing

@@ -6,12 +6,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/core/process_names.h"
+#include "runtime/files/file_call.h"
+#include "runtime/format/evaluator.h"
+#include "runtime/format/pattern_match.h"
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/runtime_init.h"
 #include "runtime/core/win32/sync_objects.h"
@@ -19,6 +24,25 @@
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
+
+// Every operator-new block of the program is counted, so that a test can tell whether
+// threads leave memory behind.
+std::atomic<long> g_live_blocks{0};
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  ++g_live_blocks;
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  --g_live_blocks;
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace tsl::core::win32 {
 namespace {
@@ -204,6 +228,7 @@ TEST(ThreadLocal, EachThreadGetsAFreshCopyAfterItsThreadInitialisation) {
 }
 
 std::atomic<bool> g_ran{false};
+std::atomic<int> g_finished{0};
 std::vector<std::string> g_arguments;
 int g_started_number = 0;
 HANDLE g_done = nullptr;
@@ -563,6 +588,122 @@ TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
   SetReportHook(nullptr);
 }
 
+// A driver that logs the opcodes it gets, from any thread.
+std::mutex g_ops_lock;
+std::vector<int32_t> g_ops;
+int32_t LoggingDriver(int32_t opcode, files::FileBlock&, files::CallArgs&) {
+  std::lock_guard<std::mutex> hold(g_ops_lock);
+  g_ops.push_back(opcode);
+  return 0;
+}
+std::vector<int32_t> TakeOps() {
+  std::lock_guard<std::mutex> hold(g_ops_lock);
+  return std::exchange(g_ops, {});
+}
+constexpr int32_t kStartTran = 35, kCommit = 8, kRollback = 40, kEndTran = 39, kUnlock = 50;
+
+TEST(ThreadEnd, TheThreadsOpenTransactionsAreCommitted) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  static files::FileBlock block;
+  block.driver = &LoggingDriver;
+  static files::TransactionRecord first{false, &block, 0x42, true, true, false};
+  static files::TransactionRecord second{false, &block, 0x42, true, true, true};
+  TakeOps();
+  ASSERT_NE(StartThread(
+                [] {
+                  files::BeginTransaction({&first});
+                  files::BeginTransaction({&second});
+                },
+                0, 0),
+            0);
+  ReleaseStartedThreads();
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  // Innermost first, each one whole.
+  EXPECT_EQ(TakeOps(), (std::vector<int32_t>{kStartTran, kCommit, kUnlock, kEndTran,
+                                             kStartTran, kCommit, kEndTran}));
+  EXPECT_FALSE(first.taking_part);
+}
+
+TEST(ThreadEnd, AGuardFrameThatTakesAFailureRollsBackTheTransactionsOpenedInsideIt) {
+  files::FileBlock block;
+  block.driver = &LoggingDriver;
+  files::TransactionRecord outer{false, &block, 0x42, true, true, false};
+  files::TransactionRecord inner{false, &block, 0x42, true, true, false};
+  TakeOps();
+  files::BeginTransaction({&outer});
+  bool completed = RunGuarded(kTakesFaults, [&] {
+    files::BeginTransaction({&inner});
+    AccessViolation();
+  });
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(TakeOps(), (std::vector<int32_t>{kStartTran, kRollback, kEndTran}));
+  EXPECT_FALSE(inner.taking_part);
+  EXPECT_TRUE(outer.taking_part) << "a transaction opened outside the frame stays open";
+  files::EndTransaction(kCommit);
+  EXPECT_EQ(TakeOps(), (std::vector<int32_t>{kStartTran, kCommit, kEndTran}));
+}
+
+// The evaluator's context, the compiled-pattern cache and the transaction stack, each
+// created by its first use on the thread.
+void UseThePerThreadStateOfTheLibraries() {
+  if (format::ThreadEvalContext()) ++g_finished;
+  if (format::StrPos("abcabc", "c{ab}", false) == 3) ++g_finished;
+  files::BeginTransaction({});
+}
+
+DWORD WINAPI PlainThread(void*) {
+  UseThePerThreadStateOfTheLibraries();
+  return 0;
+}
+
+TEST(ThreadEnd, TwoHundredThreadsLeaveNoPerThreadStateOfTheLibrariesBehind) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  auto wave = [](int threads) {
+    g_finished = 0;
+    for (int i = 0; i < threads; ++i)
+      if (StartThread(UseThePerThreadStateOfTheLibraries, 0, 0) == 0) return false;
+    ReleaseStartedThreads();
+    return WaitFor([&] { return g_finished == 2 * threads && RecordsInUse() == 0; });
+  };
+  ASSERT_TRUE(wave(5));  // first uses: the libraries' process-wide tables
+  long before = g_live_blocks;
+  for (int w = 0; w < 10; ++w) ASSERT_TRUE(wave(20)) << "wave " << w;
+  long left = g_live_blocks - before;
+  EXPECT_LE(left, 4) << "blocks left behind by 200 ended threads";
+  // The same for threads the runtime did not start: their first use gives them a record.
+  before = g_live_blocks;
+  for (int i = 0; i < 20; ++i) {
+    HANDLE h = CreateThread(nullptr, 0, PlainThread, nullptr, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_LE(g_live_blocks - before, 4);
+}
+
+TEST(StartThread, TheSingleThreadSwitchRunsTheProcedureOnTheCallingThread) {
+  static int ran_on = 0;
+  static std::vector<std::string> seen;
+  ran_on = 0;
+  SetSingleThreadSwitch(true);
+  MyValues()->strings = {"keep", "arg"};
+  int n = StartThread(
+      [] {
+        ran_on = ThreadNumber();
+        seen = MyValues()->strings;
+        MyValues()->strings.pop_back();  // the procedure takes its argument
+      },
+      0, 1);
+  SetSingleThreadSwitch(false);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ran_on, 1) << "ran before StartThread returned, on this thread";
+  EXPECT_EQ(seen, (std::vector<std::string>{"keep", "arg"}));
+  EXPECT_EQ(MyValues()->strings, std::vector<std::string>{"keep"});
+  MyValues()->strings.clear();
+  EXPECT_EQ(RecordsInUse(), 0);
+}
+
 // The DLL's exports (a second module with its own copy of the runtime).
 using IntFn = int (*)();
 using PtrFn = void* (*)();
@@ -609,7 +750,6 @@ TEST(SecondModule, ADllAttachesToTheSameProcessRecordAndDetachesOnFreeLibrary) {
   EXPECT_FALSE(CurrentThreadRecord()->attached[0] & (1u << s));
 }
 
-std::atomic<int> g_finished{0};
 void StressProcedure() {
   TestData* d = Mine();
   bool fresh = d->counter == 42 && d->zeroed[0] == 0;

@@ -93,6 +93,12 @@ TEST(ProgramEnd, OrderlyEndsAndHalts) {
       // procedures but no module termination.
       {"halt", 7, {"main", "hook 7 depth 1", "exit B", "exit A on main"}},
       {"halt-message", 8, {"main", "dialog Halt: bye depth 1", "exit B", "exit A on main"}},
+      // The main thread's end commits its open transaction (STARTRAN, COMMIT, ENDTRAN); a
+      // halt leaves it as it is.
+      {"end-commits", 0,
+       {"main", "main returns", "driver 35", "driver 8", "driver 39", "exit B",
+        "exit A on main", "thread-term 1", "process-term"}},
+      {"halt-leaves-open", 4, {"main", "hook 4 depth 0", "exit B", "exit A on main"}},
       // The main thread's end releases and awaits the threads it started.
       {"end-waits", 0,
        {"main", "main returns", "worker done", "thread-term 2", "exit B", "exit A on main",

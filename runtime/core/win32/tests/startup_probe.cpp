@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/files/file_call.h"
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/runtime_init.h"
@@ -99,6 +100,14 @@ void SlowWorker() {
   Say("worker done");
 }
 
+// A file whose driver says which transaction operations reach it.
+int32_t SayingDriver(int32_t opcode, tsl::files::FileBlock&, tsl::files::CallArgs&) {
+  Say("driver " + std::to_string(opcode));
+  return 0;
+}
+tsl::files::FileBlock g_file;
+tsl::files::TransactionRecord g_taking_part{false, &g_file, 0x42, true, true, false};
+
 void StartReleased(ThreadProcedure p) {
   StartThread(p, 0, 0);
   ReleaseStartedThreads();
@@ -142,6 +151,13 @@ void ProgramMain() {
     Sleep(100);
     SetEvent(g_go);
     PumpForever();
+  } else if (m == "end-commits" || m == "halt-leaves-open") {
+    g_file.driver = &SayingDriver;
+    tsl::files::BeginTransaction({&g_taking_part});
+    if (m == "halt-leaves-open") {
+      Push("msg");
+      HALT(4, false);
+    }
   } else if (m == "end-waits") {
     StartReleased(SlowWorker);
   } else if (m == "unreleased") {

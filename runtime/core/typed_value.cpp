@@ -252,6 +252,10 @@ void Value::Divide(const Value& other) {
 
 uint32_t Value::Hash() const { return m_address ? HashBytes(m_address, Size()) : kHashSeed; }
 
+void Value::Move(std::ptrdiff_t offset) {
+  if (!m_owns && m_address) m_address = static_cast<uint8_t*>(m_address) + offset;
+}
+
 bool Value::ShapeMatches(const files::LayoutEntry& entry) const {
   return entry.type == Type() && uint32_t(entry.size) == Size() && entry.Elements() == 1;
 }

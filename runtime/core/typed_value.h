@@ -101,6 +101,9 @@ class Value {
   virtual void Divide(const Value& other);
   virtual uint32_t Hash() const;
   void SetAddress(void* address) { m_address = address; }
+  // Shifts the value (and any value it wraps) by `offset` bytes within the caller's
+  // storage; an object holding a private copy stays where it is.
+  virtual void Move(std::ptrdiff_t offset);
   virtual bool ShapeMatches(const files::LayoutEntry& entry) const;
   virtual int CompareSame(const Value& other) const;
   // Copies the value's bytes out; returns how many.

@@ -1,6 +1,11 @@
 // Field access by number over a record buffer. Portable.
 #include "runtime/files/group_fields.h"
 
+#include "runtime/core/array_value.h"
+#include "runtime/format/picture_value.h"
+
+#include <cstdint>
+
 namespace tsl::files {
 
 GroupFields::GroupFields(uint8_t* buffer, const uint8_t* layout)
@@ -13,6 +18,27 @@ GroupFields::GroupFields(uint8_t* buffer, std::shared_ptr<const DecodedLayout> d
 
 GroupFields::~GroupFields() = default;
 
+// One element: a picture-formatted value when the entry has a picture, else the plain
+// value of its type.
+core::Value* GroupFields::ElementValue(const LayoutEntry& e, uint8_t* address) {
+  if (!e.picture.empty())
+    if (core::Value* v = format::MakePictureValue(address, e.type, uint32_t(e.size), e.picture)) return v;
+  return core::MakeValue(address, e.type, uint32_t(e.size), uint8_t(e.places), false);
+}
+
+// The whole of a dimensioned entry: the first element's value wrapped in one array per
+// dimension, from the last dimension to the first, so that element access goes from the
+// first dimension inwards.
+core::Value* GroupFields::WholeArray(const LayoutEntry& e) {
+  core::Value* v = ElementValue(e, m_buffer + e.offset);
+  uint32_t stride = uint32_t(e.size);
+  for (int d = int(e.dimension_count) - 1; d >= 0 && v; --d) {
+    v = core::MakeArrayValue(v, e.dimensions[d], stride);
+    stride *= e.dimensions[d];
+  }
+  return v;
+}
+
 core::Value* GroupFields::Field(int32_t i, int32_t element) {
   if (!m_decoded || i < 0 || i > m_decoded->EntryCount() || element < 0) return nullptr;
   const LayoutEntry& e = *m_decoded->Entry(i);
@@ -22,27 +48,23 @@ core::Value* GroupFields::Field(int32_t i, int32_t element) {
   if (slots.empty()) slots.resize(elements > 1 ? size_t(elements) + 1 : 1);
   const size_t slot = elements > 1 ? size_t(element) : 0;
   if (!slots[slot]) {
-    const int type = e.type;
-    if (!core::IsValueType(type)) return nullptr;
-    uint8_t* address = ElementAddress(e, m_buffer, element);
-    // The whole of a dimensioned field reads as the bytes of all its elements.
-    // TODO: picture-formatted values and array wrappers, once pictures exist; until then
-    // entries with a picture get the plain value of their type.
-    core::Value* v = elements > 1 && element == 0
-                         ? core::MakeValue(address, int(TypeCode::kString), uint32_t(e.TotalSize()), 0, false)
-                         : core::MakeValue(address, type, uint32_t(e.size), uint8_t(e.places), false);
-    slots[slot].reset(v);
+    if (!core::IsValueType(e.type)) return nullptr;
+    if (elements > 1 && element == 0) {
+      slots[slot].reset(WholeArray(e));
+    } else {
+      slots[slot].reset(ElementValue(e, ElementAddress(e, m_buffer, element)));
+    }
   }
   return slots[slot].get();
 }
 
 void GroupFields::Rebase(uint8_t* buffer) {
   // Each value keeps its offset from the start of the record.
-  const uintptr_t from = reinterpret_cast<uintptr_t>(m_buffer);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(buffer);
+  const std::ptrdiff_t shift =
+      std::ptrdiff_t(reinterpret_cast<uintptr_t>(buffer) - reinterpret_cast<uintptr_t>(m_buffer));
   for (auto& slots : m_slots)
     for (auto& v : slots)
-      if (v) v->SetAddress(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(v->Address()) - from + to));
+      if (v) v->Move(shift);
   m_buffer = buffer;
 }
 

@@ -15,6 +15,10 @@ namespace tsl::files {
 // element e (0 the whole field, 1..elements one element) over a record buffer. A value is
 // made on first request and kept; the accessor owns them all and releases them with
 // itself. Not thread-safe; one accessor belongs to one thread, like its buffer.
+//
+// A text entry with a picture gives picture-formatted values (format/picture_value.h).
+// The whole of a dimensioned entry is an array value per dimension (core/array_value.h):
+// Field(i, 0)->ElementAt(a)->ElementAt(b) is element (a, b) of a two-dimensional entry.
 class GroupFields {
  public:
   GroupFields(uint8_t* buffer, const uint8_t* layout);
@@ -34,6 +38,9 @@ class GroupFields {
   uint8_t* buffer() const { return m_buffer; }
 
  private:
+  core::Value* ElementValue(const LayoutEntry& e, uint8_t* address);
+  core::Value* WholeArray(const LayoutEntry& e);
+
   uint8_t* m_buffer;
   std::shared_ptr<const DecodedLayout> m_decoded;
   // Per entry: slot 0 the whole field, slot e element e (dimensioned entries only).

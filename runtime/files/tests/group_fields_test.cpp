@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/string_stack.h"
 #include "runtime/files/layout_builder.h"
+#include "runtime/format/format.h"
 
 namespace tsl::files {
 namespace {
@@ -43,6 +45,7 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
   EXPECT_EQ(fields.Field(5, 4), fields.Field(5, 4));
   // The whole dimensioned field and the whole group cover all their bytes.
   EXPECT_EQ(fields.Field(5, 0)->Size(), 24u);
+  EXPECT_EQ(fields.Field(5, 0)->Type(), int(TypeCode::kArray));
   EXPECT_EQ(fields.Field(2)->Size(), 4u);
   EXPECT_EQ(fields.Field(0)->Size(), 38u);
   // Out of range.
@@ -72,6 +75,117 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
   uint8_t bad[14] = {0x12};
   GroupFields none(record, bad);
   EXPECT_EQ(none.Field(0), nullptr);
+}
+
+// The whole of a LONG with dimensions 3 x 2: element (a, b) is element 2(a - 1) + b; the
+// array moves with Rebase, clears and assigns every element, and copies all its bytes.
+TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kByte, "FLAG").Add(TypeCode::kLong, "M", FieldSpec().Dimensions({3, 2}));
+  std::vector<uint8_t> layout = b.Build();
+  uint8_t record[25] = {};
+  GroupFields fields(record, layout.data());
+  core::Value* m = fields.Field(2, 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Size(), 24u);
+  for (int32_t a = 1; a <= 3; ++a) {
+    core::Value* row = m->ElementAt(a);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Size(), 8u);
+    EXPECT_EQ(row->Type(), int(TypeCode::kArray));
+    for (int32_t c = 1; c <= 2; ++c) row->ElementAt(c)->SetLong(10 * a + c);
+  }
+  for (int32_t e = 1; e <= 6; ++e) {
+    int32_t v;
+    std::memcpy(&v, record + 1 + 4 * (e - 1), 4);
+    EXPECT_EQ(v, 10 * ((e + 1) / 2) + (e + 1) % 2 + 1) << e;
+    EXPECT_EQ(fields.Field(2, e)->GetLong(), v) << e;
+  }
+  // Out of range, in either dimension.
+  EXPECT_EQ(m->ElementAt(4), nullptr);
+  EXPECT_EQ(m->ElementAt(1)->ElementAt(3), nullptr);
+  EXPECT_EQ(m->ElementAt(-1), nullptr);
+
+  // A copy holds all the bytes and its elements read the copy.
+  core::Value* copy = m->Clone(true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->owns());
+  EXPECT_EQ(copy->Hash(), core::HashBytes(record + 1, 24));
+  m->Clear(0);
+  EXPECT_EQ(copy->ElementAt(3)->ElementAt(2)->GetLong(), 32);
+  EXPECT_EQ(m->ElementAt(3)->ElementAt(2)->GetLong(), 0);
+  core::ReleaseValue(copy);
+
+  // Moved with the buffer, nested arrays and elements included.
+  uint8_t other[25] = {};
+  m->ElementAt(2);  // leave the inner array at another row than the first
+  fields.Rebase(other);
+  m->ElementAt(2)->ElementAt(1)->SetLong(7);
+  int32_t v;
+  std::memcpy(&v, other + 1 + 8, 4);
+  EXPECT_EQ(v, 7);
+  std::memcpy(&v, record + 1 + 8, 4);
+  EXPECT_EQ(v, 0);
+  // Assigning to the whole array assigns every element.
+  m->SetLong(-5);
+  for (int32_t e = 0; e < 6; ++e) {
+    std::memcpy(&v, other + 1 + 4 * e, 4);
+    EXPECT_EQ(v, -5) << e;
+  }
+  EXPECT_EQ(other[0], 0);
+}
+
+// Text fields with a picture store what they are given as the picture shows it, and read
+// back as numbers through the picture.
+TEST(GroupFields, FieldsWithAPictureFormatAndDeformat) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kString, "AMOUNT", FieldSpec().Size(12).Picture("@N-12.2"))
+      .Add(TypeCode::kString, "DAY", FieldSpec().Size(10).Picture("@D2"))
+      .Add(TypeCode::kString, "CODES", FieldSpec().Size(4).Picture("@P##-#P").Dimensions({2}))
+      .Add(TypeCode::kString, "PLAIN", FieldSpec().Size(6));
+  std::vector<uint8_t> layout = b.Build();
+  uint8_t record[12 + 10 + 8 + 6];
+  std::memset(record, ' ', sizeof record);
+  GroupFields fields(record, layout.data());
+  auto text_at = [&](size_t offset, size_t size) {
+    return std::string(reinterpret_cast<char*>(record + offset), size);
+  };
+
+  core::Value* amount = fields.Field(1);
+  amount->SetLong(1234);
+  EXPECT_EQ(text_at(0, 12), format::FormatValue("1234", "@N-12.2"));
+  EXPECT_NE(text_at(0, 12).find("1,234.00"), std::string::npos);
+  EXPECT_DOUBLE_EQ(amount->GetReal(), 1234.0);
+  EXPECT_EQ(amount->GetLong(), 1234);
+  core::PushTextCopy("-56.5");
+  amount->TakeText();
+  EXPECT_EQ(text_at(0, 12), format::FormatValue("-56.5", "@N-12.2"));
+  EXPECT_DOUBLE_EQ(amount->GetReal(), -56.5);
+  amount->GiveText();
+  EXPECT_EQ(core::PopString(), format::FormatValue("-56.5", "@N-12.2"));
+
+  // A date serial number shows as a date and reads back as the number.
+  core::Value* day = fields.Field(2);
+  day->SetLong(80000);
+  EXPECT_EQ(text_at(12, 10), format::FormatValue("80000", "@D2"));
+  EXPECT_EQ(day->GetLong(), 80000);
+
+  // Each element of a dimensioned field with a picture has the picture.
+  fields.Field(3, 2)->SetLong(123);
+  EXPECT_EQ(text_at(26, 4), format::FormatValue("123", "@P##-#P"));
+  EXPECT_EQ(fields.Field(3, 0)->ElementAt(2)->GetLong(), 123);
+
+  // Without a picture the text is stored as given.
+  fields.Field(4)->SetLong(1234);
+  EXPECT_EQ(text_at(30, 6), "1234  ");
+
+  // Copies keep the picture and read their own bytes.
+  core::Value* copy = amount->Clone(true);
+  ASSERT_NE(copy, nullptr);
+  amount->Clear(0);
+  EXPECT_DOUBLE_EQ(copy->GetReal(), -56.5);
+  EXPECT_EQ(amount->GetReal(), 0.0);
+  core::ReleaseValue(copy);
 }
 
 }  // namespace

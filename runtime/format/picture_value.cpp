@@ -1,0 +1,120 @@
+// Picture-formatted values over text variables. Portable.
+#include "runtime/format/picture_value.h"
+
+#include <new>
+#include <string>
+
+#include "runtime/core/decimal_stack.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/files/record_layout.h"
+#include "runtime/format/format_stack.h"
+
+namespace tsl::format {
+namespace {
+
+using core::Value;
+using core::ValuePtr;
+
+// The stored text is kept by the plain value of the variable's type, which borrows this
+// object's storage; this class formats what goes in and deformats what is read as a number.
+class PictureValue final : public Value {
+ public:
+  PictureValue(ValuePtr text, std::string picture)
+      : Value(text->Address()), m_text(std::move(text)), m_picture(std::move(picture)) {}
+
+  int Type() const override { return m_text->Type(); }
+  uint32_t Size() const override { return m_text->Size(); }
+  core::ValueKind Kind() const override { return core::ValueKind::kText; }
+
+  void TakeText() override {
+    FormatTop(m_picture);
+    m_text->TakeText();
+  }
+  void GiveText() const override { m_text->GiveText(); }
+  void TakeDecimal() override {
+    core::PushNumberFromDecimal();
+    TakeText();
+  }
+  void GiveDecimal() const override {
+    GiveValue();
+    core::StringToDecimal();
+  }
+  double GetReal() const override {
+    GiveValue();
+    return core::PopDouble();
+  }
+  int32_t GetLong() const override {
+    GiveValue();
+    core::StringToDecimal();
+    return core::PopDecimalInteger();
+  }
+  void SetLong(int32_t value) override {
+    core::PushInteger(value);
+    TakeText();
+  }
+  void SetReal(double value) override {
+    core::PushDouble(value);
+    TakeText();
+  }
+  void Assign(const Value& other) override {
+    other.GiveText();
+    TakeText();
+  }
+  void Clear(int fill) override { m_text->Clear(fill); }
+
+  void Move(std::ptrdiff_t offset) override {
+    if (owns()) return;
+    Value::Move(offset);
+    m_text->SetAddress(Address());
+  }
+  void Release() override {
+    Value::Release();
+    m_text->SetAddress(nullptr);
+  }
+  void Load(core::ValueReader& reader) override {
+    Value::Load(reader);
+    m_text->SetAddress(Address());
+  }
+  Value* Clone(bool copy) const override {
+    ValuePtr text(m_text->Clone(false));
+    if (!text) return nullptr;
+    auto* clone = new (std::nothrow) PictureValue(std::move(text), m_picture);
+    if (!clone) return nullptr;
+    if (copy && !clone->TakePrivateCopy(Size())) {
+      delete clone;
+      return nullptr;
+    }
+    clone->m_text->SetAddress(clone->Address());
+    return clone;
+  }
+
+ private:
+  // The stored text deformatted by the picture, on the string stack.
+  void GiveValue() const {
+    m_text->GiveText();
+    DeformatTop(m_picture);
+  }
+
+  ValuePtr m_text;
+  std::string m_picture;
+};
+
+}  // namespace
+
+Value* MakePictureValue(void* address, int type, uint32_t size, std::string_view picture) {
+  switch (files::TypeCode(type & 0xFF)) {
+    case files::TypeCode::kString:
+    case files::TypeCode::kCstring:
+    case files::TypeCode::kPstring: break;
+    default: return nullptr;
+  }
+  ValuePtr text(core::MakeValue(address, type, size, 0, false));
+  if (!text) return nullptr;
+  try {
+    return new PictureValue(std::move(text), std::string(picture));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace tsl::format

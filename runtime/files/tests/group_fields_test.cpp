@@ -4,14 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "runtime/core/error_record.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/files/layout_builder.h"
 #include "runtime/format/format.h"
 
 namespace tsl::files {
 namespace {
+
+// Run-time error reports are collected rather than shown (a Windows build would show them
+// in a message box).
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
+void CollectReport(const char*, const char* text) { Reports().push_back(text); }
+struct ReportCollector : ::testing::Environment {
+  void SetUp() override { core::SetRuntimeReport(CollectReport); }
+};
+const auto* const kCollector = ::testing::AddGlobalTestEnvironment(new ReportCollector);
 
 TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
   LayoutBuilder b;
@@ -101,10 +115,14 @@ TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
     EXPECT_EQ(v, 10 * ((e + 1) / 2) + (e + 1) % 2 + 1) << e;
     EXPECT_EQ(fields.Field(2, e)->GetLong(), v) << e;
   }
-  // Out of range, in either dimension.
+  // Out of range, in either dimension: typing error 8.
+  Reports().clear();
   EXPECT_EQ(m->ElementAt(4), nullptr);
   EXPECT_EQ(m->ElementAt(1)->ElementAt(3), nullptr);
   EXPECT_EQ(m->ElementAt(-1), nullptr);
+  ASSERT_EQ(Reports().size(), 3u);
+  EXPECT_NE(Reports()[0].find("Parameter typing error"), std::string::npos);
+  EXPECT_EQ(core::GetErrorCode(), 8);
 
   // A copy holds all the bytes and its elements read the copy.
   core::Value* copy = m->Clone(true);

@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "runtime/images/decoders.h"
+#include "runtime/images/gif_image.h"
 #include "runtime/images/image.h"
 #include "runtime/images/tests/gif_writer.h"
 
@@ -160,6 +161,53 @@ void BM_OurGif100Frames(benchmark::State& state) {
     benchmark::DoNotOptimize(image.get());
   }
 }
+
+// Repainting a transparent GIF frame: ten draws of a 1024x768 frame, the mask kept from
+// the first draw, against making the mask afresh for each draw (the baseline).
+class NullSurface final : public tsl::images::DrawSurface {
+ public:
+  void StretchDib(const std::uint8_t*, const std::uint8_t*, const tsl::images::Rect&) override {}
+  void StretchDibMasked(const std::uint8_t*, const std::uint8_t*, const tsl::images::PixelBuffer& mask,
+                        const tsl::images::Rect&) override {
+    benchmark::DoNotOptimize(mask.bits()[0]);
+  }
+  void AlphaBlend(const tsl::images::PixelBuffer&, const tsl::images::Rect&) override {}
+};
+const std::vector<std::uint8_t>& TransparentGif() {
+  static std::vector<std::uint8_t> file = [] {
+    tsl::images::testing::GifFrameSpec f;
+    f.width = 1024, f.height = 768, f.delay = 5, f.transparent = 0;
+    f.pixels.resize(static_cast<std::size_t>(f.width) * f.height);
+    for (std::size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = static_cast<std::uint8_t>((i / 7) % 4);
+    return tsl::images::testing::WriteGif(1024, 768, {f});
+  }();
+  return file;
+}
+void BM_GifRepaintTenTimes(benchmark::State& state) {
+  const auto& f = TransparentGif();
+  ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+  auto* gif = static_cast<tsl::images::GifImage*>(image.get());
+  NullSurface surface;
+  gif->Draw(surface, {0, 0, 1024, 768});  // selects the frame
+  const bool remake = state.range(0) == 1;
+  for (auto _ : state) {
+    if (remake) {
+      for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<tsl::images::PixelBuffer> mask = gif->MakeShownMask();
+        benchmark::DoNotOptimize(mask.get());
+      }
+    } else {
+      // A fresh image each round, so its first draw makes the mask as a real one does.
+      state.PauseTiming();
+      ImageRef fresh(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+      auto* g = static_cast<tsl::images::GifImage*>(fresh.get());
+      state.ResumeTiming();
+      for (int i = 0; i < 10; ++i) g->Draw(surface, {0, 0, 1024, 768});
+    }
+  }
+  state.SetLabel(remake ? "baseline: mask made per draw" : "ours: mask kept");
+}
+BENCHMARK(BM_GifRepaintTenTimes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef TSL_HAVE_GIFLIB
 struct GifSource {

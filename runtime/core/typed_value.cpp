@@ -268,6 +268,39 @@ uint32_t Value::CopyOut(void* buffer) const {
 }
 
 // ---------------------------------------------------------------------------------------
+// The text base: every conversion goes through the value's text on the string stack.
+
+void TextValueBase::TakeDecimal() {
+  PushNumberFromDecimal();
+  TakeText();
+}
+void TextValueBase::GiveDecimal() const {
+  GiveNumberText();
+  StringToDecimal();
+}
+double TextValueBase::GetReal() const {
+  GiveNumberText();
+  return PopDouble();
+}
+int32_t TextValueBase::GetLong() const {
+  GiveNumberText();
+  StringToDecimal();
+  return PopDecimalInteger();
+}
+void TextValueBase::SetLong(int32_t value) {
+  PushInteger(value);
+  TakeText();
+}
+void TextValueBase::SetReal(double value) {
+  PushDouble(value);
+  TakeText();
+}
+void TextValueBase::Assign(const Value& other) {
+  other.GiveText();
+  TakeText();
+}
+
+// ---------------------------------------------------------------------------------------
 // Integers: BYTE, SHORT, USHORT, DATE, TIME, LONG, ULONG and the 32-bit internal type.
 
 namespace {
@@ -512,14 +545,13 @@ class DecimalValue final : public Value {
 
 enum class TextForm { kFixed, kZero, kCounted };
 
-class TextValue final : public Value {
+class TextValue final : public TextValueBase {
  public:
   TextValue(void* address, int type, uint32_t size, TextForm form)
-      : Value(address), m_type(type), m_size(size), m_form(form) {}
+      : TextValueBase(address), m_type(type), m_size(size), m_form(form) {}
 
   int Type() const override { return m_type; }
   uint32_t Size() const override { return m_size; }
-  ValueKind Kind() const override { return ValueKind::kText; }
 
   char* chars() const { return static_cast<char*>(m_address); }
 
@@ -559,23 +591,6 @@ class TextValue final : public Value {
       }
     }
   }
-  void TakeDecimal() override {
-    PushNumberFromDecimal();
-    TakeText();
-  }
-  void GiveDecimal() const override {
-    GiveText();
-    StringToDecimal();
-  }
-  double GetReal() const override {
-    GiveText();
-    return PopDouble();
-  }
-  int32_t GetLong() const override {
-    GiveText();
-    StringToDecimal();
-    return PopDecimalInteger();
-  }
   // Fill 0 blanks the text (empties zero-terminated and counted ones); the lowest and
   // highest values are texts of all 0x00 or all 0xFF characters.
   void Clear(int fill) override {
@@ -585,18 +600,6 @@ class TextValue final : public Value {
     if (m_form == TextForm::kZero) bytes()[m_size - 1] = 0;
     if (m_form == TextForm::kCounted)
       bytes()[0] = fill == 0 ? 0 : uint8_t(std::min<uint32_t>(m_size - 1, 255));
-  }
-  void SetLong(int32_t value) override {
-    PushInteger(value);
-    TakeText();
-  }
-  void SetReal(double value) override {
-    PushDouble(value);
-    TakeText();
-  }
-  void Assign(const Value& other) override {
-    other.GiveText();
-    TakeText();
   }
   Value* Clone(bool copy) const override { return MakeValue(m_address, m_type, m_size, 0, copy); }
 
@@ -610,9 +613,9 @@ class TextValue final : public Value {
 // OLE values: a reference to a counted wide string (type 42) and a variant (type 45),
 // through the platform seam. Both combine as texts.
 
-class OleStringValue final : public Value {
+class OleStringValue final : public TextValueBase {
  public:
-  explicit OleStringValue(void* address) : Value(address) {}
+  explicit OleStringValue(void* address) : TextValueBase(address) {}
 
   // A reference to platform memory cannot be stored and read back.
   void Save(ValueWriter&) const override { TypingFailure(TypingError::kUnsupported); }
@@ -620,7 +623,6 @@ class OleStringValue final : public Value {
 
   int Type() const override { return int(TypeCode::kOleString); }
   uint32_t Size() const override { return sizeof(char16_t*); }
-  ValueKind Kind() const override { return ValueKind::kText; }
 
   char16_t* Stored() const { return m_address ? LoadAs<char16_t*>(m_address) : nullptr; }
   // The variable holds its string: a new one replaces and frees the old.
@@ -632,36 +634,7 @@ class OleStringValue final : public Value {
 
   void TakeText() override { Replace(PopIntoCountedWide()); }
   void GiveText() const override { PushCountedWide(Stored()); }
-  void TakeDecimal() override {
-    PushNumberFromDecimal();
-    TakeText();
-  }
-  void GiveDecimal() const override {
-    GiveText();
-    StringToDecimal();
-  }
-  double GetReal() const override {
-    GiveText();
-    return PopDouble();
-  }
-  int32_t GetLong() const override {
-    GiveText();
-    StringToDecimal();
-    return PopDecimalInteger();
-  }
   void Clear(int) override { Replace(nullptr); }
-  void SetLong(int32_t value) override {
-    PushInteger(value);
-    TakeText();
-  }
-  void SetReal(double value) override {
-    PushDouble(value);
-    TakeText();
-  }
-  void Assign(const Value& other) override {
-    other.GiveText();
-    TakeText();
-  }
   Value* Clone(bool copy) const override { return MakeValue(m_address, Type(), 0, 0, copy); }
   void Release() override {
     if (m_owns) platform::FreeCountedWide(Stored());

@@ -125,6 +125,28 @@ class Value {
   friend Value* MakeValue(void* address, int type, uint32_t size, uint8_t places, bool copy);
 };
 
+// The text base: values that are texts, whose numeric reads and writes all go through
+// their text on the string stack (numbers assigned are pushed as text and taken with
+// TakeText; numbers read are the text converted). Derived classes give Type, Size,
+// TakeText, GiveText and Clear.
+class TextValueBase : public Value {
+ public:
+  ValueKind Kind() const override { return ValueKind::kText; }
+  void TakeDecimal() override;
+  void GiveDecimal() const override;
+  double GetReal() const override;
+  int32_t GetLong() const override;
+  void SetLong(int32_t value) override;
+  void SetReal(double value) override;
+  void Assign(const Value& other) override;
+
+ protected:
+  using Value::Value;
+  // The text that numeric reads convert: GiveText unless the class shows its value
+  // otherwise than as the number it holds.
+  virtual void GiveNumberText() const { GiveText(); }
+};
+
 // The value object for a variable of `type` (low 8 bits) at `address`; `size` and
 // `places` count for texts, groups, decimals and type 31. With `copy` the object holds a
 // private copy of the bytes (zeroed when `address` is null). An unknown type code reports

@@ -4,8 +4,6 @@
 #include <new>
 #include <string>
 
-#include "runtime/core/decimal_stack.h"
-#include "runtime/core/string_stack.h"
 #include "runtime/files/record_layout.h"
 #include "runtime/format/format_stack.h"
 
@@ -17,49 +15,20 @@ using core::ValuePtr;
 
 // The stored text is kept by the plain value of the variable's type, which borrows this
 // object's storage; this class formats what goes in and deformats what is read as a number.
-class PictureValue final : public Value {
+class PictureValue final : public core::TextValueBase {
  public:
   PictureValue(ValuePtr text, std::string picture)
-      : Value(text->Address()), m_text(std::move(text)), m_picture(std::move(picture)) {}
+      : TextValueBase(text->Address()), m_text(std::move(text)), m_picture(std::move(picture)) {}
 
   int Type() const override { return m_text->Type(); }
   uint32_t Size() const override { return m_text->Size(); }
-  core::ValueKind Kind() const override { return core::ValueKind::kText; }
 
+  // Every assignment arrives here as text: numbers are pushed as text first.
   void TakeText() override {
     FormatTop(m_picture);
     m_text->TakeText();
   }
   void GiveText() const override { m_text->GiveText(); }
-  void TakeDecimal() override {
-    core::PushNumberFromDecimal();
-    TakeText();
-  }
-  void GiveDecimal() const override {
-    GiveValue();
-    core::StringToDecimal();
-  }
-  double GetReal() const override {
-    GiveValue();
-    return core::PopDouble();
-  }
-  int32_t GetLong() const override {
-    GiveValue();
-    core::StringToDecimal();
-    return core::PopDecimalInteger();
-  }
-  void SetLong(int32_t value) override {
-    core::PushInteger(value);
-    TakeText();
-  }
-  void SetReal(double value) override {
-    core::PushDouble(value);
-    TakeText();
-  }
-  void Assign(const Value& other) override {
-    other.GiveText();
-    TakeText();
-  }
   void Clear(int fill) override { m_text->Clear(fill); }
 
   void Move(std::ptrdiff_t offset) override {
@@ -89,8 +58,8 @@ class PictureValue final : public Value {
   }
 
  private:
-  // The stored text deformatted by the picture, on the string stack.
-  void GiveValue() const {
+  // Numbers are read from the stored text deformatted by the picture.
+  void GiveNumberText() const override {
     m_text->GiveText();
     DeformatTop(m_picture);
   }

@@ -25,11 +25,14 @@ count=0
 while read -r exe corpus; do
   [ -n "$exe" ] || continue
   work=build/fuzz/corpus/$(basename "$exe")
-  mkdir -p "$work"
+  artifacts=build/fuzz/artifacts/$(basename "$exe")
+  mkdir -p "$work" "$artifacts"
   echo "fuzz: $(basename "$exe") for ${secs}s"
   # New inputs go to the scratch folder; the committed corpus is only read.
+  # Crashing, slow or memory-hungry inputs are kept under build/, never in the tree.
   "$exe" -seed="$seed" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$work" "$here/$corpus" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
+    -artifact_prefix="$artifacts/" "$work" "$here/$corpus" >"$work.log" 2>&1 ||
+    { tail -40 "$work.log"; exit 1; }
   count=$((count + 1))
 done < "$list"
 echo "fuzz: $count targets ran clean"

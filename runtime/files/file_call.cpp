@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/core/fault_guard.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/files/error_port.h"
 
@@ -98,6 +99,25 @@ struct Side {
   }
 };
 
+// The driver call itself. A processor fault inside the driver ends the operation: 90
+// ("File System Error") with the fault's name as the file error code and its stack
+// listing as the text, an empty string for an operation that answers one, and the
+// statement goes on normally.
+int32_t CallDriver(int32_t opcode, FileBlock& block, CallArgs& args) {
+  int32_t result = 0;
+  core::FaultDescription fault;
+  if (core::FaultGuarded([&] { result = block.driver(opcode, block, args); }, &fault))
+    return result;
+  errors::Post(90);
+  errors::SetFileError(fault.name, std::string_view(fault.listing));
+  if (block.tag == FileBlock::kFileTag) errors::SetErrorFile(&block);
+  if (AnswersString(static_cast<Opcode>(opcode))) {
+    args.answer.clear();
+    args.has_answer = true;
+  }
+  return 0;
+}
+
 int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, EntryRef entry) {
   FileBlock* file = const_cast<FileBlock*>(entry->file);
   Side main_side;
@@ -135,7 +155,7 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
   std::string answer;  // what RETURNSTR refers to until the call returns
   if (!failed && !stopped) {
     CallArgs driver_args = ReadBackCallbackParameters(opcode, args, p);
-    p.RETURNLONG = block.driver(opcode, block, driver_args);
+    p.RETURNLONG = CallDriver(opcode, block, driver_args);
     if (string_op) {
       answer = std::move(driver_args.answer);
       p.RETURNSTR = TextRef{answer.data(), static_cast<int32_t>(answer.size())};
@@ -220,7 +240,7 @@ int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {
   int32_t result = 0;
   EntryRef entry = StraightToDriver(opcode) ? nullptr : FindEntry(&block);
   if (!entry)
-    result = block.driver(opcode, block, args);
+    result = CallDriver(opcode, block, args);
   else
     result = CallWithCallbacks(opcode, block, args, std::move(entry));
   if ((opcode == static_cast<int32_t>(Opcode::kCLOSE) ||

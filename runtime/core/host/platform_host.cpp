@@ -3,6 +3,9 @@
 // with the Win32 type numbers (empty 0, I4 3, R8 5, BSTR 8). Host only.
 #include "runtime/core/platform.h"
 
+#include "runtime/core/fault_guard.h"
+#include "runtime/core/thread_end.h"
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -177,5 +180,15 @@ namespace tsl::core {
 
 // Host threads end without the runtime: nothing to arrange.
 void EnsureThreadEndRuns() {}
+
+}  // namespace tsl::core
+
+namespace tsl::core {
+
+// The host build does not catch faults: the sanitizers report them.
+bool RunFaultGuarded(void (*body)(void*), void* context, FaultDescription*) {
+  body(context);
+  return true;
+}
 
 }  // namespace tsl::core

@@ -209,6 +209,18 @@ ScopedGuardFrame::~ScopedGuardFrame() {
   if (m_frame.thread) m_frame.thread->innermost_frame = m_frame.outer;
 }
 
+namespace {
+// A C++ exception leaving the body leaves the frame too.
+void CallBody(GuardFrame* frame, void (*body)(void*), void* context) {
+  try {
+    body(context);
+  } catch (...) {
+    frame->thread->innermost_frame = frame->outer;
+    throw;
+  }
+}
+}  // namespace
+
 // Not inlined: the jump buffer belongs to this call's own stack frame.
 __attribute__((noinline)) bool RunInGuardFrame(std::uint32_t mask, void (*body)(void*),
                                                void* context, GuardFailure* failure) {
@@ -228,7 +240,7 @@ __attribute__((noinline)) bool RunInGuardFrame(std::uint32_t mask, void (*body)(
   frame.mark_count = MarkFrameStacks(frame.marks);
   if (__builtin_setjmp(frame.jump) == 0) {
     t->innermost_frame = &frame;
-    body(context);
+    CallBody(&frame, body, context);
     t->innermost_frame = frame.outer;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <mutex>
 #include <string>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "runtime/core/process_names.h"
+#include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
+#include "runtime/files/opcodes.h"
 #include "runtime/format/evaluator.h"
 #include "runtime/format/pattern_match.h"
 #include "runtime/core/win32/guard_frame.h"
@@ -702,6 +705,56 @@ TEST(StartThread, TheSingleThreadSwitchRunsTheProcedureOnTheCallingThread) {
   EXPECT_EQ(MyValues()->strings, std::vector<std::string>{"keep"});
   MyValues()->strings.clear();
   EXPECT_EQ(RecordsInUse(), 0);
+}
+
+int32_t FaultingDriver(int32_t opcode, files::FileBlock&, files::CallArgs& args) {
+  args.answer = "never";
+  args.has_answer = true;
+  if (opcode == static_cast<int32_t>(files::Opcode::kNAME)) AccessViolation();
+  if (opcode == static_cast<int32_t>(files::Opcode::kOPEN)) DivideByZero();
+  return 5;
+}
+
+TEST(FileDriverFaults, AFaultInsideADriverOperationBecomesError90WithItsStackListing) {
+  files::FileBlock block;
+  block.driver = &FaultingDriver;
+  struct Case {
+    files::Opcode opcode;
+    const char* name;
+    bool answers_string;
+  } cases[] = {
+      {files::Opcode::kNAME, "Access Violation", true},
+      {files::Opcode::kOPEN, "General Protection Violation", false},
+  };
+  GuardFrame* before = CurrentThreadRecord()->innermost_frame;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files::errors::Clear();
+    files::CallArgs args;
+    EXPECT_EQ(files::FileCall(c.opcode, block, args), 0);
+    EXPECT_EQ(files::errors::Code(), 90);
+    EXPECT_EQ(files::errors::FileErrorCode(), c.name);
+    EXPECT_EQ(files::errors::ErrorFile(), &block);
+    if (c.answers_string) {
+      EXPECT_TRUE(args.has_answer);
+      EXPECT_EQ(args.answer, "") << "what the driver left is not the answer";
+    }
+    // The first line is the faulting instruction, in this program's first section.
+    std::string text = files::errors::FileErrorText();
+    std::size_t end = text.find("\r\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    std::string first = text.substr(0, end);
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    EXPECT_NE(first.find("  0001:"), std::string::npos) << first;
+    EXPECT_EQ(first.substr(first.size() - std::strlen(exe)), exe) << first;
+    EXPECT_EQ(CurrentThreadRecord()->innermost_frame, before);
+  }
+  // An operation that does not fault answers as always.
+  files::errors::Clear();
+  files::CallArgs args;
+  EXPECT_EQ(files::FileCall(files::Opcode::kCLOSE, block, args), 5);
+  EXPECT_EQ(files::errors::Code(), 0);
 }
 
 // The DLL's exports (a second module with its own copy of the runtime).

@@ -1,17 +1,21 @@
 // Per-thread variables through ThreadLocalAddress against a plain thread_local, and
 // StartThread up to the started procedure's first instruction against a bare
-// CreateThread. Win32, run under Wine; the ratios are printed after the runs.
+// CreateThread, and a call under the fault guard (as every file-driver operation runs)
+// against the same call made directly, with a whole FileCall for scale. Win32, run
+// under Wine; the ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "runtime/core/fault_guard.h"
 #include "runtime/core/module_table.h"
 #include "runtime/core/win32/runtime_init.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
+#include "runtime/files/file_call.h"
 
 namespace {
 
@@ -82,6 +86,34 @@ void BM_CreateThreadToFirstInstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateThreadToFirstInstruction)->UseRealTime();
 
+int g_calls = 0;
+void TrivialBody(void*) { benchmark::DoNotOptimize(++g_calls); }
+void (*volatile g_body)(void*) = TrivialBody;
+
+void BM_DirectCall(benchmark::State& state) {
+  for (auto _ : state) g_body(nullptr);
+}
+BENCHMARK(BM_DirectCall);
+
+void BM_FaultGuardedCall(benchmark::State& state) {
+  FaultDescription fault;
+  for (auto _ : state) benchmark::DoNotOptimize(RunFaultGuarded(g_body, nullptr, &fault));
+}
+BENCHMARK(BM_FaultGuardedCall);
+
+int32_t TrivialDriver(int32_t, tsl::files::FileBlock&, tsl::files::CallArgs&) {
+  return ++g_calls;
+}
+
+void BM_FileCallTrivialDriver(benchmark::State& state) {
+  tsl::files::FileBlock block;
+  block.driver = &TrivialDriver;
+  tsl::files::CallArgs args;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tsl::files::FileCall(tsl::files::Opcode::kCLOSE, block, args));
+}
+BENCHMARK(BM_FileCallTrivialDriver);
+
 // Keeps each run's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -106,5 +138,7 @@ int main(int argc, char** argv) {
   };
   ratio("BM_ThreadLocalAddress", "BM_PlainThreadLocal");
   ratio("BM_StartThreadToFirstInstruction/real_time", "BM_CreateThreadToFirstInstruction/real_time");
+  ratio("BM_FaultGuardedCall", "BM_DirectCall");
+  ratio("BM_FaultGuardedCall", "BM_FileCallTrivialDriver");
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "runtime/files/file_call.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -180,15 +181,24 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
 using TransactionStack = std::vector<std::vector<TransactionRecord*>>;
 thread_local TransactionStack* t_transactions = nullptr;
 
+// Set by the first transaction of the process. Guard frames ask for the depth on every
+// driver call; until a thread has begun a transaction the answer needs no per-thread
+// lookup.
+std::atomic<bool> g_transactions_used{false};
+
 TransactionStack& Transactions() {
   if (!t_transactions) {
+    g_transactions_used.store(true, std::memory_order_relaxed);
     core::EnsureThreadEndRuns();
     t_transactions = new TransactionStack;
   }
   return *t_transactions;
 }
 
-std::size_t TransactionDepth() { return t_transactions ? t_transactions->size() : 0; }
+std::size_t TransactionDepth() {
+  if (!g_transactions_used.load(std::memory_order_relaxed)) return 0;
+  return t_transactions ? t_transactions->size() : 0;
+}
 
 // A guard frame abandoned the code that would have ended these: their work is
 // incomplete, so they are rolled back rather than committed.

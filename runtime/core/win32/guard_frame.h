@@ -52,7 +52,8 @@ struct GuardFailure {
   std::uintptr_t arguments[2] = {};  // a fatal failure's code word; a signal's two words
   void* address = nullptr;
   int step_count = 0;
-  FaultStep steps[kMaxFaultSteps] = {};
+  FaultStep steps[kMaxFaultSteps];  // the first step_count are filled; left uninitialised,
+                                    // since a frame is entered on every driver call
 };
 
 struct GuardFrame {

@@ -110,20 +110,23 @@ __attribute__((fastcall))
   __builtin_longjmp(frame->jump, 1);
 }
 
-// Points the faulting context at ResumeInFrame, below the fault's stack pointer (what
-// lies there is the system's dispatch frames, dead once the context is continued), with
-// the floating-point exception flags cleared so that the stub does not trap again.
+// Points the faulting context at ResumeInFrame, with the floating-point exception flags
+// cleared so that the stub does not trap again. The stub's stack lies a little below
+// the guarded call's own stack pointer: the abandoned calls used that memory, so it is
+// committed and dead, even after a stack overflow, where the fault's own stack pointer
+// has no room left below it.
 void RedirectToFrame(CONTEXT* c, GuardFrame* frame) {
-  constexpr std::uintptr_t kGap = 128;
+  constexpr std::uintptr_t kGap = 512;
+  const std::uintptr_t below = reinterpret_cast<std::uintptr_t>(frame->jump[2]) - kGap;
 #if defined(__x86_64__)
-  c->Rsp = ((c->Rsp - kGap) & ~std::uintptr_t{15}) - 8;  // as just after a call
+  c->Rsp = (below & ~std::uintptr_t{15}) - 8;  // as just after a call
   c->Rcx = reinterpret_cast<DWORD64>(frame);
   c->Rip = reinterpret_cast<DWORD64>(&ResumeInFrame);
   c->MxCsr &= ~0x3Fu;
   c->FltSave.MxCsr &= ~0x3Fu;
   c->FltSave.StatusWord &= static_cast<WORD>(~0x80FFu);
 #else
-  c->Esp = ((c->Esp - kGap) & ~std::uintptr_t{15}) - 4;
+  c->Esp = (below & ~std::uintptr_t{15}) - 4;
   c->Ecx = reinterpret_cast<DWORD>(frame);
   c->Eip = reinterpret_cast<DWORD>(&ResumeInFrame);
   if ((c->ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT)

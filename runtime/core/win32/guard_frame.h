@@ -64,7 +64,8 @@ struct GuardFrame {
   bool in_report;             // the thread's report state when the frame was entered
   int mark_count;             // depths of the other layers' frame stacks at entry
   std::size_t marks[kMaxFrameStacks];
-  void* jump[5];              // __builtin_setjmp buffer (frame, resume address, stack)
+  void* jump[5];              // __builtin_setjmp buffer: frame pointer, resume address,
+                              // stack pointer of the guarded call
 };
 
 // A frame that takes nothing: failures inside it are reported. Pushes the frame on the

@@ -574,6 +574,25 @@ TEST(GuardFrame, OnWorkerThreadsTooStartedOrAdopted) {
   CloseHandle(g_done);
 }
 
+__attribute__((noinline)) int Recurse(volatile int depth) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + pad[0];
+}
+
+TEST(GuardFrame, AFrameThatTakesFaultsSurvivesAStackOverflowBelowIt) {
+  // On a thread of its own: the overflow uses up the stack's guard page.
+  DWORD code = 0;
+  bool completed = true;
+  std::thread([&] {
+    GuardFailure failure;
+    completed = RunGuarded(kTakesFaults, [] { Recurse(0); }, &failure);
+    code = failure.exception_code;
+  }).join();
+  EXPECT_FALSE(completed);
+  EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+}
+
 std::atomic<int> g_reports{0};
 TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
   SetReportHook([](const RuntimeReport& r) {

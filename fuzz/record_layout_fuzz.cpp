@@ -1,12 +1,14 @@
 // Fuzz target: record layout decoding on arbitrary bytes. A decoding either has no
 // entries or one whose every entry lies inside the record, and whose nested groups' own
-// layouts decode to the same shape.
+// layouts decode to the same shape. A queue made over it clears, stores and reads records.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <vector>
 
+#include "runtime/core/error_record.h"
+#include "runtime/core/queue.h"
 #include "runtime/files/record_layout.h"
 
 using namespace tsl::files;
@@ -44,6 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (LayoutLength(bytes.data()) <= bytes.size()) {
     auto cached = CachedLayout(bytes.data());
     if (!cached || cached->EntryCount() != n) std::abort();
+    // A queue over the layout clears its buffer field by field, with every kind of fill,
+    // and stores and reads back a record: whatever the fields, no clear may fail.
+    if (addressable) {
+      tsl::core::Queue* q = tsl::core::QueueNew(bytes.data());
+      if (!q) std::abort();
+      for (int fill : {1, 0x80, 0}) tsl::core::QueueClear(q, fill);
+      tsl::core::QueueAdd(q);
+      tsl::core::QueueGet(q, 1);
+      if (tsl::core::QueueRecords(q) != 1) std::abort();
+      tsl::core::QueueDispose(q);
+      tsl::core::ClearError();
+    }
     ClearLayoutCache();
   }
   return 0;

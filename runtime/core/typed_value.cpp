@@ -69,6 +69,14 @@ double NearIntegerOf(double real) {
   return RealsEqual(real, n) ? n : t;
 }
 
+// A text's number as an integer of `lo..hi`: the near integer, or the truncated value when
+// only rounding away from zero would leave the range (2147483647.4 stays 2147483647).
+int64_t WholeOfText(double real, int64_t lo, int64_t hi, int64_t fail) {
+  const double n = NearIntegerOf(real);
+  if (std::isfinite(n) && (n < double(lo) || n > double(hi))) return TruncateChecked(real, lo, hi, fail);
+  return TruncateChecked(n, lo, hi, fail);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -323,9 +331,9 @@ class IntegerValue final : public Value {
   void StoreWhole(int64_t v) { Store(T(v)); }
 
   void TakeText() override {
-    double real = NearIntegerOf(PopDouble());
-    StoreWhole(kUnsigned32 ? TruncateChecked(real, 0, 0xFFFFFFFFll, 0x80000000ll)
-                           : TruncateChecked(real, INT32_MIN, INT32_MAX, INT32_MIN));
+    const double real = PopDouble();
+    StoreWhole(kUnsigned32 ? WholeOfText(real, 0, 0xFFFFFFFFll, 0x80000000ll)
+                           : WholeOfText(real, INT32_MIN, INT32_MAX, INT32_MIN));
   }
   void GiveText() const override {
     if constexpr (kUnsigned32)
@@ -504,6 +512,7 @@ class DecimalValue final : public Value {
   }
   // The highest and lowest values are all nines with the one sign or the other.
   void Clear(int fill) override {
+    if (m_size == 0) return;  // no digits to hold anything
     if (fill == 0) {
       PushDecimalInteger(0);
     } else {
@@ -840,14 +849,35 @@ void ClearStoredValue(int type, uint32_t size, uint8_t places, void* address, in
     std::memset(address, 0, size);
 }
 
-void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill) {
-  for (int32_t i = 1; i <= layout.EntryCount(); ++i) {
+namespace {
+
+// Clears entries first..last, the members of one element of their group; `shift` is how far
+// that element lies past the group's first one. A dimensioned GROUP clears its members once
+// per element, nested groups in turn.
+void ClearMembers(const files::DecodedLayout& layout, int32_t first, int32_t last, uint64_t shift,
+                  uint8_t* record, int fill) {
+  for (int32_t i = first; i <= last; ++i) {
     const files::LayoutEntry& e = *layout.Entry(i);
-    if (e.type == uint8_t(TypeCode::kGroup)) continue;  // its members are cleared
-    for (uint32_t k = 1; k <= e.Elements(); ++k)
+    const uint64_t start = uint64_t(e.offset) + shift;
+    if (e.type == uint8_t(TypeCode::kGroup)) {
+      // A group of no bytes has members of no bytes: nothing to clear in any element.
+      if (e.size > 0)
+        for (uint32_t k = 0; k < e.Elements(); ++k)
+          ClearMembers(layout, i + 1, i + e.count, shift + uint64_t(k) * uint32_t(e.size), record, fill);
+      i += e.count;
+      continue;
+    }
+    if (e.size <= 0) continue;
+    for (uint32_t k = 0; k < e.Elements(); ++k)
       ClearStoredValue(e.type, uint32_t(e.size), uint8_t(e.places),
-                       files::ElementAddress(e, record, int32_t(k)), fill);
+                       record + start + uint64_t(k) * uint32_t(e.size), fill);
   }
+}
+
+}  // namespace
+
+void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill) {
+  ClearMembers(layout, 1, layout.EntryCount(), 0, record, fill);
 }
 
 // ---------------------------------------------------------------------------------------

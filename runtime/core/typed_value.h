@@ -175,7 +175,9 @@ uint32_t HashBytes(const void* data, size_t size);
 // results as the value objects give, without allocating one.
 int CompareStoredValues(int type, uint32_t size, uint8_t places, const void* a, const void* b);
 void ClearStoredValue(int type, uint32_t size, uint8_t places, void* address, int fill);
-// Clears every field of a record by its layout (groups through their members).
+// Clears every field of a record by its layout: each element of a dimensioned field, and the
+// members of a dimensioned GROUP in every element of the group. `record` holds RecordSize()
+// bytes (one element of the outermost group).
 void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill);
 
 // Old BASIC binary floating point (4 and 8 bytes) to and from doubles.

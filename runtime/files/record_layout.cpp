@@ -149,6 +149,8 @@ class LayoutDecoder {
         size = m_bytes[pos];
         e.places = m_bytes[pos + 1];
         pos += 2;
+        // A decimal holds 2 * size - 1 digits, so it needs a byte and no more places than digits.
+        if (size == 0 || e.places > size * 2 - 1) return false;
         break;
       case TypeCode::kString:
       case TypeCode::kCstring:

@@ -58,6 +58,7 @@ class Model {
   std::map<int, MRec> recs;
   std::vector<std::unique_ptr<MOrder>> orders;  // most recently used first
   MOrder* cur = nullptr;
+  int reused = 0;  // orders given a new key because all 16 were taken
   std::optional<Key> pending;
   int cur_entry = 0;  // 0: none
   MRec buf;
@@ -189,6 +190,7 @@ class Model {
           chosen = it->get();
           break;
         }
+      ++reused;
     }
     chosen->key = *pending;
     chosen->sorted = false;
@@ -370,9 +372,11 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   Model m(collation.weight);
   std::mt19937 rng{static_cast<uint32_t>(GetParam())};
   // Keys {2} (one byte), {1}, {-1}, {3} and {4, 1, 3, -2} (17 bytes) may gain lookup
-  // indexes under the collation by character code.
-  const Key keys[] = {{1}, {-1}, {2}, {1, 2}, {2, -1}, {3}, {-3, 1}, {4}, {-4, 1}, {1, 4}, {2, -4, 3},
-                      {4, 1, 3, -2}};
+  // indexes under the collation by character code. More keys than the 16 orders a queue
+  // remembers, so the least recently used order is given a new key again and again.
+  const Key keys[] = {{1},    {-1},   {2},     {1, 2},  {2, -1},     {3},           {-3, 1},
+                      {4},    {-4, 1}, {1, 4}, {2, -4, 3}, {4, 1, 3, -2}, {-2},       {3, 1},
+                      {-1, 2}, {2, 3}, {4, -1}, {-3},   {1, -3, 2}, {-4, -2}};
   // Texts that differ only in case, or only after the first bytes.
   static const char* const kTexts[] = {"ab      ", "AB      ", "abcdeaxx", "abcdebxx", "ABCDEAXX", "b       "};
   auto pick = [&](unsigned n) { return unsigned(rng() % n); };
@@ -481,6 +485,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   // The runs were long enough for lookup indexes (under the case-blind collation only the
   // integer keys have them; a text key's index there would find "AB" no more for "ab").
   EXPECT_GT(indexed, 0);
+  EXPECT_GT(m.reused, 0);
   QueueDispose(q);
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/typed_value.h"
 #include "runtime/files/layout_builder.h"
 
 namespace tsl::core {
@@ -380,6 +382,64 @@ TEST(QueueIndex, OnlyHeavilyUsedByteEqualKeysInLongQueuesGainOne) {
     }
     QueueDispose(q);
   }
+}
+
+// Clearing walks every element of a dimensioned GROUP, nested ones included, and no byte
+// of an earlier record survives into the next one.
+TEST(QueueClearing, DimensionedGroupsAreClearedInEveryElement) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kLong, "A")
+      .BeginGroup("G", FieldSpec().Dimensions({3}))
+      .Add(TypeCode::kString, "S", FieldSpec().Size(4))
+      .Add(TypeCode::kLong, "L")
+      .BeginGroup("H", FieldSpec().Dimensions({2}))
+      .Add(TypeCode::kByte, "B")
+      .EndGroup()
+      .EndGroup()
+      .Add(TypeCode::kDecimal, "D", FieldSpec().Size(2).Places(1));
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(QueueBufferSize(q), 4u + 3 * 10 + 2);
+  uint8_t* buf = QueueBuffer(q);
+
+  // The record one fill gives, up to the decimal: each LONG, STRING and BYTE by itself.
+  auto expected = [](int fill) {
+    const int32_t longs = fill == 0 ? 0 : (fill & 0x80 ? INT32_MIN : INT32_MAX);
+    const uint8_t text = fill == 0 ? ' ' : (fill & 0x80 ? 0x00 : 0xFF);
+    const uint8_t byte = fill == 0 || (fill & 0x80) ? 0 : 0xFF;
+    std::vector<uint8_t> r(34);
+    std::memcpy(&r[0], &longs, 4);
+    for (int g = 0; g < 3; ++g) {
+      uint8_t* e = &r[size_t(4 + g * 10)];
+      std::memset(e, text, 4);
+      std::memcpy(e + 4, &longs, 4);
+      e[8] = e[9] = byte;
+    }
+    return r;
+  };
+  // DECIMAL(3,1) holds 0, 99.9 or -99.9.
+  auto decimal = [&] {
+    ValuePtr d(MakeValue(buf + 34, int(TypeCode::kDecimal), 2, 1, false));
+    return d->GetReal();
+  };
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 34), expected(0)) << "a new queue's buffer";
+  EXPECT_EQ(decimal(), 0.0);
+  for (int fill : {0, 1, 0x80, 0}) {
+    std::memset(buf, 0x5A, 36);
+    QueueClear(q, fill);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 34), expected(fill)) << "fill " << fill;
+    EXPECT_DOUBLE_EQ(decimal(), fill == 0 ? 0.0 : (fill & 0x80 ? -99.9 : 99.9)) << "fill " << fill;
+  }
+  // A record added after a clear carries none of the previous one's bytes.
+  std::memset(buf, 0x5A, 36);
+  QueueAdd(q);
+  QueueClear(q, 0);
+  QueueAdd(q);
+  QueueGet(q, 2);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 34), expected(0));
+  EXPECT_EQ(decimal(), 0.0);
+  QueueDispose(q);
 }
 
 TEST(QueueStorage, LargeBlankRecordsAreStoredSmallAndReadBackExactly) {

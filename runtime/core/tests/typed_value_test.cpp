@@ -130,12 +130,30 @@ TEST(TypedValue, LongClearsAndConversions) {
       {"2.9999999999", 3}, {"2.5", 2},  {"-2.5", -2}, {"-2.9999999999", -3},
       {"0.9999999999", 1}, {"-0.9999999999", -1},     {"7", 7},
       {"2147483647", 2147483647},       {"-2147483648", std::numeric_limits<int32_t>::min()},
+      // Next to the limits a fraction that would round out of range is truncated.
+      {"2147483647.4", 2147483647},     {"2147483647.9999", 2147483647},
+      {"-2147483648.4", std::numeric_limits<int32_t>::min()},
+      {"2147483648", std::numeric_limits<int32_t>::min()},
       {"1e20", std::numeric_limits<int32_t>::min()},    {"abc", 0},
   };
   for (const TextCase& c : texts) {
     PushText(c.text, uint32_t(std::strlen(c.text)));
     v->TakeText();
     EXPECT_EQ(x, c.value) << c.text;
+  }
+  uint32_t u = 0;
+  ValuePtr uv(MakeValue(&u, 7, 0, 0, false));
+  struct UnsignedCase {
+    const char* text;
+    uint32_t value;
+  } unsigned_texts[] = {
+      {"4294967295", 0xFFFFFFFFu}, {"4294967295.4", 0xFFFFFFFFu}, {"4294967294.9999999", 0xFFFFFFFFu},
+      {"0.4", 0}, {"4294967296", 0x80000000u}, {"-1", 0x80000000u},
+  };
+  for (const UnsignedCase& c : unsigned_texts) {
+    PushText(c.text, uint32_t(std::strlen(c.text)));
+    uv->TakeText();
+    EXPECT_EQ(u, c.value) << c.text;
   }
   struct RealCase {
     double real;

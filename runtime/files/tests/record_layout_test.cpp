@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "runtime/files/layout_builder.h"
@@ -221,6 +222,17 @@ TEST(RecordLayout, MalformedLayoutsDecodeToNothing) {
     Bytes layout = b->Build();
     EXPECT_EQ(EntryCount(DecodeLayout(layout.data())), 0);
   }
+  // Decimals of no bytes, or with more places than their 2 * size - 1 digits.
+  for (auto [type, size, places] : {std::tuple{TypeCode::kDecimal, 0, 0}, {TypeCode::kPdecimal, 0, 2},
+                                    {TypeCode::kDecimal, 2, 4}, {TypeCode::kPdecimal, 1, 2}}) {
+    LayoutBuilder b;
+    b.Add(type, "D", FieldSpec().Size(size).Places(places));
+    Bytes layout = b.Build();
+    EXPECT_EQ(EntryCount(DecodeLayout(layout.data())), 0) << size << "," << places;
+  }
+  LayoutBuilder widest;
+  widest.Add(TypeCode::kDecimal, "D", FieldSpec().Size(2).Places(3));
+  EXPECT_EQ(EntryCount(DecodeLayout(widest.Build().data())), 1);
   // A nested group that claims more entries than its parent holds.
   Bytes nested = ResizerLayout();
   const char kPos[] = "POS";

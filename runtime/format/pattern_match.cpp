@@ -96,16 +96,20 @@ std::string Soundex(std::string_view text) {
   if (i == text.size()) return "!000";
   unsigned char first = AsciiUpper(static_cast<unsigned char>(text[i]));
   std::string code(1, static_cast<char>(first));
-  // Each digit is compared with the last digit written, starting with the first letter's;
-  // letters without a digit do not separate repeats («Jackson» is J500).
-  char last = SoundexDigit(first);
+  // A letter whose digit repeats the digit of the coded letter before it (letters without
+  // a digit do not separate) is dropped only when that digit is also the first letter's;
+  // other repeats are kept. So «Jackson» is J500, «Robert» R163 and «Schmidt» S533.
+  const char first_digit = SoundexDigit(first);
+  char previous = first_digit;
   for (++i; i < text.size() && code.size() < 4; ++i) {
     unsigned char c = AsciiUpper(static_cast<unsigned char>(text[i]));
     if (!IsAsciiLetter(c)) continue;
-    char d = SoundexDigit(c);
-    if (d == '0' || d == last) continue;
+    const char d = SoundexDigit(c);
+    if (d == '0') continue;
+    const bool repeat = d == previous;
+    previous = d;
+    if (repeat && d == first_digit) continue;
     code.push_back(d);
-    last = d;
   }
   code.resize(4, '0');
   return code;

@@ -590,8 +590,11 @@ void FormatReal(const CompiledPicture& p, char* out, size_t out_length, double x
     if (IsDigitChar(*s) && count < 15) digits[count++] = *s;
   const int e10 = *s == 'e' ? std::atoi(s + 1) : 0;
   while (count > 1 && digits[count - 1] == '0') --count;
+  // Zero leaves no significant digit: the digit count is 0, so under a scientific picture
+  // a real zero shows the exponent of 0.0 («  0.000E-002» under @E12.2), one below the
+  // decimal zero, which brings its units digit along («  0.000E-001»).
   if (count == 1 && digits[0] == '0') {
-    FormatDigits(p, out, out_length, 1, "0", 1, false);
+    FormatDigits(p, out, out_length, 0, digits, 0, false);
     return;
   }
   FormatDigits(p, out, out_length, e10 + 1, digits, size_t(count), negative);

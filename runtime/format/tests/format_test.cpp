@@ -110,7 +110,10 @@ TEST_F(FormatTest, ScientificExamples) {
       // A mantissa that rounds up keeps its cells and moves the exponent.
       {"@E12.1", "9.99999", " 1.0000E+001"},
       {"@E12.0", "0.999999", " .10000E+001"},
-      {"@E12.2", "0", "  0.000E-001"},
+      // A real zero has no significant digit; a decimal zero (FormatTopDecimal) has its
+      // units digit and shows E-001.
+      {"@E12.2", "0", "  0.000E-002"},
+      {"@E12.2B", "0", "            "},
       {"@E9.0", "5", " .50E+001"},
   };
   RunTable(kCases, std::size(kCases));
@@ -200,6 +203,8 @@ TEST_F(FormatTest, PlainFunctions) {
   EXPECT_EQ(std::string(out, 10), "      0.01");
   FormatReal(p, out, sizeof out, -1234.565);
   EXPECT_EQ(std::string(out, 10), "  1,234.57");
+  FormatReal(p, out, sizeof out, -0.0);
+  EXPECT_EQ(std::string(out, 10), "      0.00");
   FormatDateTime(CompilePicture("@D2"), out, sizeof out, 72687);
   EXPECT_EQ(std::string(out, 10), " 1/01/2000");
   // A short output buffer receives only what fits.

@@ -19,6 +19,9 @@ std::optional<Description> Description::FromResource(std::span<const std::uint8_
   d.m_module.assign(reinterpret_cast<const char*>(resource.data()), name_length);
   d.m_buffer.assign(2 + rest, 0);
   std::memcpy(d.m_buffer.data() + 2, resource.data() + name_length + 1, rest);
+  // Bytes 0 and 1 are zero, so there is always a last terminator.
+  d.m_last_nul = static_cast<std::uint32_t>(d.m_buffer.size() - 1);
+  while (d.m_buffer[d.m_last_nul] != 0) --d.m_last_nul;
   return d;
 }
 
@@ -87,9 +90,19 @@ std::string_view Description::String(std::uint32_t offset) const {
 }
 
 bool Description::StringTerminated(std::uint32_t offset) const {
-  if (offset == 0) return true;
-  if (offset >= m_buffer.size()) return false;
-  return std::memchr(m_buffer.data() + offset, 0, m_buffer.size() - offset) != nullptr;
+  // A string is terminated when any NUL follows its start: checking takes no scan, so a
+  // walk that checks many references to one long string stays linear.
+  return offset <= m_last_nul;
+}
+
+bool Description::StringEquals(std::uint32_t offset, std::string_view text) const {
+  if (offset == 0) return text.empty();
+  // Reads at most text.size() + 1 bytes, however long the stored string is.
+  if (text.size() >= m_buffer.size() ||
+      !Contains(offset, static_cast<std::uint32_t>(text.size()) + 1))
+    return String(offset) == text;  // short of room: the rest of the buffer at most
+  const std::uint8_t* p = m_buffer.data() + offset;
+  return std::memcmp(p, text.data(), text.size()) == 0 && p[text.size()] == 0;
 }
 
 std::uint32_t Description::FirstChild(std::uint32_t record, std::uint32_t field_offset) const {
@@ -125,7 +138,7 @@ std::uint32_t Description::FindWindow(std::string_view label) const {
       MarkFaulty();
       continue;
     }
-    if (String(ULong(w + kWindowLabel)) == label) return w;
+    if (StringEquals(ULong(w + kWindowLabel), label)) return w;
   }
   return 0;
 }

@@ -47,8 +47,10 @@ class Description {
   // The NUL-terminated string at offset; offset 0 gives the empty string. A string that
   // reaches the end of the buffer without a terminator stops there.
   std::string_view String(std::uint32_t offset) const;
-  // Whether the string at offset has its terminator inside the buffer.
+  // Whether the string at offset has its terminator inside the buffer (constant time).
   bool StringTerminated(std::uint32_t offset) const;
+  // Whether the string at offset equals text; reads no further than text's length.
+  bool StringEquals(std::uint32_t offset, std::string_view text) const;
 
   // The first window record (offset 2 of the buffer).
   std::uint32_t FirstWindow() const { return ULong(2); }
@@ -73,6 +75,7 @@ class Description {
 
   std::string m_module;
   std::vector<std::uint8_t> m_buffer;
+  std::uint32_t m_last_nul = 0;  // offset of the buffer's last zero byte
   mutable bool m_faulty = false;
 };
 

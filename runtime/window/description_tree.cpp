@@ -36,7 +36,7 @@ class Decoder {
   }
   bool CheckList(std::uint32_t at, std::uint32_t first, bool strings);
   bool Field(std::uint32_t record, const FieldLayout& field);
-  bool Chain(std::uint32_t first, int depth, RecordNode::Chain& out);
+  bool Chain(const FieldLayout& field, std::uint32_t first, int depth, RecordNode::Chain& out);
 
   const Description& m_d;
   std::uint32_t m_budget;
@@ -75,8 +75,20 @@ bool Decoder::Field(std::uint32_t record, const FieldLayout& f) {
   }
 }
 
-bool Decoder::Chain(std::uint32_t first, int depth, RecordNode::Chain& out) {
+// A chain holds only the kinds its class allows (a menu bar field holds one MENUBAR, a
+// SHEET holds TABs, ...): the engine reads each record with the layout of the place it
+// sits in, so a record of another kind there would have its offsets read unchecked.
+// Kinds without a layout are skipped by the engine wherever they sit.
+bool Decoder::Chain(const FieldLayout& field, std::uint32_t first, int depth,
+                    RecordNode::Chain& out) {
   for (std::uint32_t r = first; r != 0; r = m_d.Next(r)) {
+    if (m_d.Contains(r, 1)) {
+      const std::uint8_t kind = m_d.Byte(r);
+      const RecordLayout* layout = LayoutOfKind(kind);
+      if (layout && !ChainAccepts(field.chain, static_cast<Kind>(kind)))
+        return Fail(r, std::string("wrong kind in the ") + field.name + " chain: " +
+                           layout->type_name);
+    }
     out.records.emplace_back();
     if (!Record(r, depth, out.records.back())) return false;
   }
@@ -100,7 +112,7 @@ bool Decoder::Record(std::uint32_t offset, int depth, RecordNode& out) {
     if (!Field(offset, f)) return false;
     if (f.type != FieldType::kChain) continue;
     out.chains.push_back({&f, {}});
-    if (!Chain(m_d.ULong(offset + f.offset), depth + 1, out.chains.back())) return false;
+    if (!Chain(f, m_d.ULong(offset + f.offset), depth + 1, out.chains.back())) return false;
   }
   return true;
 }
@@ -116,8 +128,11 @@ void Count(const RecordNode& node, std::map<std::string, int>& counts) {
 void CollectUses(const Description& d, const RecordNode& node, std::vector<UseEntry>& out) {
   if (node.layout && node.layout->record_class != RecordClass::kWindow) {
     const std::string name(d.String(d.ULong(node.offset + kControlUseNameOffset)));
-    if (const FieldLayout* use = FieldNamed(*node.layout, "use")) {
-      if (const std::uint32_t desc = d.ULong(node.offset + use->offset))
+    // In field order: the control's own variable, then its MARK variable.
+    for (const char* field : {"use", "mark"}) {
+      const FieldLayout* f = FieldNamed(*node.layout, field);
+      if (!f) continue;
+      if (const std::uint32_t desc = d.ULong(node.offset + f->offset))
         out.push_back({node.offset, desc, name});
     }
     if (const FieldLayout* from = FieldNamed(*node.layout, "from")) {

@@ -47,8 +47,9 @@ struct UseEntry {
   std::uint32_t descriptor;  // offset of the use descriptor the entry binds with
   std::string use_name;      // the record's use name
 };
-// Entries a single record consumes: one for a non-zero use descriptor, and one for a
-// choice-source (FROM) descriptor of a bound form (types 22, 25, 26).
+// Entries a single record consumes, in this order: one for a non-zero use descriptor, one
+// for a non-zero MARK descriptor (LIST, DROPLIST, COMBO), and one for a choice-source (FROM)
+// descriptor of a bound form (types 22, 25, 26).
 int UseEntriesOfRecord(const Description& description, std::uint32_t record);
 // Every entry of a decoded window in creation order: the menu bar chain (built with the
 // native window), then the client chain, then the toolbar chain, each depth first.

@@ -205,15 +205,18 @@ constexpr FieldLayout kCheckFields[] = {
     {"layout", 97, FT::kU8},
 };
 
+// LIST, DROPLIST and COMBO: `mark` is a second descriptor bound to the next use variable;
+// the VCR buttons act on the control named at 92 or numbered at 96; `grid` is the grid
+// colour (-1 none).
 #define TSL_LIST_FIELDS                                                           \
   TSL_CONTROL_HEADER(FS::kControlAttributes), {"use", 21, FT::kUse},              \
       {"format", 25, FT::kString}, {"at", 29, FT::kPosition}, TSL_MSG_BLOCK(45),  \
       {"font", 65, FT::kFont}, {"cursor", 69, FT::kString},                       \
-      {"colors", 73, FT::kColours}, {"drop", 77, FT::kU8}, {"extra", 78, FT::kUse}, \
-      {"from", 84, FT::kUse}, {"offset", 88, FT::kI32},                           \
-      {"aux_text", 92, FT::kString}, {"aux_value", 96, FT::kI32},                 \
-      {"aux_flags", 100, FT::kU8}, {"dropid2", 101, FT::kStringList},             \
-      {"aux_index", 105, FT::kI32}, {"layout", 109, FT::kU8}
+      {"colors", 73, FT::kColours}, {"drop", 77, FT::kU8}, {"mark", 78, FT::kUse}, \
+      {"dropwidth", 82, FT::kU16}, {"from", 84, FT::kUse}, {"offset", 88, FT::kI32}, \
+      {"vcrtarget", 92, FT::kString}, {"vcrfeq", 96, FT::kI32},                   \
+      {"flags", 100, FT::kU8, FS::kListFlags}, {"dropid2", 101, FT::kStringList}, \
+      {"grid", 105, FT::kI32}, {"layout", 109, FT::kU8}
 
 constexpr FieldLayout kListFields[] = {TSL_LIST_FIELDS, {"extend", 110, FT::kString}};
 // A COMBO keeps its entry picture where a LIST keeps its extend text.
@@ -364,6 +367,7 @@ constexpr FlagName kSheetFlagNames[] = {
     {"spread", 0x10, 0x10},
 };
 constexpr FlagName kTabFlagNames[] = {{"req", 0x02, 0x02}};
+constexpr FlagName kListFlagNames[] = {{"vcr", 0x02, 0x02}};
 
 struct UseTypeEntry {
   std::uint8_t code;
@@ -432,6 +436,7 @@ std::span<const FlagName> FlagNames(FlagSet set) {
     case FS::kButtonFlags: return kButtonFlagNames;
     case FS::kSheetFlags: return kSheetFlagNames;
     case FS::kTabFlags: return kTabFlagNames;
+    case FS::kListFlags: return kListFlagNames;
   }
   return {};
 }

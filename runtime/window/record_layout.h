@@ -122,6 +122,7 @@ enum class FlagSet : std::uint8_t {
   kButtonFlags,
   kSheetFlags,
   kTabFlags,
+  kListFlags,
 };
 
 // What a child chain may hold.

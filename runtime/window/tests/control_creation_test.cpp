@@ -111,6 +111,26 @@ TEST_F(Creation, DepthFirstWithUseVariablesKeptAlignedPastSkippedRecords) {
   EXPECT_EQ(LastWindowError().number, 0);
 }
 
+TEST_F(Creation, AListsMarkEntryIsPassedOverWhenItsRoutineTakesOnlyItsOwn) {
+  RegisterControlKind(14, MakeBound);  // binds `use` only, as a list without MARK support
+  const std::uint32_t w = b.Window("W");
+  const std::uint32_t s4 = b.UseDescriptor(6, 4);
+  const std::uint32_t queue = b.UseDescriptor(kUseTypeQueue, 0);
+  const std::uint32_t list = Add(14, 114, 1, w + kWindowFirstControl, s4);
+  b.Put32(list + 78, queue);  // MARK
+  Add(8, 84, 2, list + 1, s4);
+  const auto d = Description::FromResource(b.Resource("M"));
+  int vars[3] = {};
+  UseVariableList uses({&vars[0], &vars[1], &vars[2]});
+  Owner owner(&uses);
+  EXPECT_EQ(CreateControlsFromChain(&owner, *d, d->FirstChild(w, kWindowFirstControl)), 2);
+  RegisterControlKind(14, nullptr);
+  ASSERT_EQ(owner.made.size(), 2u);
+  EXPECT_EQ(owner.made[0]->address, &vars[0]);
+  EXPECT_EQ(owner.made[1]->address, &vars[2]);  // vars[1] belongs to the list's MARK
+  EXPECT_EQ(LastWindowError().number, 0);
+}
+
 TEST_F(Creation, ExhaustedListCreatesUnboundAndReportsWslDial) {
   const std::uint32_t w = b.Window("W");
   const std::uint32_t s = b.UseDescriptor(18, 10);

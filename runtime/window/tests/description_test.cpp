@@ -142,6 +142,35 @@ const Corruption kCorruptions[] = {
      "block outside the buffer"},
     {"child into the buffer header", [](Sample& s) { s.b.Put32(s.window + kWindowFirstControl, 2); },
      "record outside the buffer"},
+    // The engine would read MENUBAR offsets from a STRING record.
+    {"menu bar field holding a STRING",
+     [](Sample& s) { s.b.Put32(s.window + kWindowMenuBar, s.second); },
+     "wrong kind in the menubar chain: STRING"},
+    {"toolbar field holding a MENUBAR",
+     [](Sample& s) { s.b.Put32(s.window + kWindowToolbar, s.b.Record(22, 73)); },
+     "wrong kind in the toolbar chain: MENUBAR"},
+    {"client chain holding an ITEM",
+     [](Sample& s) { s.b.Put32(s.second + 1, s.b.Record(20, 89)); },
+     "wrong kind in the controls chain: ITEM"},
+    {"client chain holding a window",
+     [](Sample& s) { s.b.Put32(s.second + 1, s.b.Window("Inner")); },
+     "wrong kind in the controls chain: WINDOW"},
+    {"SHEET whose tab chain holds an ENTRY",
+     [](Sample& s) {
+       const std::uint32_t sheet = s.b.Record(37, 97);
+       s.b.Put32(s.second + 1, sheet);
+       s.b.Put32(sheet + 77, s.b.Record(8, 84));
+     },
+     "wrong kind in the tabs chain: ENTRY"},
+    {"MENU holding a BUTTON",
+     [](Sample& s) {
+       const std::uint32_t bar = s.b.Record(22, 73);
+       const std::uint32_t menu = s.b.Record(19, 93);
+       s.b.Put32(s.window + kWindowMenuBar, bar);
+       s.b.Put32(bar + 21, menu);
+       s.b.Put32(menu + 89, s.b.Record(9, 96));
+     },
+     "wrong kind in the items chain: BUTTON"},
 };
 
 TEST(DescriptionTree, CorruptDescriptionsAreReportedNotFollowed) {
@@ -216,6 +245,65 @@ TEST(DescriptionTree, UseEntriesCountOwnAndBoundSourceDescriptors) {
   EXPECT_EQ(UseEntriesOf(*d, r.root).size(), 3u);
   EXPECT_EQ(UseEntriesOfRecord(*d, list), 1);
   EXPECT_EQ(UseEntriesOfRecord(*d, list2), 1);
+}
+
+TEST(DescriptionTree, AListsMarkDescriptorTakesTheEntryAfterItsOwn) {
+  BufferBuilder b;
+  const std::uint32_t w = b.Window("W");
+  const std::uint32_t name_l = b.String("?L");
+  const std::uint32_t name_e = b.String("?E");
+  const std::uint32_t long4 = b.UseDescriptor(6, 4);
+  const std::uint32_t queue = b.UseDescriptor(kUseTypeQueue, 0);
+  const std::uint32_t list = b.Record(14, 114);
+  const std::uint32_t entry = b.Record(8, 84);
+  b.Put32(list + kControlUseNameOffset, name_l);
+  b.Put32(list + 21, long4);
+  b.Put32(list + 78, queue);  // MARK
+  b.Put32(list + 84, queue);  // FROM a queue
+  b.Put32(entry + kControlUseNameOffset, name_e);
+  b.Put32(entry + 21, long4);
+  b.Put32(w + kWindowFirstControl, list);
+  b.Put32(list + 1, entry);
+  const auto d = Description::FromResource(b.Resource("M"));
+  const DecodeResult r = DecodeWindow(*d, w);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(UseEntriesOfRecord(*d, list), 3);
+  const std::vector<UseEntry> uses = UseEntriesOf(*d, r.root);
+  ASSERT_EQ(uses.size(), 4u);
+  const std::uint32_t descriptors[] = {long4, queue, queue, long4};
+  const char* names[] = {"?L", "?L", "?L", "?E"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(uses[i].descriptor, descriptors[i]) << i;
+    EXPECT_EQ(uses[i].use_name, names[i]) << i;
+  }
+  // A mark alone still takes one entry.
+  b.Put32(list + 21, 0);
+  b.Put32(list + 84, 0);
+  const auto d2 = Description::FromResource(b.Resource("M"));
+  EXPECT_EQ(UseEntriesOfRecord(*d2, list), 1);
+}
+
+TEST(DescriptionBuffer, ManyReferencesToOneLongStringStayCheap) {
+  // 20,000 STRING records whose text is one 1 MiB string: checking each reference must
+  // not scan the string again (that would be 20 GB of scanning).
+  BufferBuilder b;
+  const std::uint32_t w = b.Window("W");
+  const std::uint32_t text = b.String(std::string(1u << 20, 'x'));
+  std::uint32_t link = w + kWindowFirstControl;
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint32_t r = b.Record(2, 64);
+    b.Put32(r + 41, text);
+    b.Put32(link, r);
+    link = r + 1;
+  }
+  const auto d = Description::FromResource(b.Resource("M"));
+  const DecodeResult r = DecodeWindow(*d, w);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(CountControls(r.root).at("STRING"), 20000);
+  EXPECT_TRUE(d->StringTerminated(text));
+  EXPECT_TRUE(d->StringEquals(text + (1u << 20) - 2, "xx"));
+  EXPECT_FALSE(d->StringEquals(text, "xx"));
+  EXPECT_EQ(d->FindWindow(std::string(1u << 20, 'x')), 0u);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ window "L" {
   region { colors none none; dropid2 "z"; bevel 1 -1 0x5A5A; key 0x201; alert 129 }
   line { width -50; at 1 2 -50 0 }
   button { text "B"; raw 77 f64 0.1; raw 91 u8 9; delay 30; repeat 7; flags req }
-  combo ?C { use cstring 20; picture "@s20"; aux_index -1; aux_value 7; aux_flags 3; aux_text "t"; extra group 4 }
+  combo ?C { use cstring 20; picture "@s20"; grid -1; vcrfeq 7; flags vcr 1; vcrtarget "t"; mark group 4; dropwidth 90 }
   text ?T { use string 500; flags single upr; flags2 rtf; attr hscroll vscroll decimal }
   option ?O { use string 1; text "&Quick"
     radio { text "On"; value "1" }

@@ -23,6 +23,7 @@ thread_local bool t_holds_lock = false;
 std::unique_ptr<Description> g_current;
 std::atomic<ModuleId> g_module{0};
 std::atomic<ResourceSource*> g_source{nullptr};
+std::atomic<ModuleId> g_app_instance{0};  // 0: none registered
 
 void TakeLock() {
   while (g_lock.exchange(-1, std::memory_order_acquire) < 0)
@@ -96,6 +97,13 @@ ResourceSource& CurrentResourceSource() {
   return s ? *s : PlatformResourceSource();
 }
 
+void SetAppResourceInstance(ModuleId module) { g_app_instance.store(module); }
+
+std::optional<ModuleId> AppResourceInstance() {
+  if (const ModuleId m = g_app_instance.load()) return m;
+  return CurrentResourceSource().ResourceInstance();
+}
+
 std::uint32_t LoadWindowDescription(std::string_view module, std::string_view label) {
   if (t_holds_lock) {
     // The lock is not recursive: waiting here would never end.
@@ -105,7 +113,7 @@ std::uint32_t LoadWindowDescription(std::string_view module, std::string_view la
   ResourceSource& source = CurrentResourceSource();
   const std::string name = ResourceNameOfModule(module);
   std::vector<ModuleId> order;
-  const std::optional<ModuleId> instance = source.ResourceInstance();
+  const std::optional<ModuleId> instance = AppResourceInstance();
   if (instance) order.push_back(*instance);
   for (ModuleId m : source.LoadedModules())
     if (!instance || m != *instance) order.push_back(m);

@@ -19,7 +19,7 @@ using ModuleId = std::uintptr_t;
 class ResourceSource {
  public:
   virtual ~ResourceSource() = default;
-  // The module registered as the application's resource instance, if any.
+  // The resource instance used when the program has registered none, if any.
   virtual std::optional<ModuleId> ResourceInstance() = 0;
   // The loaded modules of the process, in list order.
   virtual std::vector<ModuleId> LoadedModules() = 0;
@@ -34,6 +34,15 @@ class ResourceSource {
 void SetResourceSource(ResourceSource* source);
 ResourceSource& CurrentResourceSource();
 ResourceSource& PlatformResourceSource();
+
+// The module registered as the application's resource instance (the SYSTEM property
+// AppInstance): every lookup tries it first. 0 removes the registration, and the source's
+// own default applies again (the executable on Windows). Any thread; takes effect with the
+// next lookup.
+void SetAppResourceInstance(ModuleId module);
+// The module lookups try first: the registered one, else the current source's default;
+// nullopt when there is neither.
+std::optional<ModuleId> AppResourceInstance();
 
 // Looks up the window `label` of `module`: tries the resource instance, then every loaded
 // module, taking the description lock for each candidate. On success returns the offset of

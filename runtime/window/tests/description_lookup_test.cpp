@@ -83,6 +83,32 @@ TEST_F(Lookup, TriesTheResourceInstanceFirstThenTheOthersOnce) {
   EXPECT_EQ(DescriptionModule(), 3u);
 }
 
+TEST_F(Lookup, ARegisteredAppInstanceComesBeforeTheSourcesDefault) {
+  m_source.AddModule(1);
+  m_source.AddModule(2);
+  m_source.SetResourceInstance(1);
+  for (ModuleId m : {1, 2, 7})
+    m_source.AddResource(m, "NBPOPUP_RSC", OneWindow("NBPOPUP", "P11$W"));
+  struct Forget {
+    ~Forget() { SetAppResourceInstance(0); }
+  } forget;
+  // Module 7 is not in the loaded list; registered, it is tried all the same, and first.
+  SetAppResourceInstance(7);
+  EXPECT_EQ(AppResourceInstance(), std::optional<ModuleId>(7));
+  ASSERT_NE(LoadWindowDescription("NBPOPUP", "P11$W"), 0u);
+  EXPECT_EQ(DescriptionModule(), 7u);
+  ReleaseWindowDescription();
+  SetAppResourceInstance(2);
+  ASSERT_NE(LoadWindowDescription("NBPOPUP", "P11$W"), 0u);
+  EXPECT_EQ(DescriptionModule(), 2u);
+  ReleaseWindowDescription();
+  // Removing the registration restores the source's own resource instance.
+  SetAppResourceInstance(0);
+  EXPECT_EQ(AppResourceInstance(), std::optional<ModuleId>(1));
+  ASSERT_NE(LoadWindowDescription("NBPOPUP", "P11$W"), 0u);
+  EXPECT_EQ(DescriptionModule(), 1u);
+}
+
 TEST_F(Lookup, NoMatchReportsWslDialAndLeavesTheLockFree) {
   m_source.AddModule(1);
   m_source.AddResource(1, "NBUTIL_RSC", OneWindow("NBUTIL", "P91$SCREEN"));

@@ -11,7 +11,8 @@ namespace {
 class ModuleResourceSource final : public ResourceSource {
  public:
   std::optional<ModuleId> ResourceInstance() override {
-    // The executable's own module serves as the application's resource instance.
+    // Until the program registers another, the executable's own module serves as the
+    // application's resource instance.
     return reinterpret_cast<ModuleId>(GetModuleHandleA(nullptr));
   }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tsl::wdc {
 namespace {
@@ -96,10 +97,12 @@ class Compiler {
  private:
   // --- diagnostics
   void Error(Loc loc, std::string message) {
-    if (m_result.diagnostics.size() < static_cast<std::size_t>(kMaxDiagnostics))
+    if (m_result.diagnostics.size() < static_cast<std::size_t>(kMaxDiagnostics)) {
       m_result.diagnostics.push_back({loc.line, loc.column, std::move(message)});
-    else
+    } else if (!m_too_many) {
       m_too_many = true;
+      m_first_unlisted = loc;
+    }
   }
   bool Failed() const { return !m_result.diagnostics.empty(); }
 
@@ -109,7 +112,7 @@ class Compiler {
   void ParseFile();
   void ParseBody(Node* node, int depth, Loc opened);
   void SkipBody(Loc opened);
-  bool StartRecord(const std::vector<Token>& stmt, Node& node, bool top_level);
+  bool StartRecord(const std::vector<Token>& stmt, Node& node, bool top_level, Loc brace);
   void ParseField(Node& node, const std::vector<Token>& stmt);
   void ParseRaw(Node& node, const std::vector<Token>& stmt);
   bool EncodeField(Field& f, const std::vector<Token>& args, Loc keyword_loc);
@@ -119,7 +122,7 @@ class Compiler {
   bool Colour(const Token& t, std::int64_t& out);
   void AddChild(Node& parent, Node child, Loc loc);
   void CheckWindow(const Node& window);
-  void CollectEquates(const Node& node, std::map<std::int32_t, Loc>& seen);
+  void CollectEquates(const Node& node, bool in_toolbar, std::map<std::int32_t, Loc>& seen);
 
   // --- emission
   void Emit();
@@ -134,6 +137,7 @@ class Compiler {
   std::size_t m_source_size;
   CompileResult m_result;
   bool m_too_many = false;
+  Loc m_first_unlisted;  // where the first error past the limit was found
   bool m_have_module = false;
   std::size_t m_records = 0;
   std::vector<Node> m_windows;
@@ -178,7 +182,7 @@ void Compiler::ParseFile() {
     }
     if (end == End::kOpen) {
       Node node;
-      if (StartRecord(stmt, node, true)) {
+      if (StartRecord(stmt, node, true, LocOf(terminator))) {
         ParseBody(&node, 0, LocOf(terminator));
         CheckWindow(node);
         m_windows.push_back(std::move(node));
@@ -228,7 +232,7 @@ void Compiler::ParseBody(Node* node, int depth, Loc opened) {
         continue;
       }
       Node child;
-      if (node && StartRecord(stmt, child, false)) {
+      if (node && StartRecord(stmt, child, false, LocOf(terminator))) {
         ParseBody(&child, depth + 1, LocOf(terminator));
         AddChild(*node, std::move(child), LocOf(stmt[0]));
       } else {
@@ -255,9 +259,10 @@ void Compiler::SkipBody(Loc opened) {
   }
 }
 
-bool Compiler::StartRecord(const std::vector<Token>& stmt, Node& node, bool top_level) {
+bool Compiler::StartRecord(const std::vector<Token>& stmt, Node& node, bool top_level,
+                           Loc brace) {
   if (stmt.empty() || stmt[0].kind != TokenKind::kWord) {
-    Error(stmt.empty() ? Loc{} : LocOf(stmt[0]), "expected a record kind before '{'");
+    Error(stmt.empty() ? brace : LocOf(stmt[0]), "expected a record kind before '{'");
     return false;
   }
   const RecordLayout* layout = window::LayoutOfKeyword(stmt[0].text);
@@ -666,25 +671,44 @@ void Compiler::ParseRaw(Node& node, const std::vector<Token>& stmt) {
   node.raws.push_back(std::move(raw));
 }
 
-void Compiler::CollectEquates(const Node& node, std::map<std::int32_t, Loc>& seen) {
+// Field equates are unique in a window. Controls take positive numbers; menus, items, the
+// menu bar and the toolbar negative ones, so that the two never meet. Controls on a toolbar
+// may take either sign (a toolbar button often stands for a menu command and is numbered
+// like one). 0 leaves the number unassigned.
+void Compiler::CollectEquates(const Node& node, bool in_toolbar,
+                              std::map<std::int32_t, Loc>& seen) {
   for (const auto& [field, records] : node.chains) {
     for (const Node& child : records) {
+      const Kind kind = child.layout->kind;
+      const bool negative = child.layout->record_class == RecordClass::kMenu ||
+                            kind == Kind::kToolbar;
       for (const Field& f : child.fields) {
         if (std::strcmp(f.layout->name, "feq") != 0 || f.scalar == 0) continue;
         const std::int32_t feq = static_cast<std::int32_t>(static_cast<std::uint32_t>(f.scalar));
+        if (negative && feq > 0) {
+          Error(f.loc, std::string("'") + child.layout->keyword +
+                           "' records take negative field equates");
+          continue;
+        }
+        if (!negative && !in_toolbar && feq < 0) {
+          Error(f.loc, std::string("'") + child.layout->keyword +
+                           "' records take positive field equates (negative ones are for menus "
+                           "and toolbars)");
+          continue;
+        }
         auto [it, fresh] = seen.emplace(feq, f.loc);
         if (!fresh)
           Error(f.loc, "field equate " + std::to_string(feq) + " is already used (line " +
                            std::to_string(it->second.line) + ")");
       }
-      CollectEquates(child, seen);
+      CollectEquates(child, in_toolbar || kind == Kind::kToolbar, seen);
     }
   }
 }
 
 void Compiler::CheckWindow(const Node& window) {
   std::map<std::int32_t, Loc> seen;
-  CollectEquates(window, seen);
+  CollectEquates(window, false, seen);
   for (const Node& other : m_windows) {
     const Field* a = nullptr;
     const Field* b = nullptr;
@@ -857,7 +881,10 @@ CompileResult Compiler::Run() {
   ParseFile();
   if (!m_have_module && !Failed()) Error({1, 1}, "the source names no module: module \"NAME\"");
   if (m_windows.empty() && !Failed()) Error({1, 1}, "the source declares no window");
-  if (m_too_many) Error({0, 0}, "too many errors; stopped listing them");
+  // Past the limit: one last line at the first error left out.
+  if (m_too_many)
+    m_result.diagnostics.push_back(
+        {m_first_unlisted.line, m_first_unlisted.column, "too many errors; stopped listing them"});
   if (Failed()) return std::move(m_result);
   Emit();
   if (Failed()) {
@@ -888,11 +915,16 @@ CompileResult Compiler::Run() {
   return std::move(m_result);
 }
 
+// A C++ identifier for a label or module name: other characters become one '_', with none
+// leading (names beginning with '_' and a capital, or holding "__", are reserved in C++).
 std::string Identifier(std::string_view text) {
   std::string id;
-  for (char c : text)
-    id.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_');
-  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id.insert(id.begin(), '_');
+  for (char c : text) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (keep) id.push_back(c);
+    else if (!id.empty() && id.back() != '_') id.push_back('_');
+  }
+  if (id.empty() || (id[0] >= '0' && id[0] <= '9')) id.insert(0, "W");
   return id;
 }
 
@@ -907,6 +939,9 @@ std::string FormatDiagnostic(std::string_view file, const Diagnostic& d) {
 
 std::string UsesHeader(const CompileResult& result, std::string_view source_name) {
   std::string out;
+  // The file name only: the header is the same whichever directory it was built in.
+  const std::size_t slash = source_name.find_last_of("/\\");
+  if (slash != std::string_view::npos) source_name.remove_prefix(slash + 1);
   out += "// Generated by wdc from " + std::string(source_name) + "; do not edit.\n";
   out += "// The use variables of each window, in the order its controls take them.\n";
   out += "#pragma once\n\n#include <array>\n\n";
@@ -914,8 +949,12 @@ std::string UsesHeader(const CompileResult& result, std::string_view source_name
   ns.resize(ns.size() - 4);  // without "_RSC"
   out += "namespace tsl::windows::" + Identifier(ns) + " {\n\n";
   out += "inline constexpr const char kModule[] = " + QuoteString(result.module) + ";\n\n";
+  std::set<std::string> taken;
   for (const WindowUses& w : result.uses) {
-    out += "struct " + Identifier(w.label) + " {\n";
+    // Labels are unique but may map to one identifier ("$W" and "W"): number the later ones.
+    std::string id = Identifier(w.label);
+    for (int n = 2; !taken.insert(id).second; ++n) id = Identifier(w.label) + "_" + std::to_string(n);
+    out += "struct " + id + " {\n";
     out += "  static constexpr const char kLabel[] = " + QuoteString(w.label) + ";\n";
     out += "  static constexpr int kUseCount = " + std::to_string(w.use_names.size()) + ";\n";
     out += "  static constexpr std::array<const char*, " + std::to_string(w.use_names.size()) +

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace tsl::wdc {
 namespace {
@@ -192,6 +193,12 @@ bool LoadDumpInputs(std::span<const std::uint8_t> file, std::vector<DumpInput>& 
 
 bool Dump(const std::vector<DumpInput>& inputs, DumpMode mode, bool tree, std::string& out,
           std::string& error) {
+  if (mode == DumpMode::kSource && inputs.size() > 1) {
+    error = std::to_string(inputs.size()) +
+            " descriptions: the compiler takes one module per file, so their sources are "
+            "written to a directory (--out-dir DIR)";
+    return false;
+  }
   bool first_window = true;
   if (mode == DumpMode::kJson) out += "[";
   for (const DumpInput& input : inputs) {
@@ -246,6 +253,32 @@ bool Dump(const std::vector<DumpInput>& inputs, DumpMode mode, bool tree, std::s
     }
   }
   if (mode == DumpMode::kJson) out += first_window ? "]\n" : "\n]\n";
+  return true;
+}
+
+bool DumpSources(const std::vector<DumpInput>& inputs, std::vector<SourceFile>& out,
+                 std::string& error) {
+  std::set<std::string> taken;
+  for (const DumpInput& input : inputs) {
+    SourceFile file;
+    if (!Dump({input}, DumpMode::kSource, false, file.text, error)) return false;
+    // Resource names come from the file read: only letters, digits, '_', '-' and '$'
+    // reach the file name, so it cannot name another directory.
+    std::string_view base = input.resource;
+    if (base.size() >= 4 && base.substr(base.size() - 4) == "_RSC") base.remove_suffix(4);
+    std::string name;
+    for (char c : base) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c == '-' || c == '$';
+      if (c >= 'A' && c <= 'Z') name.push_back(static_cast<char>(c - 'A' + 'a'));
+      else name.push_back(plain ? c : '_');
+    }
+    if (name.empty()) name = "resource";
+    std::string unique = name;
+    for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "-" + std::to_string(n);
+    file.file_name = unique + ".wd";
+    out.push_back(std::move(file));
+  }
   return true;
 }
 

@@ -24,8 +24,20 @@ enum class DumpMode { kText, kJson, kSource };
 
 // JSON: an array with one object per window (resource, module, label, caption, width,
 // height, timer, controls; with `tree` also every record and its decoded fields).
-// Text: one block per window; with `tree` every record. Source: the source format.
+// Text: one block per window; with `tree` every record. Source: the source format of a
+// single resource, which compiles to the same bytes (several resources are refused: the
+// compiler takes one module per file, see DumpSources).
 bool Dump(const std::vector<DumpInput>& inputs, DumpMode mode, bool tree, std::string& out,
           std::string& error);
+
+// The source of each resource and the file name it is written under: the resource name
+// without "_RSC", in lower case, with ".wd" ("NBUTIL_RSC" -> "nbutil.wd"). Names that are
+// not plain file names are made so, and repeated names are numbered.
+struct SourceFile {
+  std::string file_name;
+  std::string text;
+};
+bool DumpSources(const std::vector<DumpInput>& inputs, std::vector<SourceFile>& out,
+                 std::string& error);
 
 }  // namespace tsl::wdc

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace tsl::wdc {
 namespace {
 
@@ -84,6 +86,42 @@ TEST(Dump, TextAndSourceForms) {
   std::string tree;
   ASSERT_TRUE(Dump(inputs, DumpMode::kText, true, tree, error));
   EXPECT_NE(tree.find("    WINDOW @"), std::string::npos) << tree;
+}
+
+TEST(Dump, SourcesOfSeveralDescriptionsGoOneFileEachAndRecompile) {
+  const std::vector<DumpInput> inputs = ProgramInputs();
+  std::string out, error;
+  EXPECT_FALSE(Dump(inputs, DumpMode::kSource, false, out, error));
+  EXPECT_NE(error.find("--out-dir"), std::string::npos) << error;
+  std::vector<SourceFile> files;
+  ASSERT_TRUE(DumpSources(inputs, files, error)) << error;
+  ASSERT_EQ(files.size(), inputs.size());
+  std::set<std::string> names;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].file_name);
+    names.insert(files[i].file_name);
+    const CompileResult again = Compile(files[i].text);
+    ASSERT_TRUE(again.ok) << (again.diagnostics.empty() ? "" : again.diagnostics[0].message);
+    EXPECT_EQ(again.resource, inputs[i].bytes);
+  }
+  // Named like the program's own sources.
+  std::set<std::string> expected;
+  for (const auto& [name, text] : testing::ProgramWindowSources()) expected.insert(name);
+  EXPECT_EQ(names, expected);
+}
+
+TEST(Dump, SourceFileNamesStayInsideTheDirectory) {
+  const std::vector<std::uint8_t> bytes = Compile(testing::ProgramWindowSources().begin()->second).resource;
+  const std::vector<DumpInput> inputs = {
+      {"../../ETC/PASSWD_RSC", bytes}, {"C:\\X_RSC", bytes}, {"C:/X_RSC", bytes}, {"_RSC", bytes}};
+  std::vector<SourceFile> files;
+  std::string error;
+  ASSERT_TRUE(DumpSources(inputs, files, error)) << error;
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0].file_name, "______etc_passwd.wd");
+  EXPECT_EQ(files[1].file_name, "c__x.wd");
+  EXPECT_EQ(files[2].file_name, "c__x-2.wd");
+  EXPECT_EQ(files[3].file_name, "resource.wd");
 }
 
 TEST(Dump, InputsThatAreNotDescriptionsAreRefused) {

@@ -6,6 +6,7 @@
 #include "runtime/core/module_table.h"
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/windows_api.h"
+#include "runtime/format/startup.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ struct ProgramThreadData {
 };
 ProgramThreadData g_thread_data = {{tsl::core::kUnregisteredSlot, &g_program_module}, 0, 0, 0};
 
+// The program module's initialisation table. The formatting layer starts first: the
+// locale settings reach the core and the random generator is seeded before any program
+// procedure runs.
+const tsl::core::InitRecord kProgramInitTable[] = {tsl::format::kFormatStartRecord};
+
 ModuleDescriptor g_program_module = {
     .next_module = nullptr,
-    .init_table_begin = nullptr,
-    .init_table_end = nullptr,
+    .init_table_begin = kProgramInitTable,
+    .init_table_end = kProgramInitTable + 1,
     .instance = nullptr,
     .tls_begin = &g_thread_data.header,
     .tls_init_end = &g_thread_data + 1,

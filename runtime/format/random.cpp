@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "runtime/format/calendar.h"
+
 namespace tsl::format {
 namespace {
 
@@ -82,6 +84,13 @@ std::uint32_t RandomTableEntry(int i) {
 std::uint32_t RandomSeedFor(std::int32_t day_serial, int hours, int minutes, int seconds) {
   return static_cast<std::uint32_t>(day_serial) * 86400u + static_cast<std::uint32_t>(hours) * 3600u +
          static_cast<std::uint32_t>(minutes) * 60u + static_cast<std::uint32_t>(seconds);
+}
+
+void SeedRandomFromClock() {
+  const std::int32_t today = Today();
+  TimeOfDay now;
+  TimeParts(Clock(), &now);  // zeros at midnight, when the clock reads 0
+  SeedRandom(RandomSeedFor(today, now.hours, now.minutes, now.seconds));
 }
 
 }  // namespace tsl::format

@@ -19,6 +19,10 @@ std::int32_t Random(std::int32_t low, std::int32_t high);
 // The generator's state, for tests: the table entry at index i (0 to 54).
 std::uint32_t RandomTableEntry(int i);
 
+// Seeds the generator with RandomSeedFor the local date and time (StartFormatting does
+// this once per process).
+void SeedRandomFromClock();
+
 // The seed the start-up uses: seconds of the local date and time counted from the
 // runtime's day epoch. Days are a date serial number.
 std::uint32_t RandomSeedFor(std::int32_t day_serial, int hours, int minutes, int seconds);

@@ -95,6 +95,13 @@ void SetCurrentDateForTesting(int32_t year, int32_t month, int32_t day) {
   g_current_pinned = true;
 }
 
+bool FixCurrentDate(int32_t serial) {
+  DateParts parts;
+  if (PartsFromDate(serial, &parts) != 0) return false;
+  SetCurrentDateForTesting(parts.year, parts.month, parts.day);
+  return true;
+}
+
 int32_t WindowYear(int32_t year, int32_t window) {
   if (year >= 100 || year < 0) return year;
   const int32_t current = CurrentDate().year;

@@ -71,6 +71,11 @@ std::string Age(int32_t birth, int32_t base);
 void SetTimeZeroIsLongOne(bool on);
 bool TimeZeroIsLongOne();
 
+// Fixes the current date, TODAY and the century window alike, at a valid date serial
+// number, for output that must not depend on the day it is made; false, with nothing
+// changed, for an invalid serial.
+bool FixCurrentDate(int32_t serial);
+
 // The current-date cache used by the century window (filled from the clock on first
 // use). Tests pin it; year 0 clears the pin.
 void SetCurrentDateForTesting(int32_t year, int32_t month, int32_t day);

@@ -4,6 +4,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/string_stack.h"
+#include "runtime/format/calendar.h"
 #include "runtime/format/env_file.h"
 #include "runtime/format/eval_stack.h"
 #include "runtime/format/evaluator.h"
@@ -20,16 +21,8 @@
 namespace tsl::tessel {
 namespace {
 
-constexpr const char kUsage[] = "eval EXPR [--bind NAME=VALUE ...] [--env FILE] [--today SERIAL]";
-
-// TODAY fixed from the command line, for reproducible output.
-class FixedTodayHost final : public format::EvalHost {
- public:
-  explicit FixedTodayHost(std::int32_t today) : m_today(today) {}
-  std::int32_t Today() override { return m_today; }
- private:
-  std::int32_t m_today;
-};
+constexpr const char kUsage[] =
+    "eval [--] EXPR [--bind NAME=VALUE ...] [--env FILE] [--today SERIAL]";
 
 // A bound value from NAME=VALUE: a whole number binds a LONG, another number a REAL,
 // anything else a STRING.
@@ -88,14 +81,16 @@ int RunEval(int argc, char** argv) {
                 "Prints the result of EVALUATE on one line (a truth value as 1 or an empty line).\n"
                 "  --bind NAME=VALUE  binds NAME: a whole number as LONG, a number as REAL, else STRING\n"
                 "  --env FILE         reads FILE as the settings file (locale, case and collation tables)\n"
-                "  --today SERIAL     fixes TODAY (a date serial number; 4 is 1 January 1801)\n"
-                "On an error prints its number and text on stderr and exits 1.\n",
+                "  --today SERIAL     fixes TODAY and the two-digit-year window at that date (a date\n"
+                "                     serial number; 4 is 1 January 1801)\n"
+                "  --                 ends the options: the next argument is EXPR even if it starts\n"
+                "                     with \"--\"\n"
+                "On an error prints its number and text on stderr and exits 1; bad usage exits 2.\n",
                 kUsage);
     return 0;
   }
   const char* expr = nullptr;
   std::vector<std::unique_ptr<Binding>> bindings;
-  std::int32_t today = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--bind")) {
       if (++i >= argc) return Usage();
@@ -108,9 +103,20 @@ int RunEval(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--today")) {
       if (++i >= argc) return Usage();
       char* end = nullptr;
-      long v = std::strtol(argv[i], &end, 10);
-      if (*end != '\0' || v < 0 || v > INT32_MAX) return Usage();
-      today = static_cast<std::int32_t>(v);
+      const long long v = std::strtoll(argv[i], &end, 10);
+      if (end == argv[i] || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return Usage();
+      // TODAY, AGE's default base and the window that places two-digit years all read
+      // the calendar's current date.
+      if (!format::FixCurrentDate(static_cast<std::int32_t>(v))) {
+        std::fprintf(stderr, "tessel eval: %s is not a date serial number (4 to %d)\n", argv[i],
+                     static_cast<int>(format::kLastSerial));
+        return 2;
+      }
+    } else if (!std::strcmp(argv[i], "--") && !expr && i + 1 < argc) {
+      expr = argv[++i];
+    } else if (!std::strncmp(argv[i], "--", 2)) {
+      std::fprintf(stderr, "tessel eval: unknown option '%s'\n", argv[i]);
+      return Usage();
     } else if (!expr) {
       expr = argv[i];
     } else {
@@ -122,8 +128,6 @@ int RunEval(int argc, char** argv) {
   // The program's road: bindings in the thread's context, EVALUATE on the value stack,
   // its error in the thread's error record.
   format::EvalContext* ctx = format::ThreadEvalContext();
-  FixedTodayHost host(today);
-  if (ctx && today >= 0) ctx->SetHost(&host);
   if (ctx)
     for (const auto& b : bindings) ctx->Bind(b->name, b->variable.get());
   core::PushTextCopy(expr);
@@ -131,10 +135,8 @@ int RunEval(int argc, char** argv) {
   std::string out = core::PopString();
   if (core::GetErrorCode() != 0) {
     std::fprintf(stderr, "error %d: %s\n", static_cast<int>(core::GetErrorCode()), core::ErrorText().c_str());
-    if (ctx) ctx->SetHost(nullptr);
     return 1;
   }
-  if (ctx) ctx->SetHost(nullptr);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fputc('\n', stdout);
   return 0;

@@ -2,6 +2,8 @@
 // the evaluator, window descriptions, images). Portable; builds natively and for Windows.
 #include "tools/tessel/command.h"
 
+#include "runtime/format/startup.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +42,11 @@ int main(int argc, char** argv) {
       !std::strcmp(argv[1], "help"))
     return PrintHelp(stdout);
   for (const Command& c : Registry()) {
-    if (!std::strcmp(c.name, argv[1])) return c.run(argc - 1, argv + 1);
+    if (std::strcmp(c.name, argv[1])) continue;
+    // The start-up a program gets: the settings file next to tessel's executable (if
+    // there is one) and a random generator seeded from the clock.
+    tsl::format::StartFormatting();
+    return c.run(argc - 1, argv + 1);
   }
   std::fprintf(stderr, "tessel: unknown command '%s' (see tessel --help)\n", argv[1]);
   return 2;

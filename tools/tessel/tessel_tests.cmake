@@ -1,28 +1,68 @@
 # End-to-end checks of tessel's eval, match, format and deformat commands (natively and,
-# in the Windows builds, under Wine through the cross-compiling emulator).
-# tessel_case(NAME EXPECTED-REGEX ARGS...)
-function(tessel_case name regex)
-  add_test(NAME tessel_${name} COMMAND tessel ${ARGN})
-  set_tests_properties(tessel_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${regex}"
-    ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 60)
+# in the Windows builds, under Wine through the cross-compiling emulator). Every check
+# runs tools/tessel/tessel_check.cmake, which compares the exact exit code and matches the
+# output with line ends normalised and the final one dropped.
+#
+# tessel_check(NAME CODE OUT-REGEX ERR-REGEX ARGS...): an empty regex is not checked.
+function(tessel_check name code out err)
+  set(defines -DTESSEL=$<TARGET_FILE:tessel> -DCODE=${code})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+  if(NOT out STREQUAL "")
+    list(APPEND defines "-DOUT=${out}")
+  endif()
+  if(NOT err STREQUAL "")
+    list(APPEND defines "-DERR=${err}")
+  endif()
+  add_test(NAME tessel_${name}
+    COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/tessel_check.cmake -- ${ARGN}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(tessel_${name} PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 60)
 endfunction()
-# tessel_fails(NAME ARGS...): the command must exit with a non-zero code.
-function(tessel_fails name)
-  add_test(NAME tessel_${name} COMMAND tessel ${ARGN})
-  set_tests_properties(tessel_${name} PROPERTIES WILL_FAIL TRUE ENVIRONMENT "WINEDEBUG=-all"
-    TIMEOUT 60)
+# tessel_case(NAME OUT-REGEX ARGS...): succeeds (exit 0) printing what OUT-REGEX matches.
+function(tessel_case name out)
+  tessel_check(${name} 0 "${out}" "" ${ARGN})
+endfunction()
+# tessel_fails(NAME CODE ERR-REGEX ARGS...): exits with CODE (1 the operation failed, 2 bad
+# usage) and prints nothing on standard output.
+function(tessel_fails name code err)
+  tessel_check(${name} ${code} "^$" "${err}" ${ARGN})
 endfunction()
 
-tessel_case(eval_arithmetic "^7[\r\n]*$" eval "1 + 2 * 3")
-tessel_case(eval_power "^64[\r\n]*$" eval "2 ^ 3 ^ 2")
-tessel_case(eval_bound "^1[\r\n]*$" eval "UPPER(Name) = 'SMITH' AND Total > 100"
+tessel_case(eval_arithmetic "^7$" eval "1 + 2 * 3")
+tessel_case(eval_power "^64$" eval "2 ^ 3 ^ 2")
+tessel_case(eval_bound "^1$" eval "UPPER(Name) = 'SMITH' AND Total > 100"
   --bind Name=smith --bind Total=150)
-tessel_case(eval_false "^[\r\n]*$" eval "1 = 2")
-tessel_case(eval_today "^ 2/29/2024[\r\n]*$" eval "FORMAT(TODAY(), @D2)" --today 81512)
-tessel_case(eval_error_text "error 1010: Invalid expression for EVALUATE at pos 3" eval "1 +")
-tessel_fails(eval_error_exit eval "1 +")
-tessel_fails(eval_usage eval)
-tessel_case(match_nocase "^1[\r\n]*$" match Hello "h*o" 17)
-tessel_case(match_regex "^0[\r\n]*$" match abc "{a" 2)
-tessel_case(format_number "^  1,234.50[\r\n]*$" format 1234.5 @N10.2)
-tessel_case(deformat_date "^81512[\r\n]*$" deformat 02/29/2024 @D2)
+tessel_case(eval_false "^$" eval "1 = 2")
+tessel_case(eval_today "^ 2/29/2024$" eval "FORMAT(TODAY(), @D2)" --today 81512)
+tessel_case(eval_today_age "^10 DAYS$" eval "AGE(DATE(1, 1, 2024))" --today 81463)
+# --today also places two-digit years: in June 1950 the window of 80 years runs from 1870
+# to 1969, so 44 is 1944 and 74 is 1874 (2044 and 1974 in the 2020s).
+tessel_case(eval_today_window "^1944  1/01/1874$" eval
+  "YEAR(DATE(1, 1, 44)) & ' ' & FORMAT(DEFORMAT('1/1/74', @D1), @D2)" --today 54591)
+tessel_case(eval_double_dash "^5$" eval -- "--5")
+# The settings file's month names, collation and message texts.
+tessel_case(eval_env_months "^Februar 29, 2024     $" eval "FORMAT(81512, @D4)"
+  --env tests/german.ENV)
+tessel_case(eval_env_collation "^1$" eval "'a' > 'b'" --env tests/german.ENV)
+tessel_case(eval_default_collation "^$" eval "'a' > 'b'")
+tessel_fails(eval_env_message 1 "^error 1010: Ausdruck ungueltig at pos 3$"
+  eval "1 +" --env tests/german.ENV)
+tessel_fails(eval_error 1 "^error 1010: Invalid expression for EVALUATE at pos 3$" eval "1 +")
+tessel_fails(eval_env_missing 1 "cannot read settings file" eval 1 --env tests/missing.ENV)
+tessel_fails(eval_usage 2 "^usage: tessel eval" eval)
+tessel_fails(eval_unknown_option 2 "unknown option '--foo'" eval --foo)
+tessel_fails(eval_two_expressions 2 "^usage: tessel eval" eval 1 2)
+tessel_fails(eval_today_invalid 2 "not a date serial number" eval 1 --today 3)
+tessel_fails(eval_bind_malformed 2 "^usage: tessel eval" eval 1 --bind =5)
+
+tessel_case(match_nocase "^1$" match Hello "h*o" 17)
+tessel_case(match_regex "^0$" match abc "{a" 2)
+tessel_case(match_soundex "^1$" match Robert Rupert 3)
+tessel_case(format_number "^  1,234.50$" format 1234.5 @N10.2)
+tessel_fails(format_invalid_picture 1 "invalid picture '@Q'" format 5 @Q)
+tessel_fails(format_usage 2 "^usage: tessel format" format 5)
+tessel_case(deformat_date "^81512$" deformat 02/29/2024 @D2)
+tessel_case(deformat_time "^4860001$" deformat "1:30 PM" @T3)
+tessel_fails(unknown_command 2 "unknown command 'frobnicate'" frobnicate)

@@ -58,39 +58,101 @@ TEST_F(CalendarTest, EveryDayFrom1801To9999MatchesTheReference) {
 }
 
 #if !defined(_WIN32)
-// Python's datetime as the reference: serial, day, month, year and weekday of days from
-// 1801 to 9999 (skipped where there is no Python, as under Wine).
-TEST_F(CalendarTest, EveryDayAgreesWithPythonDatetime) {
-  // Every 29th day, and the days around each year's end and each February's end.
-  const char* script =
-      "python3 -c \"import datetime,sys\n"
-      "D=datetime.date\n"
-      "b=D(1800,12,28).toordinal()\n"
-      "days=set(range(D(1801,1,1).toordinal(),D(9999,12,31).toordinal()+1,29))\n"
-      "for y in range(1801,10000):\n"
-      " for o in (D(y,1,1),D(y,2,28),D(y,3,1),D(y,12,31)): days.add(o.toordinal())\n"
-      " days.add(D(y,3,1).toordinal()-1)\n"
-      "w=sys.stdout.write\n"
-      "for o in sorted(days):\n"
-      " d=D.fromordinal(o)\n"
-      " w('%d %d %d %d %d\\n'%(o-b,d.year,d.month,d.day,d.isoweekday()%7))\n\" 2>/dev/null";
-  std::FILE* pipe = popen(script, "r");
-  if (!pipe) GTEST_SKIP() << "no python3";
-  long serial, year, month, day, weekday;
+// Python's datetime as the reference: serial, day, month, year and weekday of every day
+// from 1801 to 9999, and AGE over pairs of dates (skipped where there is no Python, as
+// under Wine).
+
+// Runs a Python program and hands each output line to `row`; the number of lines, or -1
+// when there is no Python.
+template <typename Row>
+long RunPython(const std::string& program, Row row) {
+  const std::string command = "python3 -c \"" + program + "\" 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char line[512];
   long rows = 0;
-  while (std::fscanf(pipe, "%ld %ld %ld %ld %ld", &serial, &year, &month, &day, &weekday) == 5) {
+  while (std::fgets(line, sizeof line, pipe)) {
     ++rows;
-    DateParts p;
-    ASSERT_EQ(PartsFromDate(int32_t(serial), &p), 0) << serial;
-    ASSERT_EQ(p.year, year);
-    ASSERT_EQ(p.month, month);
-    ASSERT_EQ(p.day, day);
-    ASSERT_EQ(DateFromParts(int32_t(month), int32_t(day), int32_t(year)), serial);
-    ASSERT_EQ(serial % 7, weekday) << serial;  // serial 0 is a Sunday
+    if (!row(line)) break;
   }
   pclose(pipe);
-  if (rows == 0) GTEST_SKIP() << "no python3";
-  EXPECT_GT(rows, 130000);
+  return rows == 0 ? -1 : rows;
+}
+
+TEST_F(CalendarTest, EveryDayAgreesWithPythonDatetime) {
+  const char* program =
+      "import datetime,sys\n"
+      "D=datetime.date\n"
+      "b=D(1800,12,28).toordinal()\n"
+      "sys.stdout.writelines('%d %d %d %d %d\\n'%(o-b,d.year,d.month,d.day,d.isoweekday()%7)\n"
+      " for o in range(D(1801,1,1).toordinal(),D(9999,12,31).toordinal()+1)\n"
+      " for d in (D.fromordinal(o),))\n";
+  long expected_serial = kFirstSerial;
+  const long rows = RunPython(program, [&](const char* line) {
+    long serial = 0, year = 0, month = 0, day = 0, weekday = 0;
+    const int fields = std::sscanf(line, "%ld %ld %ld %ld %ld", &serial, &year, &month, &day, &weekday);
+    DateParts p;
+    const int parts_result = PartsFromDate(int32_t(serial), &p);
+    // Plain comparisons: three million rows through the assertion macros take too long.
+    if (fields == 5 && serial == expected_serial++ && parts_result == 0 && p.year == year &&
+        p.month == month && p.day == day &&
+        DateFromParts(int32_t(month), int32_t(day), int32_t(year)) == serial &&
+        serial % 7 == weekday)  // serial 0 is a Sunday
+      return true;
+    ADD_FAILURE() << "python: " << line << "runtime: serial " << expected_serial - 1 << " is "
+                  << p.year << "-" << p.month << "-" << p.day << ", weekday " << serial % 7;
+    return false;
+  });
+  if (rows < 0) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(rows, kLastSerial - kFirstSerial + 1);
+}
+
+// AGE from Python's date arithmetic: birth dates all over the calendar, bases around the
+// 60-day, 24-month and year boundaries, and bases before the birth date (a birth date a
+// century earlier, or asterisks).
+TEST_F(CalendarTest, AgeAgreesWithPythonDatetime) {
+  const char* program =
+      "import datetime,random\n"
+      "D=datetime.date\n"
+      "T=datetime.timedelta\n"
+      "o0=D(1800,12,28).toordinal()\n"
+      "lo=D(1801,1,1).toordinal()\n"
+      "hi=D(9999,12,31).toordinal()\n"
+      "def age(r,b):\n"
+      " if b<r:\n"
+      "  if r.year-100<1801: return '*'\n"
+      "  r=D(r.year-100,r.month,1)+T(days=r.day-1)\n"  // DATE(m, d, y - 100), leniently
+      "  if b<r: return '*'\n"
+      " n=(b-r).days\n"
+      " if n<=60: return '%d DAYS'%n\n"
+      " e=b.year-r.year\n"
+      " m=12*e\n"
+      " if e<=2: m=12*e+b.month-r.month-(b.day<r.day)\n"
+      " if m<=24: return '%d MOS'%m\n"
+      " return '%d YRS'%(e-((b.month,b.day)<(r.month,r.day)))\n"
+      "random.seed(9)\n"
+      "for i in range(200000):\n"
+      " r=random.randint(lo,hi)\n"
+      " k=random.choice((0,1,2,3,4))\n"
+      " if k==0: d=random.choice((0,1,59,60,61,62,365,366,730,731,732))\n"
+      " elif k==1: d=random.randint(-60,800)\n"
+      " elif k==2: d=random.randint(0,40000)\n"
+      " elif k==3: d=random.randint(-40000,-1)\n"
+      " else: d=random.choice((27,28,29,30,31))*random.randint(1,30)+1-D.fromordinal(r).day\n"
+      " if lo<=r+d<=hi: print(r-o0,r+d-o0,age(D.fromordinal(r),D.fromordinal(r+d)))\n";
+  const std::string stars(255, '*');
+  const long rows = RunPython(program, [&](const char* line) {
+    long birth, base;
+    int used = 0;
+    EXPECT_EQ(std::sscanf(line, "%ld %ld %n", &birth, &base, &used), 2);
+    std::string expected(line + used);
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    if (expected == "*") expected = stars;
+    EXPECT_EQ(Age(int32_t(birth), int32_t(base)), expected) << birth << " " << base;
+    return !HasFailure();
+  });
+  if (rows < 0) GTEST_SKIP() << "no python3";
+  EXPECT_GT(rows, 150000);
 }
 #endif
 

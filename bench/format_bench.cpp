@@ -1,5 +1,6 @@
-// FORMAT and DEFORMAT of a million values through @N12.2 and @D2, against snprintf and
-// strftime/strptime-style work on the same values in the same run.
+// FORMAT and DEFORMAT of a million values through @N-12.2 (signed values: the picture has a
+// sign cell as %12.2f prints a minus) and @D2, against snprintf and strftime/sscanf work on
+// the same values in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

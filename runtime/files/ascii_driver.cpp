@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/core/typed_value.h"
 #include "runtime/files/driver_services.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_properties.h"
@@ -114,12 +115,19 @@ class AsciiOps final : public DriverOps {
     AsciiFile& f = Ascii(instance).file;
     return f.is_open() ? f.ReadSize(size) : 37;
   }
+  // Text files have nothing to commit or roll back; the end of a transaction only releases
+  // a LOCK taken inside it.
+  TransactionRecord NewTransactionRecord() const override {
+    TransactionRecord r;
+    r.unlock = true;
+    return r;
+  }
 
  private:
   int32_t Open(AsciiInstance& a, FileBlock& block, uint32_t mode);
   int32_t CopyOrRename(AsciiInstance& a, bool rename, std::string target);
   int32_t Send(AsciiInstance& a, FileBlock& block, CallArgs& args, int32_t* answer);
-  void Clear(AsciiInstance& a, int64_t how);
+  void Clear(AsciiInstance& a, const FileBlock& block, int64_t how);
   std::mutex m_lock;
 };
 
@@ -286,18 +294,20 @@ int32_t AsciiOps::CopyOrRename(AsciiInstance& a, bool rename, std::string target
   return run(as_file);
 }
 
-void AsciiOps::Clear(AsciiInstance& a, int64_t how) {
+// CLEAR(file, how): each field cleared by the record layout, as the runtime clears any
+// structure (0 blanks and zeros, a positive argument the highest values, a negative one the
+// lowest), so a LONG declared OVER a STRING holds a number afterwards, not a fill pattern.
+void AsciiOps::Clear(AsciiInstance& a, const FileBlock& block, int64_t how) {
   if (!a.record) return;
-  if (how != 0) {
-    std::memset(a.record, how > 0 ? 0xFF : 0x00, a.record_length);
+  const int fill = how == 0 ? 0 : (how < 0 ? 0x80 : 1);
+  const auto layout = CachedLayout(block.layout);
+  if (layout && layout->ok() && layout->RecordSize() <= a.record_length) {
+    core::ClearRecord(*layout, a.record, fill);
     return;
   }
-  std::memset(a.record, 0, a.record_length);
-  for (const AsciiField& f : a.fields) {
-    if (f.type != static_cast<uint8_t>(TypeCode::kString) || f.over != 0) continue;
-    const uint64_t end = std::min<uint64_t>(uint64_t(f.offset) + f.total, a.record_length);
-    if (uint64_t(f.offset) < end) std::memset(a.record + f.offset, ' ', end - uint64_t(f.offset));
-  }
+  // The layout does not fit the buffer (Prepare read it; only a layout changed since could
+  // get here): the buffer is filled as a text, never written past.
+  std::memset(a.record, fill == 0 ? ' ' : (fill & 0x80 ? 0x00 : 0xFF), a.record_length);
 }
 
 int32_t AsciiOps::Send(AsciiInstance& a, FileBlock& block, CallArgs& args, int32_t* answer) {
@@ -473,7 +483,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     case Opcode::kGETPROPERTYkeydt:
       return FileProperty(*this, a, block, opcode, args, kDescriptor);
     case Opcode::kCLEAR:
-      Clear(a, args.words[0]);
+      Clear(a, block, args.words[0]);
       return 0;
     case Opcode::kGETSTATE:
       *answer = GetState(*this, a, block, args.words[0] != 0);
@@ -481,7 +491,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     case Opcode::kRESTORESTATE:
       return RestoreState(*this, a, block, static_cast<int32_t>(args.words[0]), args.words[1] != 0);
     case Opcode::kFREESTATE:
-      return FreeState(static_cast<int32_t>(args.words[0]));
+      return FreeState(block, static_cast<int32_t>(args.words[0]));
     case Opcode::kQUERY_KEY:
     case Opcode::kCOUNTRECORDS:
       *answer = 0;

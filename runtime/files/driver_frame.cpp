@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "runtime/files/fault_safe_lock.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/saved_states.h"
 #include "runtime/files/trace_log.h"
@@ -65,14 +66,17 @@ std::string NameAnswer(const FileBlock& block) {
 int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs& args) {
   if (opcode == static_cast<int32_t>(Opcode::kQUERY_VIEW)) return 0;
   const bool thread_file = IsThreadFile(block);
-  auto locked = [&]() -> std::optional<std::unique_lock<std::mutex>> {
-    if (thread_file) return std::nullopt;
-    return std::unique_lock<std::mutex>(ops.DriverLock());
+  // The driver lock, unless the file is per-thread. Instance creation reads the record
+  // layout and opens the trace log under it, so a hold is one a guard frame releases when a
+  // fault abandons the operation.
+  auto lock = [&](std::optional<FaultSafeLock>& hold) {
+    if (!thread_file) hold.emplace(ops.DriverLock());
   };
 
   DriverInstance* instance = nullptr;
   {
-    auto guard = locked();
+    std::optional<FaultSafeLock> hold;
+    lock(hold);
     instance = block.instance.get();
   }
   if (instance && instance->needs_reset && opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
@@ -101,14 +105,16 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     if (!instance) BareInstance(ops, block).reset();
     code = 80;
   } else if (!instance && !is_close && !is_destroy) {
-    auto guard = locked();
+    std::optional<FaultSafeLock> hold;
+    lock(hold);
     auto fresh = BareInstance(ops, block);
     fresh->trace = TraceLog::Open(*fresh, ops.Files());
     code = ops.Prepare(*fresh, block);
     if (code == 0) {
       block.instance = std::move(fresh);
       instance = block.instance.get();
-      if (!block.open_state) block.open_state = std::make_unique<TransactionRecord>();
+      if (!block.open_state)
+        block.open_state = std::make_unique<TransactionRecord>(ops.NewTransactionRecord());
       block.open_state->file = &block;
     }
   }
@@ -181,7 +187,8 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     }
     (void)IsPositioning;
     if (is_destroy) {
-      auto guard = locked();
+      std::optional<FaultSafeLock> hold;
+      lock(hold);
       block.instance.reset();
       block.open_state.reset();
       instance = nullptr;

@@ -32,6 +32,9 @@ class DriverOps {
                        DriverKeyData* key, CallArgs& args, int32_t* answer) = 0;
   // The file's size read again from the system (property 29511); 80 when not known.
   virtual int32_t FileSize(DriverInstance& instance, uint64_t* size) { return 80; }
+  // The transaction record a new instance's file starts with: which of COMMIT, ROLLBACK and
+  // UNLOCK the end of a transaction sends to the file.
+  virtual TransactionRecord NewTransactionRecord() const { return {}; }
 };
 
 // Runs one driver call through the common steps; the driver's DriverEntry calls this.

@@ -10,6 +10,7 @@
 #include "runtime/core/fault_guard.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/files/error_port.h"
+#include "runtime/files/fault_safe_lock.h"
 
 namespace tsl::files {
 namespace {
@@ -206,9 +207,13 @@ void RollBackTo(std::size_t depth) {
   while (TransactionDepth() > depth) EndTransaction(static_cast<int32_t>(Opcode::kROLLBACK));
 }
 
+// A guard frame unwinds the stacks last registered first: the lock holds come after the
+// transactions, so the locks an abandoned driver held are free again before the rollback
+// calls the drivers.
 [[maybe_unused]] const bool kTransactionsRegistered =
     core::AddThreadEndProcedure(core::ThreadEndStage::kCloseFrames, CommitAllTransactions) &&
-    core::AddFrameStack({TransactionDepth, RollBackTo});
+    core::AddFrameStack({TransactionDepth, RollBackTo}) &&
+    core::AddFrameStack(FaultSafeLockFrames());
 
 }  // namespace
 

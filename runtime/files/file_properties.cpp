@@ -225,9 +225,13 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
       case 29453:
       case 29519:
         if (instance.state & state::kOpen) return 52;
-        // No dynamic file support is built into this program: the lookup reports it and the
-        // property does nothing.
-        // It ends without an error code, so the detail stays readable.
+        // A change of driver starts from no instance. This operation still runs on this
+        // one, so it is destroyed when the file's next operation begins, before anything
+        // else (the same step that rebuilds an instance after a failed declaration).
+        instance.needs_reset = true;
+        // No dynamic file support is built into this program (neither its own exports nor
+        // a library): the lookup reports it and the property does nothing more. It ends
+        // without an error code, so the detail stays readable.
         DeclarationError(DeclKind::kSystem, 1, 0, "Driver", DeclSide::kDeclaration);
         return -1;
       case 29459:

@@ -2,6 +2,8 @@
 // addressing and shape comparison. Portable.
 #include "runtime/files/record_layout.h"
 
+#include "runtime/files/fault_safe_lock.h"
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -315,7 +317,9 @@ std::shared_ptr<const DecodedLayout> CachedLayout(const uint8_t* layout) {
   uint32_t length = LayoutLength(layout);
   if (length == 0) return nullptr;
   LayoutCache& cache = Cache();
-  std::lock_guard<std::mutex> guard(cache.lock);
+  // The layout's bytes are read under the lock: a layout that runs into unreadable memory
+  // faults here, and the guard frame that takes the fault releases the lock.
+  FaultSafeLock guard(cache.lock);
   auto it = cache.table.find(layout);
   if (it != cache.table.end()) {
     const DecodedLayout& d = *it->second;

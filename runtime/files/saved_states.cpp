@@ -101,9 +101,14 @@ int32_t GetState(DriverOps& ops, DriverInstance& instance, FileBlock& block, boo
   return handle;
 }
 
-int32_t FreeState(int32_t handle) {
+int32_t FreeState(const FileBlock& block, int32_t handle) {
   std::lock_guard lock(g_states_mutex);
-  return g_states.erase(handle) ? 0 : 78;
+  // Another file's state is no state of this file: it stays, for its own file to free. (Not
+  // 47 as for RESTORESTATE: that error would also rebuild this file's instance, closing it.)
+  auto it = g_states.find(handle);
+  if (it == g_states.end() || it->second->block != &block) return 78;
+  g_states.erase(it);
+  return 0;
 }
 
 int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t handle,

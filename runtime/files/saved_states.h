@@ -15,8 +15,8 @@ int32_t GetState(DriverOps& ops, DriverInstance& instance, FileBlock& block, boo
 // RESTORESTATE: answers the error code (78 for an unknown handle, 47 for another file's).
 int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t handle,
                      bool restore_buffer);
-// FREESTATE: answers 0, or 78 for an unknown handle.
-int32_t FreeState(int32_t handle);
+// FREESTATE: answers 0, or 78 for an unknown handle or another file's (which stays).
+int32_t FreeState(const FileBlock& block, int32_t handle);
 
 // The POSITIONfile answer of the instance now (the empty string without a record).
 std::string PositionText(DriverOps& ops, DriverInstance& instance, FileBlock& block);

@@ -20,19 +20,54 @@
 
 namespace tsl::files {
 
+namespace {
+
+// How long a write waits for another program's write to the same log to finish. A lock
+// held longer than that is stale (its holder hangs); the line is written all the same.
+constexpr uint64_t kAppendLockPatienceMs = 1000;
+constexpr uint32_t kAppendLockRetryMs = 10;
+
+}  // namespace
+
 class SharedLog {
  public:
   std::mutex mutex;
   std::unique_ptr<OsFile> file;
+  FileSystem* fs = nullptr;
   bool debug = false;
 
-  // Appends bytes at the end of the file (under the caller's lock).
+  // Appends bytes at the end of the file (under the caller's lock). The in-process lock
+  // keeps this program's threads apart; other programs writing to the same log are kept
+  // apart by byte 0's lock, held from reading the size to the end of the write, as the
+  // ASCII driver does for shared appends. Without it two programs could both write at the
+  // size they read, one line over the other.
   void Append(std::string_view bytes) {
     if (debug || !file) return;
+    bool locked = false;
+    const uint64_t start = fs->NowMilliseconds();
+    for (;;) {
+      const uint32_t r = file->LockByte(0);
+      if (r == 0) {
+        locked = true;
+        break;
+      }
+      if ((r != os_error::kLockViolation && r != os_error::kSharingViolation) ||
+          fs->NowMilliseconds() - start >= kAppendLockPatienceMs)
+        break;
+      fs->Sleep(kAppendLockRetryMs);
+    }
     uint64_t size = 0;
-    if (file->Size(&size) != 0) return;
-    uint32_t written = 0;
-    file->Write(size, bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    if (file->Size(&size) == 0) {
+      size_t done = 0;
+      while (done < bytes.size()) {
+        uint32_t written = 0;
+        const uint32_t r = file->Write(size + done, bytes.data() + done,
+                                       static_cast<uint32_t>(bytes.size() - done), &written);
+        if (r != 0 || written == 0) break;
+        done += written;
+      }
+    }
+    if (locked) file->UnlockByte(0);
   }
 };
 
@@ -218,6 +253,7 @@ void TraceLog::OpenLog() {
     return;
   }
   auto log = std::make_shared<SharedLog>();
+  log->fs = m_fs;
   if (key == "DEBUG:") {
     log->debug = true;
   } else {

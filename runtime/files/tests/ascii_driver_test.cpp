@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -344,9 +346,76 @@ TEST_F(AsciiDriverTest, Properties) {
     Call(Opcode::kGET_PROPERTY, c.index, {c.property});
     EXPECT_EQ(answer, c.expected) << c.property << " " << c.index;
   }
+  // Changing the driver: refused while open; otherwise the instance goes (the name set
+  // through a property with it) and the missing dynamic file support is reported.
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
   Call(Opcode::kSET_PROPERTY, 0, {"X", "29453"});
-  EXPECT_EQ(errors::FileErrorCode(), "SYSTEM : 0 : Driver : S00002");
-  EXPECT_EQ(errors::FileErrorText(), "Dynamic File Support Not Found");
+  EXPECT_EQ(Error(), 52);
+  Call(Opcode::kCLOSE);
+  for (const char* property : {"29453", "29519"}) {
+    Call(Opcode::kSET_PROPERTY, 0, {"OTHER.LOG", "29462"});
+    Call(Opcode::kNAME);
+    ASSERT_EQ(answer, "OTHER.LOG");
+    errors::Clear();
+    Call(Opcode::kSET_PROPERTY, 0, {"X", property});
+    EXPECT_EQ(errors::FileErrorCode(), "SYSTEM : 0 : Driver : S00002") << property;
+    EXPECT_EQ(errors::FileErrorText(), "Dynamic File Support Not Found") << property;
+    Call(Opcode::kNAME);
+    EXPECT_EQ(answer, "NimbusError.Log") << property << ": a fresh instance, the declared name";
+  }
+}
+
+// CLEAR clears field by field through the layout: a LONG declared OVER the start of a
+// STRING holds the highest, lowest or zero value, the rest of the text its fill.
+TEST_F(AsciiDriverTest, ClearFollowsTheLayout) {
+  LayoutBuilder b;
+  b.Add(TypeCode::kString, "S", FieldSpec().Size(8))
+      .Add(TypeCode::kLong, "L", FieldSpec().Displacement(-8))
+      .Add(TypeCode::kString, "T", FieldSpec().Size(4).Displacement(4));  // after S
+  const std::vector<uint8_t> layout = b.Build();
+  Declare("clear.txt", layout.data(), 12);
+  struct Case {
+    int64_t how;
+    int32_t number;
+    uint8_t text;
+  } cases[] = {{1, INT32_MAX, 0xFF}, {-1, INT32_MIN, 0x00}, {0, 0, ' '}, {7, INT32_MAX, 0xFF}};
+  for (const Case& c : cases) {
+    std::fill(record.begin(), record.end(), uint8_t('x'));
+    Call(Opcode::kCLEAR, c.how);
+    EXPECT_EQ(Error(), 0);
+    int32_t number = 0;
+    std::memcpy(&number, record.data(), 4);
+    EXPECT_EQ(number, c.number) << c.how;
+    EXPECT_EQ(std::vector<uint8_t>(record.begin() + 4, record.end()), std::vector<uint8_t>(8, c.text))
+        << c.how;
+  }
+  FileCall(Opcode::kDESTROY, block);
+}
+
+// A text file in a transaction has nothing to commit or roll back, but a LOCK taken in it
+// is released when the transaction ends, either way.
+TEST_F(AsciiDriverTest, TransactionsEndByUnlocking) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  ASSERT_NE(block.open_state, nullptr);
+  EXPECT_FALSE(block.open_state->commit);
+  EXPECT_FALSE(block.open_state->rollback);
+  EXPECT_TRUE(block.open_state->unlock);
+  std::unique_ptr<OsFile> other;
+  ASSERT_EQ(fs.Open("C:\\DATA\\NimbusError.Log", OpenMode{0x42}, &other), 0u);
+  for (int32_t verb : {int32_t(Opcode::kCOMMIT), int32_t(Opcode::kROLLBACK)}) {
+    BeginTransaction({block.open_state.get()});
+    Call(Opcode::kLOCKfile);
+    ASSERT_EQ(Error(), 0);
+    EXPECT_EQ(other->LockByte(0), 33u) << "locked inside the transaction";
+    EndTransaction(verb);
+    EXPECT_EQ(Error(), 0) << verb;
+    EXPECT_EQ(other->LockByte(0), 0u) << verb << ": the end of the transaction unlocked it";
+    other->UnlockByte(0);
+  }
 }
 
 TEST_F(AsciiDriverTest, SavedStates) {
@@ -381,6 +450,12 @@ TEST_F(AsciiDriverTest, SavedStates) {
   EXPECT_EQ(Error(), 47) << "a state of another file";
   CallArgs free_args;
   free_args.words[0] = handle;
+  errors::Clear();
+  FileCall(Opcode::kFREESTATE, other, free_args);
+  EXPECT_EQ(Error(), 78) << "another file's state is not this file's to free";
+  errors::Clear();
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 0) << "so it still restores for its own file";
   errors::Clear();
   FileCall(Opcode::kFREESTATE, block, free_args);
   EXPECT_EQ(Error(), 0);

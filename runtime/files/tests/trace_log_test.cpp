@@ -114,6 +114,32 @@ TEST_F(TraceTest, DriverStringLogFileWritesOperations) {
   EXPECT_EQ(lines[4].rfind("NEXT(", 0), 0u) << lines[4];
 }
 
+// Another program writing to the same log holds byte 0 while it appends: a line waits for
+// it (a bounded time, then is written all the same) and leaves the byte free afterwards.
+TEST_F(TraceTest, LinesWaitForAnotherProgramsWriteToTheLog) {
+  block.driver_string = DeclText{"/LOGFILE=C:\\TEMP\\T.LOG", -1};
+  CallArgs open;
+  open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, open);
+  ASSERT_EQ(errors::Code(), 0);
+  std::unique_ptr<OsFile> other;
+  ASSERT_EQ(fs.Open("C:\\TEMP\\T.LOG", OpenMode{0x42}, &other), 0u);
+  ASSERT_EQ(other->LockByte(0), 0u);
+  const uint64_t slept = fs.slept_ms();
+  FileCall(Opcode::kSETfile, block);
+  EXPECT_GE(fs.slept_ms() - slept, 1000u) << "waited for the other writer";
+  EXPECT_LT(fs.slept_ms() - slept, 1100u) << "but not for ever";
+  ASSERT_EQ(other->UnlockByte(0), 0u);
+  FileCall(Opcode::kNEXT, block);
+  EXPECT_LT(fs.slept_ms() - slept, 1100u) << "a free log is written at once";
+  EXPECT_EQ(other->LockByte(0), 0u) << "the byte is free after each line";
+  other->UnlockByte(0);
+  const auto lines = LogLines("C:\\TEMP\\T.LOG");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2].rfind("SETfile(", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("NEXT(", 0), 0u) << lines[3];
+}
+
 TEST_F(TraceTest, FailedOperationShowsTheError) {
   block.name = DeclText{"MISSING.TXT", -1};
   block.driver_string = DeclText{"/logfile='C:\\TEMP\\T.LOG'", -1};

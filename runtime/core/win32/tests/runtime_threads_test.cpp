@@ -15,9 +15,12 @@
 #include <vector>
 
 #include "runtime/core/process_names.h"
+#include "runtime/files/ascii_driver.h"
 #include "runtime/files/error_port.h"
+#include "runtime/files/fault_safe_lock.h"
 #include "runtime/files/file_call.h"
 #include "runtime/files/opcodes.h"
+#include "runtime/files/trace_log.h"
 #include "runtime/format/evaluator.h"
 #include "runtime/format/pattern_match.h"
 #include "runtime/core/win32/guard_frame.h"
@@ -774,6 +777,56 @@ TEST(FileDriverFaults, AFaultInsideADriverOperationBecomesError90WithItsStackLis
   files::CallArgs args;
   EXPECT_EQ(files::FileCall(files::Opcode::kCLOSE, block, args), 5);
   EXPECT_EQ(files::errors::Code(), 0);
+}
+
+// A fault while the ASCII driver reads a file's record layout happens under the driver's
+// process-wide lock: the guard frame that takes it frees the lock, so other files of the
+// driver (on any thread) and the same file again still get answers.
+DWORD WINAPI OpenMissingAsciiFile(void* code) {
+  std::vector<uint8_t> record(10, ' ');
+  static const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                    0x15, 0x00, 0x00, 0x00, 0x12, 0x02, 0x0A, 0x54, 0x58, 0x54, 0x00};
+  files::FileBlock other;
+  other.driver = &files::AsciiDriverEntry;
+  other.name = files::DeclText{"C:\\tsl-no-such-dir\\none.txt", -1};
+  other.record = record.data();
+  other.record_length = 10;
+  other.layout = kLayout;
+  files::CallArgs open;
+  open.words[0] = 0x42;
+  files::FileCall(static_cast<int32_t>(files::Opcode::kOPEN), other, open);
+  *static_cast<int*>(code) = files::errors::Code();
+  files::FileCall(files::Opcode::kDESTROY, other);
+  return 0;
+}
+
+TEST(FileDriverFaults, AFaultUnderTheDriverLockLeavesItFree) {
+  std::vector<uint8_t> record(10, ' ');
+  files::FileBlock bad;
+  bad.driver = &files::AsciiDriverEntry;
+  bad.name = files::DeclText{"BAD.TXT", -1};
+  bad.record = record.data();
+  bad.record_length = 10;
+  bad.layout = reinterpret_cast<const uint8_t*>(std::uintptr_t{0x10});  // unreadable
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    files::errors::Clear();
+    files::CallArgs open;
+    open.words[0] = 0x42;
+    files::FileCall(static_cast<int32_t>(files::Opcode::kOPEN), bad, open);
+    EXPECT_EQ(files::errors::Code(), 90);
+    EXPECT_EQ(files::errors::FileErrorCode(), "Access Violation");
+    EXPECT_EQ(files::FaultSafeLocksHeld(), 0);
+    // Another file on another thread: answered, not left waiting for the lock.
+    int code = -1;
+    HANDLE h = CreateThread(nullptr, 0, OpenMissingAsciiFile, &code, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    const DWORD waited = WaitForSingleObject(h, 20000);
+    if (waited != WAIT_OBJECT_0) TerminateThread(h, 1);
+    CloseHandle(h);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the other file's OPEN waits for the driver lock";
+    EXPECT_EQ(code, 3) << "Path Not Found";
+  }
 }
 
 // The DLL's exports (a second module with its own copy of the runtime).

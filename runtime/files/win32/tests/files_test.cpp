@@ -1,6 +1,6 @@
 // The Win32 file seam on real files under Wine: error numbers, sharing modes between two
-// handles, the byte lock between two processes, two programs appending to one log, and a
-// program killed in the middle of appending. Win32-bound test.
+// handles, the byte lock between two processes, two programs appending to one file or
+// tracing to one log, and a program killed in the middle of appending. Win32-bound test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,21 +57,53 @@ int AppendLines(const std::string& path, const std::string& tag, int count) {
   return file.Close();
 }
 
-// A child process started by the tests below: TSL_FILES_CHILD="path|tag|count".
+// Writes `count` trace lines (one SETfile each) into the log at `log`, from an ASCII file
+// at `data` that names the log in its driver string.
+int TraceLines(const std::string& log, const std::string& data, int count) {
+  // One STRING(10) labelled TXT.
+  static const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15,
+                                    0x00, 0x00, 0x00, 0x12, 0x02, 0x0A, 0x54, 0x58, 0x54, 0x00};
+  if (SystemFileSystem().Create(data) != 0) return 1;
+  std::vector<uint8_t> record(10, ' ');
+  const std::string driver_string = "/LOGFILE='" + log + "'";
+  FileBlock block;
+  block.driver = &AsciiDriverEntry;
+  block.name = DeclText{data.c_str(), -1};
+  block.driver_string = DeclText{driver_string.c_str(), -1};
+  block.record = record.data();
+  block.record_length = 10;
+  block.layout = kLayout;
+  CallArgs open;
+  open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, open);
+  if (errors::Code() != 0) return 2;
+  for (int i = 0; i < count; ++i) FileCall(Opcode::kSETfile, block);
+  FileCall(Opcode::kDESTROY, block);
+  return 0;
+}
+
+// A child process started by the tests below: TSL_FILES_CHILD="path|tag|count" appends
+// lines, TSL_FILES_TRACE_CHILD="log|data|count" writes trace lines.
 const bool g_child_ran = [] {
   char spec[1024];
-  const DWORD n = GetEnvironmentVariableA("TSL_FILES_CHILD", spec, sizeof spec);
-  if (n == 0 || n >= sizeof spec) return false;
-  std::string s(spec, n);
-  const size_t a = s.find('|'), b = s.rfind('|');
-  ExitProcess(static_cast<UINT>(
-      AppendLines(s.substr(0, a), s.substr(a + 1, b - a - 1), std::atoi(s.c_str() + b + 1))));
-  return true;
+  for (const char* kind : {"TSL_FILES_CHILD", "TSL_FILES_TRACE_CHILD"}) {
+    const DWORD n = GetEnvironmentVariableA(kind, spec, sizeof spec);
+    if (n == 0 || n >= sizeof spec) continue;
+    std::string s(spec, n);
+    const size_t a = s.find('|'), b = s.rfind('|');
+    const std::string first = s.substr(0, a), second = s.substr(a + 1, b - a - 1);
+    const int count = std::atoi(s.c_str() + b + 1);
+    ExitProcess(static_cast<UINT>(std::strcmp(kind, "TSL_FILES_CHILD") == 0
+                                      ? AppendLines(first, second, count)
+                                      : TraceLines(first, second, count)));
+  }
+  return false;
 }();
 
-PROCESS_INFORMATION StartChild(const std::string& path, const std::string& tag, int count) {
+PROCESS_INFORMATION StartChild(const std::string& path, const std::string& tag, int count,
+                               const char* kind = "TSL_FILES_CHILD") {
   const std::string spec = path + "|" + tag + "|" + std::to_string(count);
-  SetEnvironmentVariableA("TSL_FILES_CHILD", spec.c_str());
+  SetEnvironmentVariableA(kind, spec.c_str());
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string command = std::string("\"") + exe + "\"";
@@ -80,7 +112,7 @@ PROCESS_INFORMATION StartChild(const std::string& path, const std::string& tag, 
   PROCESS_INFORMATION pi = {};
   EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                              nullptr, &si, &pi));
-  SetEnvironmentVariableA("TSL_FILES_CHILD", nullptr);
+  SetEnvironmentVariableA(kind, nullptr);
   return pi;
 }
 
@@ -162,6 +194,56 @@ TEST(Win32Files, TwoProcessesAppendingLoseNoLines) {
   EXPECT_EQ(parent, kLines);
   EXPECT_EQ(child_lines, kLines);
   DeleteFileA(path.c_str());
+  RemoveDirectoryA(dir.c_str());
+}
+
+// Two programs tracing into one log: every line of both arrives whole.
+TEST(Win32Files, TwoProcessesTracingToOneLogLoseNoLines) {
+  const std::string dir = TempDir();
+  const std::string log = dir + "\\trace.log";
+  const std::string parent_data = dir + "\\parent.txt", child_data = dir + "\\child.txt";
+  constexpr int kLines = 5000;
+  PROCESS_INFORMATION child = StartChild(log, child_data, kLines, "TSL_FILES_TRACE_CHILD");
+  // Started once the child has opened the log, so that the two write at the same time.
+  for (int i = 0; i < 400 && GetFileAttributesA(log.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+    Sleep(25);
+  EXPECT_EQ(TraceLines(log, parent_data, kLines), 0);
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(child.hProcess, &code);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  EXPECT_EQ(code, 0u);
+  int versions = 0, parent = 0, child_lines = 0, others = 0;
+  std::string first_other;
+  int turns = 0, last_from = 0;  // how often the lines change from one program's to the other's
+  for (const std::string& line : Lines(ReadAll(log))) {
+    if (line == "Version: 10.0.12567") {
+      ++versions;
+      continue;
+    }
+    // "0<pid>H(<thread>) hh:mm:ss.mmm OP(<path>:0<address>H)  Time Taken:..."
+    const size_t time = line.find(") ");
+    const size_t op = time == std::string::npos ? line.size() : line.find(' ', time + 2) + 1;
+    const std::string rest = line.substr(op < line.size() ? op : line.size());
+    const bool whole = rest.find("H)  Time Taken:") != std::string::npos &&
+                       rest.size() > 5 && rest.compare(rest.size() - 5, 5, " secs") == 0;
+    if (!whole) ADD_FAILURE() << "damaged line: " << line;
+    int from = 0;
+    if (rest.rfind("SETfile(" + parent_data + ":", 0) == 0) ++parent, from = 1;
+    else if (rest.rfind("SETfile(" + child_data + ":", 0) == 0) ++child_lines, from = 2;
+    else if (++others == 1) first_other = line;  // OPEN
+    if (from != 0 && last_from != 0 && from != last_from) ++turns;
+    if (from != 0) last_from = from;
+  }
+  EXPECT_EQ(versions, 2) << "each program's first line";
+  EXPECT_GT(turns, 10) << "the two programs' lines interleave: they wrote at the same time";
+  EXPECT_EQ(parent, kLines);
+  EXPECT_EQ(child_lines, kLines);
+  EXPECT_LE(others, 2) << "first: " << first_other;
+  DeleteFileA(log.c_str());
+  DeleteFileA(parent_data.c_str());
+  DeleteFileA(child_data.c_str());
   RemoveDirectoryA(dir.c_str());
 }
 

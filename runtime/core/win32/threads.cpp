@@ -160,12 +160,16 @@ int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_
   }
   t->thread = h;
   t->thread_id = id;
-  bool failed = t->setup_failed;
+  // A thread whose set-up failed ends as soon as it has signalled, and its record may be
+  // reused by another StartThread at once: after the wait only these copies are read.
+  const bool failed = t->setup_failed;
+  HANDLE startup = t->startup;
   ResumeThread(h);
-  WaitForSingleObject(t->startup, INFINITE);
-  CloseHandle(t->startup);
-  t->startup = nullptr;
+  WaitForSingleObject(startup, INFINITE);
+  CloseHandle(startup);
   if (failed) return 0;  // the thread ends by itself without running the procedure
+  // The thread now waits for its release, so its record stays this one's.
+  t->startup = nullptr;
   t->completion = CreateEventA(nullptr, TRUE, TRUE, nullptr);
   t->next_started = nullptr;
   if (caller->started_last)

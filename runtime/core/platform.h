@@ -61,7 +61,8 @@ int VariantCompare(const void* a, const void* b);
 // a message box on Win32, a line on stderr on the host.
 void ShowRuntimeReport(const char* caption, const char* text);
 
-// Ends the process at once with an exit code (after a run-time error hook).
+// Ends the process with an exit code after a run-time error hook: on Win32 through the
+// halt path (the exit procedures run), on the host at once.
 [[noreturn]] void HaltProcess(int exit_code);
 
 }  // namespace tsl::core::platform

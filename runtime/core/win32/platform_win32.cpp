@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/win32/guard_frame.h"
+#include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/value_state_win32.h"
 #include "runtime/core/win32/windows_api.h"
 #include <oleauto.h>
@@ -165,6 +166,11 @@ void ShowRuntimeReport(const char* caption, const char* text) {
   ::MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
-void HaltProcess(int exit_code) { ::ExitProcess(static_cast<UINT>(exit_code)); }
+// The halt path, so that the exit procedures run as after HALT.
+void HaltProcess(int exit_code) {
+  win32::HaltPath(exit_code);
+  // Another halt is in progress; it ends the process.
+  for (;;) ::Sleep(INFINITE);
+}
 
 }  // namespace tsl::core::platform

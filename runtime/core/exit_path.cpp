@@ -2,6 +2,7 @@
 #include "runtime/core/exit_path.h"
 
 #include <thread>
+#include <utility>
 
 namespace tsl::core {
 
@@ -43,6 +44,17 @@ void ExitProcedureTable::RunAll() {
     m_count.store(n - 1);
     if (ExitProcedure p = m_procedures[n - 1]) p();
   }
+}
+
+void ExitProcedureTable::MoveTo(ExitProcedureTable& to) {
+  if (&to == this) return;
+  ExitProcedure moving[kCapacity];
+  Lock();
+  const int n = m_count.load();
+  for (int i = 0; i < n; ++i) moving[i] = std::exchange(m_procedures[i], nullptr);
+  m_count.store(0);
+  Unlock();
+  for (int i = 0; i < n; ++i) to.Register(moving[i]);
 }
 
 int ExitProcedureTable::Count() const { return m_count.load(); }

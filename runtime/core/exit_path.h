@@ -20,6 +20,10 @@ class ExitProcedureTable {
   void Unregister(ExitProcedure procedure);
   // Runs and removes the procedures, last first. Not locked: the final stage runs once.
   void RunAll();
+  // Moves the procedures, in their order, to the end of `to` (as far as it has room).
+  // A module's copy of the runtime keeps what is registered before it attaches to a
+  // process record created elsewhere, and hands it over then.
+  void MoveTo(ExitProcedureTable& to);
   int Count() const;
 
  private:

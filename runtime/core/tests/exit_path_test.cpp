@@ -51,6 +51,29 @@ TEST(ExitProcedures, UnregisterRemovesTheFirstMatchAndClosesTheGap) {
   EXPECT_EQ(g_ran, (std::vector<int>{2, 3, 1}));
 }
 
+TEST(ExitProcedures, MovingToAnotherTableKeepsTheOrderAndStopsWhenItIsFull) {
+  auto procs = MakeProcs(std::make_index_sequence<34>());
+  ExitProcedureTable own, shared;
+  own.Register(procs[1]);
+  own.Register(procs[2]);
+  shared.Register(procs[0]);
+  own.MoveTo(shared);
+  EXPECT_EQ(own.Count(), 0);
+  g_ran.clear();
+  shared.RunAll();
+  EXPECT_EQ(g_ran, (std::vector<int>{2, 1, 0}));
+
+  // Only as many as the other table has room for.
+  for (int i = 0; i < 32; ++i) shared.Register(procs[i]);
+  own.Register(procs[32]);
+  own.Register(procs[33]);
+  own.MoveTo(shared);
+  EXPECT_EQ(shared.Count(), 33);
+  g_ran.clear();
+  shared.RunAll();
+  EXPECT_EQ(g_ran.front(), 32);
+}
+
 struct Ended {
   std::int32_t code;
 };

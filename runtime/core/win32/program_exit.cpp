@@ -113,6 +113,10 @@ void CreateExitState(ProcessRecord* p) {
   p->exit = &g_coordinator;
 }
 
+void JoinExitState(ProcessRecord* p) {
+  if (p->exit_procedures) g_exit_procedures.MoveTo(*p->exit_procedures);
+}
+
 void CarryOutExitRequest(ThreadRecord* t, ExitKind kind) {
   ProcessRecord* p = CurrentProcess();
   if (t == &p->main_thread) {

@@ -49,9 +49,12 @@ inline constexpr DWORD kHandOverTimeoutMs = 2000;
 // Posted to the main thread to make it carry out an exit request (wParam: the kind).
 inline constexpr UINT kExitRequestMessage = 0xBF5E;
 
-// Internal: the exit state of a newly created process record; the guard frame's reaction
-// to the exit request on the thread that received it (never returns).
+// Internal: the exit state of a newly created process record; joining the exit state of
+// a record created by another module (the exit procedures registered here so far move
+// to it); the guard frame's reaction to the exit request on the thread that received it
+// (never returns).
 void CreateExitState(ProcessRecord* p);
+void JoinExitState(ProcessRecord* p);
 [[noreturn]] void CarryOutExitRequest(ThreadRecord* t, ExitKind kind);
 
 }  // namespace tsl::core::win32

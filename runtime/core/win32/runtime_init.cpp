@@ -61,6 +61,17 @@ bool RecordIsOurs(const ProcessRecord* r) {
          r->record_size == sizeof(ProcessRecord);
 }
 
+// The exit state, the exit procedures and the exception handler of the process record
+// are this copy's code and data. A library that creates the record therefore stays
+// loaded until the process ends: unloaded while another module still uses the record,
+// it would leave every later exception and exit calling into freed code.
+// (For the executable the pin changes nothing.)
+void PinCreatingModule() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&PinCreatingModule), &self);
+}
+
 // Returns with the record attached (or created) and published.
 void AttachOrCreateProcessRecord(const ModuleDescriptor* descriptor) {
   LONG s = InterlockedCompareExchange(&g_state_word, static_cast<LONG>(kProcessMarker), 0);
@@ -93,6 +104,7 @@ void AttachOrCreateProcessRecord(const ModuleDescriptor* descriptor) {
         InterlockedIncrement(&r->users);
         g_process = r;
         g_tls_index = r->tls_index;
+        JoinExitState(r);
         UnlockRecord();
         return;
       }
@@ -137,6 +149,7 @@ void AttachOrCreateProcessRecord(const ModuleDescriptor* descriptor) {
   std::string published = EncodeRecordAddress(reinterpret_cast<std::uintptr_t>(r));
   SetEnvironmentVariableA(name.c_str(), published.c_str());
   InstallGuardFrameHandler();
+  PinCreatingModule();
   UnlockRecord();
 }
 

@@ -5,7 +5,10 @@
 // jump buffer: the handler redirects the faulting thread (through the exception
 // context, so the system finishes its dispatch normally) to a stub that jumps back into
 // the frame, and the guarded call returns false. Failures no frame takes go to the
-// run-time report. Nothing here throws C++ exceptions.
+// run-time report: the runtime's own exceptions at once, from the vectored handler;
+// processor faults and foreign exceptions from the process's last-chance filter, so
+// that system code which handles a fault of its own (a probe of memory under its own
+// exception handler) keeps it. Nothing here throws C++ exceptions.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +65,8 @@ struct GuardFrame {
   std::uint32_t mask;         // GuardMask bits
   GuardFailure* failure;      // filled when this frame takes a failure
   bool in_report;             // the thread's report state when the frame was entered
+  void* handlers;             // the thread's chain of system exception handlers at entry
+                              // (i686); a frame that resumes drops those added inside
   int mark_count;             // depths of the other layers' frame stacks at entry
   std::size_t marks[kMaxFrameStacks];
   void* jump[5];              // __builtin_setjmp buffer: frame pointer, resume address,
@@ -132,7 +137,11 @@ using ReportHook = ReportChoice (*)(const RuntimeReport& report);
 void SetReportHook(ReportHook hook);
 
 // Installs the process's vectored handler (once, by the module that created the process
-// record).
+// record) and, in the executable's copy of the runtime, the last-chance filter. The
+// filter is installed at start-up as well, so that a fatal failure before RuntimeInit
+// (a tool, a static initialiser) gets a minimal report instead of the system's crash
+// dialog: without a process record the default report writes to standard error when the
+// program has one.
 void InstallGuardFrameHandler();
 void RemoveGuardFrameHandler();
 

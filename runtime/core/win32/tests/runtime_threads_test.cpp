@@ -583,17 +583,83 @@ __attribute__((noinline)) int Recurse(volatile int depth) {
   return Recurse(depth + 1) + pad[0];
 }
 
-TEST(GuardFrame, AFrameThatTakesFaultsSurvivesAStackOverflowBelowIt) {
-  // On a thread of its own: the overflow uses up the stack's guard page.
-  DWORD code = 0;
-  bool completed = true;
+TEST(GuardFrame, AFrameThatTakesFaultsSurvivesStackOverflowsBelowIt) {
+  // On a thread of its own: an overflow uses up the stack's guard page, which the frame
+  // puts back, so that the next overflow on the thread is taken as well.
+  std::vector<DWORD> codes;
   std::thread([&] {
-    GuardFailure failure;
-    completed = RunGuarded(kTakesFaults, [] { Recurse(0); }, &failure);
-    code = failure.exception_code;
+    for (int i = 0; i < 3; ++i) {
+      GuardFailure failure;
+      if (!RunGuarded(kTakesFaults, [] { Recurse(0); }, &failure))
+        codes.push_back(failure.exception_code);
+    }
   }).join();
-  EXPECT_FALSE(completed);
-  EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+  constexpr auto kOverflow = static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW);
+  EXPECT_EQ(codes, (std::vector<DWORD>{kOverflow, kOverflow, kOverflow}));
+}
+
+// The calling thread's innermost system exception handler (i686).
+#if defined(__i386__)
+EXCEPTION_REGISTRATION_RECORD* HandlerChain() {
+  EXCEPTION_REGISTRATION_RECORD* head;
+  asm volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+void SetHandlerChain(EXCEPTION_REGISTRATION_RECORD* head) {
+  asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+
+std::atomic<int> g_passing_handler_calls{0};
+EXCEPTION_DISPOSITION NTAPI PassingHandler(EXCEPTION_RECORD* record, void*, CONTEXT*, void*) {
+  if (!(record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)))
+    ++g_passing_handler_calls;
+  return ExceptionContinueSearch;
+}
+
+// What a system library's handler does with a fault it does not want: it looks and
+// passes it on. The handler's record is left registered, as the abandoned call leaves it.
+__attribute__((noinline)) void FaultUnderAHandlerThatPassesItOn() {
+  EXCEPTION_REGISTRATION_RECORD record;
+  record.Next = HandlerChain();
+  record.Handler = PassingHandler;
+  SetHandlerChain(&record);
+  AccessViolation();
+  SetHandlerChain(record.Next);
+}
+#endif
+
+TEST(GuardFrame, FaultsThatSystemCodeHandlesItselfAreNeitherTakenNorReported) {
+  static std::atomic<int> reports{0};
+  reports = 0;
+  SetReportHook([](const RuntimeReport&) {
+    ++reports;
+    return ReportChoice::kContinue;
+  });
+  auto probe = [] {
+    // Both probe memory under a handler of their own and answer for the bad pointer.
+    EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<void*>(16), 4));
+    EXPECT_EQ(lstrlenA(reinterpret_cast<LPCSTR>(16)), 0);
+  };
+  EXPECT_TRUE(RunGuarded(kTakesFaults, [&] { probe(); }));
+  {
+    ScopedGuardFrame frame(CurrentThreadRecord());
+    probe();
+  }
+  EXPECT_EQ(reports, 0);
+  SetReportHook(nullptr);
+
+#if defined(__i386__)
+  // A handler inside the frame that passes the fault on sees it first; the frame then
+  // takes it at last chance, and the abandoned handler's record is off the chain.
+  EXCEPTION_REGISTRATION_RECORD* before = HandlerChain();
+  g_passing_handler_calls = 0;
+  GuardFailure failure;
+  EXPECT_FALSE(RunGuarded(kTakesFaults, [] { FaultUnderAHandlerThatPassesItOn(); }, &failure));
+  EXPECT_EQ(failure.exception_code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_EQ(g_passing_handler_calls, 1);
+  EXPECT_EQ(HandlerChain(), before);
+  EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<void*>(16), 4)) << "the chain still works";
+#endif
 }
 
 std::atomic<int> g_reports{0};

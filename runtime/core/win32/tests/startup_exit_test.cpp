@@ -106,6 +106,18 @@ TEST(ProgramEnd, OrderlyEndsAndHalts) {
       {"unreleased", 0,
        {"main", "main returns", "worker done", "thread-term 2", "exit B", "exit A on main",
         "thread-term 1", "process-term"}},
+      // A run-time error hook is called instead of the report, and the halt path
+      // follows with code 2: the exit procedures run.
+      {"error-hook", 2, {"main", "error hook 35", "exit B", "exit A on main"}},
+      // Memory probes of system code that handles the fault itself are no failure.
+      {"system-probe", 0,
+       {"main", "probe bad 0", "main returns", "exit B", "exit A on main", "thread-term 1",
+        "process-term"}},
+      // A library that created the process record stays loaded after FreeLibrary; the
+      // program attaches to that record and ends normally.
+      {"library-creates-record", 0,
+       {"library loaded", "library stays", "main", "main returns", "exit B", "exit A on main",
+        "thread-term 1", "process-term"}},
       // An incompatible program module does not run; the process ends with code 0.
       {"init-fail", 0,
        {"version Tessel 10.0: This program was built using Tessel 6.0 or below",
@@ -174,6 +186,39 @@ TEST(ProgramEnd, FaultsReachTheReportAndCloseTheApplication) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.code, 0u);
   EXPECT_EQ(r.lines, (Lines{"main", "report C0000005 thread 1", "exit B", "exit A on main"}));
+}
+
+TEST(ProgramEnd, EveryExceptionNoFrameTakesReachesTheReport) {
+  // The probe's report uses 96 KiB of stack, as a dialog might: an overflow's report runs
+  // on stack the abandoned calls left, not on what the overflow left.
+  struct Case {
+    const char* mode;
+    Lines lines;
+  } cases[] = {
+      {"main-raise", {"main", "report E06D7363 thread 1", "exit B", "exit A on main"}},
+      {"main-overflow", {"main", "report C00000FD thread 1", "exit B", "exit A on main"}},
+      // "Close thread": the worker's end (its termination procedures) runs, then the
+      // program goes on and ends normally.
+      {"worker-overflow",
+       {"main", "report C00000FD thread 2", "thread-term 2", "main returns", "exit B",
+        "exit A on main", "thread-term 1", "process-term"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ProbeRun r = RunProbe(c.mode);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(r.lines, c.lines);
+  }
+}
+
+TEST(ProgramEnd, AFatalFailureBeforeTheRuntimeStartsGetsAMinimalReport) {
+  // Standard error instead of the system's crash dialog; the exit procedures registered
+  // so far run and the process ends with the failure's exception code.
+  ProbeRun r = RunProbe("fatal-before-init");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0x6BEF5E4Cu);
+  EXPECT_EQ(r.lines, (Lines{"Fatal runtime failure, code 00200000", "exit B", "exit A on main"}));
 }
 
 }  // namespace

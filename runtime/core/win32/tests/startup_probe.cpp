@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/error_record.h"
 #include "runtime/files/file_call.h"
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/program_exit.h"
@@ -75,6 +76,20 @@ void Fault() {
   *nowhere = 1;
 }
 
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + pad[0];
+}
+
+// Uses as much stack as a report dialog might, page by page.
+__attribute__((noinline)) void UseStack(int kilobytes) {
+  volatile char block[1024];
+  block[0] = 1;
+  if (kilobytes > 1) UseStack(kilobytes - 1);
+  block[1] = block[0];
+}
+
 void WorkerExit() {
   Sleep(50);
   g_request_tick = GetTickCount();
@@ -91,6 +106,7 @@ void WorkerFault() {
   Sleep(50);
   Fault();
 }
+void WorkerOverflow() { Recurse(0); }
 void RacingExit() {
   WaitForSingleObject(g_go, 10000);
   ExitWithCode(10 + ThreadNumber());
@@ -143,6 +159,23 @@ void ProgramMain() {
     PumpForever();
   } else if (m == "main-fault") {
     Fault();
+  } else if (m == "main-raise") {
+    // A foreign exception nobody handles (an MSVC C++ throw, say).
+    RaiseException(0xE06D7363, 0, 0, nullptr);
+  } else if (m == "main-overflow") {
+    Recurse(0);
+  } else if (m == "worker-overflow") {
+    // The report closes the worker only; its end still runs, on stack it has left.
+    StartReleased(WorkerOverflow);
+    for (int i = 0; i < 1000 && FindThreadByNumber(2); ++i) Sleep(10);
+  } else if (m == "system-probe") {
+    // System code that probes memory under its own handler keeps the fault.
+    Say(std::string("probe ") + (IsBadReadPtr(reinterpret_cast<void*>(16), 4) ? "bad" : "good") +
+        " " + std::to_string(lstrlenA(reinterpret_cast<LPCSTR>(16))));
+  } else if (m == "error-hook") {
+    SetRuntimeErrorHook([](std::int32_t number) { Say("error hook " + std::to_string(number)); });
+    ReportRuntimeError(35, "detail");
+    Say("not reached");
   } else if (m == "exit-twice") {
     g_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     StartThread(RacingExit, 0, 0);
@@ -182,12 +215,22 @@ int main(int argc, char** argv) {
     Say(std::string("version ") + caption + ": " + text);
   });
   SetReportHook([](const RuntimeReport& r) {
+    UseStack(96);
     char line[128];
     std::snprintf(line, sizeof line, "report %08lX thread %d",
                   static_cast<unsigned long>(r.exception_code), r.thread_number);
     Say(line);
-    return ReportChoice::kCloseApplication;
+    return g_mode == "worker-overflow" ? ReportChoice::kCloseThread
+                                       : ReportChoice::kCloseApplication;
   });
+  if (g_mode == "library-creates-record") {
+    // A library that creates the process record stays loaded: the record's exit state
+    // and exception handler are its code.
+    HMODULE library = LoadLibraryA("attach_test_module.dll");
+    Say(library ? "library loaded" : "no library");
+    FreeLibrary(library);
+    Say(GetModuleHandleA("attach_test_module.dll") ? "library stays" : "library gone");
+  }
   RegisterExitProcedure(ExitA);
   RegisterExitProcedure(ExitB);
   if (g_mode == "exit-twice") {
@@ -196,5 +239,10 @@ int main(int argc, char** argv) {
     RegisterExitProcedure([] { Say("exit-proc"); });
   }
   if (g_mode == "init-fail") g_module.version = 500;  // built with "6.0 or below"
+  if (g_mode == "fatal-before-init") {
+    // No process record yet: the default report, on standard error.
+    SetReportHook(nullptr);
+    RaiseFatalFailure(0x200000);
+  }
   RunProgram(&g_module, ProgramMain);
 }

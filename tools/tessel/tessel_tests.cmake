@@ -1,4 +1,4 @@
-# End-to-end checks of tessel's eval, match, format and deformat commands (natively and,
+# End-to-end checks of tessel's eval, match, format, deformat and decimal commands (natively and,
 # in the Windows builds, under Wine through the cross-compiling emulator). Every check
 # runs tools/tessel/tessel_check.cmake, which compares the exact exit code and matches the
 # output with line ends normalised and the final one dropped.
@@ -65,4 +65,21 @@ tessel_fails(format_invalid_picture 1 "invalid picture '@Q'" format 5 @Q)
 tessel_fails(format_usage 2 "^usage: tessel format" format 5)
 tessel_case(deformat_date "^81512$" deformat 02/29/2024 @D2)
 tessel_case(deformat_time "^4860001$" deformat "1:30 PM" @T3)
+
+# Exact decimals: 32 fraction digits, results beyond 32 integer digits are the overflow
+# value (printed as 0), a zero divisor gives 0, and cmp prints -1, 0 or 1.
+tessel_case(decimal_third "^0\\.33333333333333333333333333333333$" decimal 1 / 3)
+tessel_case(decimal_add_signed "^-4\\.75$" decimal -7.25 + 2.5)
+tessel_case(decimal_subtract "^-0\\.2$" decimal 0.1 - 0.3)
+tessel_case(decimal_product "^12345678901234567890000$" decimal 12345678901234567890 * 1e3)
+tessel_case(decimal_product_overflow "^0$" decimal 99999999999999999999999999999999 * 10)
+tessel_case(decimal_sum_overflow "^0$" decimal 99999999999999999999999999999999 + 1)
+tessel_case(decimal_divide_by_zero "^0$" decimal 1 / 0)
+tessel_case(decimal_power_negative "^0\\.0625$" decimal 4 ^ -2)
+tessel_case(decimal_power_cubed "^1000000000000000000000000000000$" decimal 1e10 ^ 3)
+tessel_case(decimal_cmp_less "^-1$" decimal 2 cmp 10)
+tessel_case(decimal_cmp_equal "^0$" decimal 1.50 cmp 1.5)
+tessel_fails(decimal_usage 2 "^usage: tessel decimal" decimal 1 +)
+tessel_fails(decimal_unknown_operator 2 "unknown operator '%'" decimal 1 % 2)
+
 tessel_fails(unknown_command 2 "unknown command 'frobnicate'" frobnicate)

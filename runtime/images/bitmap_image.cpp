@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -73,6 +74,16 @@ void BitmapImage::TakeSizeFromHeader() {
     SetSize(v->width, v->height);
     m_size_known = true;
   }
+}
+
+bool BitmapImage::BoundRunLengthSize() {
+  std::optional<DibView> v = View();
+  if (is_empty() || !v || !v->run_length() || (v->image_size != 0 && v->image_size <= v->bits_size)) return true;
+  if (!MakePicturePrivate()) return false;
+  // The pixel data run to the end of the bytes present.
+  StoreU32(m_dib.data() + kBmpFileHeaderSize + 20,
+           static_cast<std::uint32_t>(std::min<std::size_t>(v->bits_size, UINT32_MAX)));
+  return true;
 }
 
 void BitmapImage::Draw(DrawSurface& surface, const Rect& dst) {
@@ -277,6 +288,10 @@ Image* DecodeBmp(const ImageBytes& bytes, const DecodeRequest& request) {
     image->set_data(bytes);
     image->set_image_flags(request.flags & ~kDoNotKeepData);
     image->TakeSizeFromHeader();
+    if (!image->BoundRunLengthSize()) {
+      image->Release();
+      return nullptr;
+    }
     if (request.context)
       if (const std::vector<std::uint32_t>* palette = request.context->Palette()) image->AdaptToPalette(*palette);
     ApplyDeviceScaling(*image, request.context);

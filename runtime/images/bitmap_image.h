@@ -25,6 +25,11 @@ class BitmapImage : public Image {
   bool size_known() const { return m_size_known; }
   // 25: takes width and height from the picture's information header.
   void TakeSizeFromHeader();
+  // The system decodes run-length pixel data as far as the header's image size says.
+  // When that size is 0 or more than the bytes present, the picture becomes a private
+  // copy whose header gives the real size, so drawing, the device bitmap and the
+  // clipboard never read past the kept bytes. False only when memory runs out.
+  bool BoundRunLengthSize();
 
   // The palette the picture was adapted to (0x00RRGGBB), empty when none.
   const std::vector<std::uint32_t>& palette() const { return m_palette; }

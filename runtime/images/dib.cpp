@@ -158,7 +158,9 @@ std::optional<DibView> ParseBmp(const std::uint8_t* bytes, std::size_t size) {
     std::uint32_t c = r.U32();
     if (c > 3) return std::nullopt;
     d.compression = static_cast<BmpCompression>(c);
-    r.Skip(12);  // image size and resolution: the image size is not trusted
+    // The image size is not trusted: pixel data are measured against the bytes present.
+    d.image_size = r.U32();
+    r.Skip(8);  // resolution
     colours_used = r.U32();
   }
   if (!r.ok() || planes != 1 || !DepthAllowed(d.bits_per_pixel, d.compression, core)) return std::nullopt;
@@ -166,7 +168,7 @@ std::optional<DibView> ParseBmp(const std::uint8_t* bytes, std::size_t size) {
   d.top_down = height < 0;
   d.height = static_cast<std::int32_t>(height < 0 ? -height : height);
   if (!PictureWithinLimits(d.width, d.height, d.bits_per_pixel)) return std::nullopt;
-  const bool rle = d.compression == BmpCompression::kRle4 || d.compression == BmpCompression::kRle8;
+  const bool rle = d.run_length();
   if (d.top_down && rle) return std::nullopt;
 
   if (d.bits_per_pixel <= 8) {
@@ -208,7 +210,7 @@ bool ReadDibPixels(const DibView& dib, std::vector<std::uint32_t>& out, bool has
   out.assign(w * h, 0);
   std::uint32_t table[256];
   for (std::uint32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u | dib.Colour(i);
-  if (dib.compression == BmpCompression::kRle4 || dib.compression == BmpCompression::kRle8) {
+  if (dib.run_length()) {
     std::vector<std::uint8_t> idx;
     ExpandRle(dib, idx);
     for (std::size_t y = 0; y < h; ++y)

@@ -35,6 +35,7 @@ struct DibView {
   std::uint32_t colour_entry_size = 4;  // 3 for core headers
   std::size_t bits_offset = 0;          // start of the pixel data
   std::size_t bits_size = 0;            // bytes available from bits_offset
+  std::uint32_t image_size = 0;         // the header's image size, as stored (unchecked)
   std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha for bitfields/16/32 bpp
 
   std::size_t stride() const;
@@ -42,6 +43,7 @@ struct DibView {
   std::uint32_t Colour(std::uint32_t i) const;
   const std::uint8_t* info_header() const { return bytes + kBmpFileHeaderSize; }
   const std::uint8_t* bits() const { return bytes + bits_offset; }
+  bool run_length() const { return compression == BmpCompression::kRle4 || compression == BmpCompression::kRle8; }
 };
 
 // BMP data of this size or less is refused by the BMP decoder. Bitmaps that decoders make

@@ -2,7 +2,9 @@
 #include "runtime/images/gif_image.h"
 
 #include <algorithm>
+#include <new>
 
+#include "runtime/images/image_error.h"
 #include "runtime/images/image_registry.h"
 
 namespace tsl::images {
@@ -284,6 +286,24 @@ std::unique_ptr<PixelBuffer> GifImage::MakeShownMask() const {
       if (src[4 * x + 3] != 0) dst[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
   }
   return mask;
+}
+
+std::unique_ptr<PixelBuffer> GifImage::MakeTransparencyMask() {
+  if (is_empty()) return nullptr;
+  EnsureFirstFrame();
+  const PixelBuffer* pic = shown_picture();
+  if (!pic) return nullptr;
+  try {
+    if (std::unique_ptr<PixelBuffer> mask = MakeShownMask()) return mask;
+    std::unique_ptr<PixelBuffer> opaque = PixelBuffer::Create(pic->width(), pic->height(), 1);
+    if (!opaque) return nullptr;
+    const std::uint32_t bw[2] = {0x000000, 0xFFFFFF};
+    opaque->SetColourTable(bw, 2);
+    return opaque;
+  } catch (const std::bad_alloc&) {
+    PostImageError(ImageError::kInsufficientMemory);
+    return nullptr;
+  }
 }
 
 void GifImage::Draw(DrawSurface& surface, const Rect& dst) {

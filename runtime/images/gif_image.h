@@ -70,6 +70,9 @@ class GifImage : public BitmapImage {
   void Animate(bool on) override;
   Image* Rotate(int) override { return nullptr; }  // not meaningful for GIF data
   bool CoversRectangle() const override;
+  // 3: the mask of the picture shown (the first frame before any was selected); all 0
+  // when nothing in it is transparent or the image is still.
+  std::unique_ptr<PixelBuffer> MakeTransparencyMask() override;
   void Draw(DrawSurface& surface, const Rect& dst) override;
 
   // A timer tick: repaints the attached controls and advances when the picture was drawn.

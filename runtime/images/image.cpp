@@ -1,5 +1,5 @@
 // The common image object's default operations (portable): the undecoded bytes on the
-// value stack and the printer's name record.
+// value stack, the transparency mask, and the printer's name record.
 #include "runtime/images/image.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include "runtime/core/decimal_stack.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/images/byte_reader.h"
+#include "runtime/images/pixel_buffer.h"
 
 namespace tsl::images {
 
@@ -17,6 +18,8 @@ void Image::MakeDataPrivate() {
   m_data = ImageBytes{block->data(), block->size(), block};
   m_image_flags = static_cast<std::uint16_t>(m_image_flags & ~kDataIsResource);
 }
+
+std::unique_ptr<PixelBuffer> Image::MakeTransparencyMask() { return nullptr; }
 
 bool Image::PushBytes() {
   if (m_data.empty() || m_data.size > kMaxPushedBytes) return false;

@@ -162,6 +162,11 @@ class Image {
   // keeps, so the address stays valid and writable while the image lives. Answers
   // whether there were bytes.
   virtual bool PushBytesHandle();
+  // 3, for pictures drawn through a transparency mask (GIF): a 1-bit mask of the picture
+  // shown, at its own size, whose bit is 1 (white) where the picture is transparent and 0
+  // where it draws. Null for every other kind, whose operation 3 is a device bitmap of
+  // the picture (see the platform's drawing).
+  virtual std::unique_ptr<PixelBuffer> MakeTransparencyMask();
   virtual const char* Extension() const { return ""; }     // 6
   virtual void Attach(ImageClient* client, const Rect* rect, bool erase) {}  // 7
   virtual void Detach(ImageClient* client) {}              // 8

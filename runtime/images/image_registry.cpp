@@ -187,6 +187,14 @@ Image* LoadImageFromData(const ImageContext* context, const std::uint8_t* bytes,
   return nullptr;
 }
 
+std::uint16_t ImageControlLoaderFlags(std::uint16_t print_mode, std::uint16_t default_print_mode) {
+  const std::uint16_t mode = print_mode ? print_mode : default_print_mode;
+  std::uint16_t flags = kDoNotKeepData | kEmptyImage;
+  if (mode & 0x2) flags = kDoNotKeepData;
+  if (mode & 0x1) flags &= static_cast<std::uint16_t>(~kDoNotKeepData);
+  return static_cast<std::uint16_t>(flags & ~kEmptyImage);
+}
+
 Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
   ImageSource& source = CurrentImageSource();
   DecodeRequest decode{request.context, request.flags};

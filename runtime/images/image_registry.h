@@ -70,6 +70,14 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
 Image* LoadImageFromData(const ImageContext* context, const std::uint8_t* bytes, std::size_t size,
                          void* owner, std::uint16_t flags);
 
+// The image_flags an image control loads its picture with, from its print mode (0 takes
+// the runtime-wide default print mode). The control's rule starts from 0x300, takes
+// 0x100 instead when bit 0x2 is set and clears 0x100 when bit 0x1 is set. To the loaders
+// 0x0200 means size only, which by default would leave every decoded picture the control
+// shows empty (its JPEGs would draw nothing); the control always wants the pixels, so
+// only kDoNotKeepData is passed on.
+std::uint16_t ImageControlLoaderFlags(std::uint16_t print_mode, std::uint16_t default_print_mode);
+
 // The loader shared by the file-based by-name creators: the module's IMAGE resource (unless
 // files only), then the file.
 Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder);

@@ -102,6 +102,76 @@ TEST(Bmp, RleCodesPastThePictureAreDropped) {
   EXPECT_EQ(px.size(), 4u);
 }
 
+// What the system is handed to draw: the image size of the header and where the pixel
+// data start.
+class HeaderSurface final : public DrawSurface {
+ public:
+  void StretchDib(const std::uint8_t* info, const std::uint8_t* bits, const Rect&) override {
+    image_size = LoadU32(info + 20);
+    this->bits = bits;
+  }
+  void StretchDibMasked(const std::uint8_t*, const std::uint8_t*, const PixelBuffer&, const Rect&) override {}
+  void AlphaBlend(const PixelBuffer&, const Rect&) override {}
+  std::uint32_t image_size = 0;
+  const std::uint8_t* bits = nullptr;
+};
+
+class PackedDib final : public ClipboardTarget {
+ public:
+  bool PutDib(const std::uint8_t* packed, std::size_t size) override {
+    bytes.assign(packed, packed + size);
+    return true;
+  }
+  Bytes bytes;
+};
+
+// The system decodes run-length data as far as the header's image size says, so a header
+// that claims more than the file holds must never reach it.
+TEST(Bmp, RunLengthImageSizeIsBoundToTheBytesPresent) {
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;
+  // Runs of one pixel with no end of line or end of bitmap: the data just stop.
+  const std::uint8_t codes[] = {1, 5, 1, 5, 1, 5, 1, 5, 1, 5, 1, 5};
+  struct Row {
+    std::uint32_t claimed;
+    std::uint32_t drawn;  // the image size the system gets
+    bool copied;          // drawn from a private copy instead of the kept bytes
+  } const rows[] = {
+      {0x7FFFFFF0u, sizeof codes, true},
+      {sizeof codes + 1, sizeof codes, true},
+      {0, sizeof codes, true},
+      {sizeof codes, sizeof codes, false},
+      {4, 4, false},  // less than there is: safe as it stands
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.claimed);
+    Bytes dib = BuildDib(40, 30, 8, table);
+    const std::size_t off = LoadU32(&dib[10]);
+    dib.resize(off);
+    dib.insert(dib.end(), std::begin(codes), std::end(codes));
+    StoreU32(&dib[kBmpFileHeaderSize + 16], 1);
+    StoreU32(&dib[kBmpFileHeaderSize + 20], r.claimed);
+    ImageRef image(DecodeBmp(Borrow(dib), {}));
+    ASSERT_TRUE(image);
+    auto* bmp = static_cast<BitmapImage*>(image.get());
+    HeaderSurface surface;
+    image->Draw(surface, {0, 0, 40, 30});
+    EXPECT_EQ(surface.image_size, r.drawn);
+    EXPECT_EQ(surface.bits == dib.data() + off, !r.copied);
+    PackedDib clip;
+    ASSERT_TRUE(image->CopyToClipboard(clip));
+    EXPECT_EQ(LoadU32(&clip.bytes[20]), r.drawn);
+    EXPECT_EQ(clip.bytes.size(), dib.size() - kBmpFileHeaderSize);
+    // The kept bytes stay as the file had them; only the drawn header changes.
+    EXPECT_EQ(image->data().data, dib.data());
+    EXPECT_EQ(LoadU32(&dib[kBmpFileHeaderSize + 20]), r.claimed);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(ImagePixels(*bmp, px));
+    EXPECT_EQ(px[29 * 40 + 5] & 0xFFFFFF, 0x050505u);  // the bottom row's sixth run
+    EXPECT_EQ(px[29 * 40 + 6] & 0xFFFFFF, 0u);         // where the data stopped
+  }
+}
+
 TEST(Bmp, RotationTurnsCounterClockwiseAndNormalisesNegativeAngles) {
   struct Row {
     int angle;

@@ -290,6 +290,45 @@ TEST_F(Animation, EachFrameDrawsThroughItsOwnMask) {
   gif->Detach(&control);
 }
 
+// Operation 3 of a GIF is the mask of the picture shown: it follows the frames, covers
+// compositions, and is all 0 for pictures with nothing transparent.
+TEST_F(Animation, TheTransparencyMaskIsThatOfThePictureShown) {
+  GifFrameSpec a = Solid(1, 5, 4, 1), b = Solid(1, 5, 4, 1), c = Solid(2, 5, 4, 1);
+  a.pixels = {0, 1, 1, 1}, a.transparent = 0;
+  b.pixels = {1, 1, 1, 0}, b.transparent = 0;
+  c.pixels = {2, 2, 0, 0}, c.transparent = 0, c.disposal = 1;  // over b: see-through at x = 3
+  Bytes bytes = WriteGif(4, 1, {a, b, c}, 0);
+  ImageRef image(Load(bytes));
+  auto* gif = static_cast<GifImage*>(image.get());
+  // Before any frame was selected the mask is the first frame's; then a, b, c over b, a.
+  std::vector<int> rows;
+  Control control;
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<PixelBuffer> mask = gif->MakeTransparencyMask();
+    ASSERT_TRUE(mask);
+    ASSERT_EQ(mask->bits_per_pixel(), 1);
+    ASSERT_EQ(mask->width(), 4);
+    EXPECT_EQ(mask->Colour(1), 0xFFFFFFu);  // bit 1 is white: transparent
+    rows.push_back(mask->Row(0)[0]);
+    if (i == 0) gif->Attach(&control, nullptr, false);
+    RecordingSurface surface;
+    gif->Draw(surface, {0, 0, 4, 1});
+    gif->OnTimer();
+  }
+  EXPECT_EQ(rows, (std::vector<int>{0x80, 0x10, 0x10, 0x80}));
+  gif->Detach(&control);
+
+  Bytes opaque = WriteGif(2, 2, {Solid(1, 5)});
+  ImageRef solid(Load(opaque));
+  std::unique_ptr<PixelBuffer> none = solid->MakeTransparencyMask();
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->Row(0)[0] | none->Row(1)[0], 0);
+  // Other kinds have no transparency mask: their operation 3 is a bitmap of the picture.
+  Bytes bmp = BuildDib(3, 3, 24);
+  ImageRef bitmap(DecodeBmp(Borrow(bmp), {}));
+  EXPECT_EQ(bitmap->MakeTransparencyMask(), nullptr);
+}
+
 TEST_F(Animation, AnimateOffRestsOnTheFirstFrame) {
   Bytes bytes = WriteGif(2, 2, {Solid(1, 5), Solid(2, 5)}, 0);
   ImageRef image(Load(bytes));

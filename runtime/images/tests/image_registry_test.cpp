@@ -180,6 +180,45 @@ TEST_F(Registry, EmptyNamesAndTheEmptyIcon) {
 #endif
 }
 
+// An image control's loader flags never make the loaders stop after the size: the
+// pictures it names are decoded and draw.
+TEST_F(Registry, ImageControlsLoadPicturesThatDraw) {
+  struct Row {
+    std::uint16_t print_mode, default_mode, flags;
+  } const rows[] = {
+      {0, 0, kDoNotKeepData},  // the control's default: 0x300 without the size-only bit
+      {2, 0, kDoNotKeepData},
+      {1, 0, 0},               // bit 0x1 keeps the undecoded bytes
+      {3, 0, 0},
+      {0, 1, 0},               // 0 takes the runtime-wide default
+      {2, 1, kDoNotKeepData},  // the control's own mode wins over the default
+  };
+  source.resources[{kProgram, "X6FONT_JPG"}] = ReadFileBytes(std::string(TSL_IMAGES_TEST_DIR) + "/data/photo.jpg");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.print_mode << "/" << r.default_mode);
+    const std::uint16_t flags = ImageControlLoaderFlags(r.print_mode, r.default_mode);
+    EXPECT_EQ(flags, r.flags);
+    ImageRef image(LoadImageByName(nullptr, kResourcesFirst, "X6Font.jpg", nullptr, flags));
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->is_empty());
+    EXPECT_TRUE(image->CoversRectangle());
+    EXPECT_EQ(image->data().empty(), (flags & kDoNotKeepData) != 0);
+    RecordingSurface surface;
+    image->Draw(surface, {0, 0, image->width(), image->height()});
+    ASSERT_EQ(surface.calls.size(), 1u);
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(ImagePixels(*image, px));
+    EXPECT_EQ(px.size(), static_cast<std::size_t>(image->width()) * image->height());
+  }
+  // Size only, as other callers may still ask: nothing is drawn.
+  ImageRef sized(LoadImageByName(nullptr, kResourcesFirst, "X6Font.jpg", nullptr, kEmptyImage));
+  ASSERT_TRUE(sized);
+  EXPECT_TRUE(sized->is_empty());
+  RecordingSurface none;
+  sized->Draw(none, {0, 0, 10, 10});
+  EXPECT_TRUE(none.calls.empty());
+}
+
 class Printer : public ImageContext {
  public:
   bool ScaleToDevice(int& x, int& y) const override {

@@ -192,11 +192,8 @@ void DrawImage(HDC dc, Image& image, const RECT& rect, const DrawOptions& option
   BitBlt(dc, rect.left, rect.top, w, h, canvas.dc, 0, 0, SRCCOPY);
 }
 
-HBITMAP MakeImageBitmap(HDC dc, Image& image) {
+HBITMAP MakePictureBitmap(HDC dc, Image& image) {
   if (image.is_empty() || image.width() <= 0 || image.height() <= 0) return nullptr;
-  // A metafile's bitmap is its mask: it draws only part of its rectangle.
-  if (image.Kind() == DrawKind::kMetafile || image.Kind() == DrawKind::kEnhancedMetafile)
-    return MakeMaskByPlaying(dc, image);
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, image.width(), image.height());
   if (!mem || !bitmap) {
@@ -211,6 +208,17 @@ HBITMAP MakeImageBitmap(HDC dc, Image& image) {
   SelectObject(mem, old);
   DeleteDC(mem);
   return bitmap;
+}
+
+HBITMAP MakeImageBitmap(HDC dc, Image& image) {
+  if (image.is_empty() || image.width() <= 0 || image.height() <= 0) return nullptr;
+  // A metafile's bitmap is its mask: it draws only part of its rectangle.
+  if (image.Kind() == DrawKind::kMetafile || image.Kind() == DrawKind::kEnhancedMetafile)
+    return MakeMaskByPlaying(dc, image);
+  // Pictures drawn through a transparency mask (GIF) give that mask.
+  if (std::unique_ptr<PixelBuffer> mask = image.MakeTransparencyMask())
+    return MakeMaskBitmap(dc, *mask, image.width(), image.height());
+  return MakePictureBitmap(dc, image);
 }
 
 }  // namespace tsl::images::win32

@@ -35,9 +35,13 @@ struct DrawOptions {
 // on their first frame when drawn lightened. All image drawing is serialised by one lock.
 void DrawImage(HDC dc, Image& image, const RECT& rect, const DrawOptions& options = {});
 
-// Makes a device-dependent bitmap of the picture at its size (operation 3); for metafiles
-// the monochrome mask of what they draw (MakeMaskByPlaying). Null when the image has no
+// Operation 3: a device-dependent bitmap of the picture at its size; for metafiles the
+// monochrome mask of what they draw (MakeMaskByPlaying), for pictures drawn through a
+// transparency mask (GIF) that mask (MakeMaskBitmap). Null when the image has no
 // picture. The caller deletes it.
 HBITMAP MakeImageBitmap(HDC dc, Image& image);
+// A device-dependent bitmap of the picture drawn onto white at its size, whatever its
+// kind (the bitmap of a drawing descriptor). Null without a picture; the caller deletes it.
+HBITMAP MakePictureBitmap(HDC dc, Image& image);
 
 }  // namespace tsl::images::win32

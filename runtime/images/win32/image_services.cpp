@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/images/pixel_buffer.h"
 #include "runtime/images/win32/gdi_surface.h"
 
 namespace tsl::images::win32 {
@@ -14,7 +15,7 @@ bool FillDrawingDescriptor(HDC dc, Image& image, DrawingDescriptor& d) {
   if (image.is_empty()) return false;
   if (image.Describe(d)) return d.handle != 0;
   if (image.Kind() != DrawKind::kBitmap) return false;
-  HBITMAP bitmap = MakeImageBitmap(dc, image);
+  HBITMAP bitmap = MakePictureBitmap(dc, image);
   if (!bitmap) return false;
   d.kind = DrawKind::kBitmap;
   d.handle = reinterpret_cast<std::uintptr_t>(bitmap);
@@ -99,6 +100,9 @@ bool CopyImageToClipboard(HWND owner, Image& image) {
 
 namespace {
 
+// Bytes per row of a monochrome device bitmap: rows are padded to 16 bits.
+std::size_t MonochromeStride(int width) { return static_cast<std::size_t>((width + 15) / 16) * 2; }
+
 // A 32-bit top-down DIB section filled with one colour, for playing a picture on.
 struct PlayCanvas {
   HDC dc = nullptr;
@@ -143,7 +147,7 @@ HBITMAP MakeMaskByPlaying(HDC dc, Image& image) {
   image.Draw(on_white, all);
   GdiFlush();
   // Monochrome device bitmaps take top-down rows padded to 16 bits; bit 1 is white.
-  const std::size_t stride = static_cast<std::size_t>((w + 15) / 16) * 2;
+  const std::size_t stride = MonochromeStride(w);
   std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(h), 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -152,6 +156,36 @@ HBITMAP MakeMaskByPlaying(HDC dc, Image& image) {
         rows[static_cast<std::size_t>(y) * stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   return CreateBitmap(w, h, 1, 1, rows.data());
+}
+
+HBITMAP MakeMaskBitmap(HDC dc, const PixelBuffer& mask, int width, int height) {
+  const int w = mask.width(), h = mask.height();
+  if (mask.bits_per_pixel() != 1 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return nullptr;
+  // The buffer's rows are bottom-up and padded to 32 bits; the bitmap's are top-down and
+  // padded to 16. Both take bit 1 as white.
+  const std::size_t stride = MonochromeStride(w);
+  const std::size_t used = static_cast<std::size_t>((w + 7) / 8);
+  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(h), 0);
+  for (int y = 0; y < h; ++y) std::memcpy(&rows[static_cast<std::size_t>(y) * stride], mask.Row(y), used);
+  HBITMAP bitmap = CreateBitmap(w, h, 1, 1, rows.data());
+  if (!bitmap || (w == width && h == height)) return bitmap;
+  // Another size (a picture scaled for a printer): stretched into a bitmap of that size.
+  HBITMAP sized = CreateBitmap(width, height, 1, 1, nullptr);
+  HDC from = CreateCompatibleDC(dc), to = CreateCompatibleDC(dc);
+  if (sized && from && to) {
+    HGDIOBJ old_from = SelectObject(from, bitmap), old_to = SelectObject(to, sized);
+    SetStretchBltMode(to, COLORONCOLOR);
+    StretchBlt(to, 0, 0, width, height, from, 0, 0, w, h, SRCCOPY);
+    SelectObject(from, old_from);
+    SelectObject(to, old_to);
+  } else if (sized) {
+    DeleteObject(sized);
+    sized = nullptr;
+  }
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  DeleteObject(bitmap);
+  return sized;
 }
 
 bool IsPrinterDc(HDC dc) { return GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER; }

@@ -39,6 +39,9 @@ bool CopyImageToClipboard(HWND owner, Image& image);
 // exclusive or, so the mask is white (1) where nothing was drawn and black where the
 // picture drew. Null when the image has no size. The caller deletes the bitmap.
 HBITMAP MakeMaskByPlaying(HDC dc, Image& image);
+// A monochrome device bitmap of a 1-bit mask (bit 1 white), stretched to width x height
+// when the mask has another size. Null when it cannot be made; the caller deletes it.
+HBITMAP MakeMaskBitmap(HDC dc, const PixelBuffer& mask, int width, int height);
 
 // Before an image is drawn on a printer its name is passed to it (escape 15,
 // pass-through, with no output); an image without a name sends nothing. Answers the

@@ -3,7 +3,11 @@
 // animation timer window.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "runtime/images/byte_reader.h"
+#include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
 #include "runtime/images/gif_image.h"
 #include "runtime/images/image_registry.h"
@@ -14,6 +18,9 @@
 #include "runtime/images/win32/image_services.h"
 
 #include "runtime/core/win32/windows_api.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
 
 namespace tsl::images::testing {
 namespace {
@@ -125,6 +132,90 @@ TEST(Win32Draw, TransparentGifPixelsShowTheBackground) {
   DrawImage(canvas.dc(), *image, RECT{0, 0, 2, 1});
   EXPECT_EQ(canvas.At(0, 0), 0xFF0000u);
   EXPECT_EQ(canvas.At(1, 0), 0x00FF00u);
+}
+
+// Run-length BMPs whose header claims far more pixel data than they hold, placed so that
+// their last byte is the last readable byte before an inaccessible page. The system
+// decodes run-length data as far as the header's image size says (Wine reads on until it
+// meets an end-of-bitmap code), so drawing the picture or making its device bitmap must
+// not hand it that size.
+TEST(Win32Draw, TruncatedRunLengthBitmapsDrawOnlyTheirBytes) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  const std::size_t page = si.dwPageSize;
+  auto* block = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  ASSERT_TRUE(block);
+  DWORD old_protect = 0;
+  ASSERT_TRUE(VirtualProtect(block + page, page, PAGE_NOACCESS, &old_protect));
+  std::vector<std::uint32_t> table(256);
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;
+  for (bool end_code : {true, false}) {
+    SCOPED_TRACE(end_code ? "ends with an end-of-bitmap code" : "the data just stop");
+    Bytes dib = BuildDib(40, 30, 8, table);
+    dib.resize(LoadU32(&dib[10]));
+    for (int i = 0; i < 6; ++i) dib.push_back(1), dib.push_back(static_cast<std::uint8_t>(0x40 + i));
+    if (end_code) dib.push_back(0), dib.push_back(1);
+    StoreU32(&dib[kBmpFileHeaderSize + 16], 1);            // RLE8
+    StoreU32(&dib[kBmpFileHeaderSize + 20], 0x7FFFFFF0u);  // the claimed image size
+    ASSERT_LE(dib.size(), page);
+    std::uint8_t* at = block + page - dib.size();
+    std::memcpy(at, dib.data(), dib.size());
+    // Decoded straight from the guarded bytes (LoadImageFromData would copy them).
+    ImageRef image(DecodeBmp(ImageBytes{at, dib.size(), nullptr}, {}));
+    ASSERT_TRUE(image);
+    Canvas canvas(40, 30, RGB(255, 0, 255));
+    DrawImage(canvas.dc(), *image, RECT{0, 0, 40, 30});
+    if (end_code) {
+      EXPECT_EQ(canvas.At(0, 29), 0x404040u);  // the first run: the bottom row's first pixel
+      EXPECT_EQ(canvas.At(5, 29), 0x454545u);
+    }
+    HDC screen = GetDC(nullptr);
+    DrawingDescriptor d;
+    EXPECT_TRUE(win32::FillDrawingDescriptor(screen, *image, d));
+    win32::ReleaseDrawingDescriptor(d);
+    ReleaseDC(nullptr, screen);
+  }
+  VirtualFree(block, 0, MEM_RELEASE);
+}
+
+// Operation 3 of a GIF is the mask of its picture (white where transparent); its drawing
+// descriptor still holds the picture itself.
+TEST(Win32Draw, AGifsDeviceBitmapIsItsTransparencyMask) {
+  GifFrameSpec f;
+  f.width = 3, f.height = 2, f.pixels = {2, 0, 2, 0, 3, 3}, f.delay = 0, f.transparent = 0;
+  Bytes gif = WriteGif(3, 2, {f});
+  ImageRef image(LoadImageFromData(nullptr, gif.data(), gif.size(), nullptr, 0));
+  ASSERT_TRUE(image);
+  HDC screen = GetDC(nullptr);
+  HBITMAP mask = win32::MakeImageBitmap(screen, *image);
+  ASSERT_TRUE(mask);
+  BITMAP info{};
+  GetObject(mask, sizeof info, &info);
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  EXPECT_EQ(info.bmWidth, 3);
+  EXPECT_EQ(info.bmHeight, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, mask);
+  const std::uint32_t want[2][3] = {{0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0x000000, 0x000000}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(GetPixel(dc, x, y) & 0xFFFFFF, want[y][x]) << x << "," << y;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(mask);
+
+  DrawingDescriptor d;
+  ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *image, d));
+  EXPECT_EQ(d.kind, DrawKind::kBitmap);
+  GetObject(reinterpret_cast<HGDIOBJ>(d.handle), sizeof info, &info);
+  EXPECT_GT(info.bmBitsPixel, 1);
+  HDC pic = CreateCompatibleDC(screen);
+  old = SelectObject(pic, reinterpret_cast<HGDIOBJ>(d.handle));
+  EXPECT_EQ(GetPixel(pic, 0, 0) & 0xFFFFFF, static_cast<COLORREF>(RGB(255, 0, 0)));
+  EXPECT_EQ(GetPixel(pic, 1, 0) & 0xFFFFFF, static_cast<COLORREF>(RGB(255, 255, 255)));  // transparent: white
+  SelectObject(pic, old);
+  DeleteDC(pic);
+  win32::ReleaseDrawingDescriptor(d);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST(Win32Icons, StockIconsAndTheEmptyIcon) {
@@ -489,12 +580,119 @@ TEST(Win32Animation, TheTimerWindowTicksTheAnimation) {
   g->Detach(&counter);
 }
 
+// Draws an icon (or an image drawn by the reference) onto magenta and answers the pixels.
+std::vector<std::uint32_t> Pixels(int side, const std::function<void(HDC)>& draw) {
+  Canvas canvas(side, side, RGB(255, 0, 255));
+  draw(canvas.dc());
+  std::vector<std::uint32_t> out;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) out.push_back(canvas.At(x, y));
+  return out;
+}
+
+bool Painted(const std::vector<std::uint32_t>& px) {
+  for (std::uint32_t c : px)
+    if (c != 0xFF00FFu) return true;
+  return false;
+}
+
+BOOL CALLBACK FirstFourGroups(HMODULE, LPCSTR, LPSTR name, LONG_PTR param) {
+  auto* list = reinterpret_cast<std::vector<std::string>*>(param);
+  list->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : std::string(name));
+  return list->size() < 4;
+}
+
+// "SHELL32.DLL[3]" is the fourth icon group of the library and "SHELL32.DLL[-3]" the group
+// whose resource identifier is 3; both compared with what the system loads for them.
+TEST(Win32Icons, NumberedIconsOfALibrary) {
+  HMODULE library = LoadLibraryExA("SHELL32.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!library) GTEST_SKIP() << "no SHELL32.DLL to read icons from";
+  std::vector<std::string> groups;
+  EnumResourceNamesA(library, reinterpret_cast<LPCSTR>(RT_GROUP_ICON), FirstFourGroups,
+                     reinterpret_cast<LONG_PTR>(&groups));
+  const bool has_id_3 = FindResourceA(library, MAKEINTRESOURCEA(3), reinterpret_cast<LPCSTR>(RT_GROUP_ICON));
+  struct Row {
+    const char* name;
+    std::string group;  // the group the system is asked for
+  };
+  std::vector<Row> rows;
+  if (groups.size() == 4) rows.push_back({"SHELL32.DLL[3]", groups[3]});
+  if (has_id_3) rows.push_back({"SHELL32.DLL[-3]", "#3"});
+  if (rows.empty()) {
+    FreeLibrary(library);
+    GTEST_SKIP() << "SHELL32.DLL has too few icons";
+  }
+  const int side = 32;
+  IconContext context(side);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(ExtensionKey(r.name), ".DLL");
+    ImageRef icon(LoadImageByName(&context, kFilesFirst, r.name, nullptr, 0));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->Kind(), DrawKind::kIcon);
+    EXPECT_EQ(icon->width(), side);
+    HICON want = static_cast<HICON>(LoadImageA(library, r.group.c_str(), IMAGE_ICON, side, side, 0));
+    ASSERT_TRUE(want);
+    std::vector<std::uint32_t> ours = Pixels(side, [&](HDC dc) { DrawImage(dc, *icon, RECT{0, 0, side, side}); });
+    std::vector<std::uint32_t> theirs =
+        Pixels(side, [&](HDC dc) { DrawIconEx(dc, 0, 0, want, side, side, 0, nullptr, DI_NORMAL); });
+    DestroyIcon(want);
+    EXPECT_TRUE(Painted(ours));
+    EXPECT_EQ(ours, theirs);
+  }
+  // A number past the library's icons gives nothing.
+  EXPECT_EQ(LoadImageByName(&context, kFilesFirst, "SHELL32.DLL[100000]", nullptr, 0), nullptr);
+  FreeLibrary(library);
+}
+
 TEST(Win32SystemImages, NumberZeroGivesNothing) {
   EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:0", nullptr, 0), nullptr);
   // Entry 3 of the small list, when the shell offers one, is the small icon size.
   ImageRef small(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:-3", nullptr, 0));
   if (small) {
     EXPECT_EQ(small->width(), GetSystemMetrics(SM_CXSMICON));
+  }
+}
+
+// "!IMAGE:5" is entry 5 of the system's large image list, "!IMAGE:-5" entry 5 of the small
+// one: each drawn as the list draws that entry.
+TEST(Win32SystemImages, EntryFiveOfTheLargeAndSmallLists) {
+  struct Row {
+    const char* name;
+    UINT list_flag;
+    int side;
+  } const rows[] = {{"!IMAGE:5", SHGFI_LARGEICON, GetSystemMetrics(SM_CXICON)},
+                    {"!IMAGE:-5", SHGFI_SMALLICON, GetSystemMetrics(SM_CXSMICON)}};
+  // The shell fills its list as icons are asked for; a fresh one may hold fewer than six.
+  // Its cached-image-index entry (ordinal 72) adds icons of the shell's own library.
+  using CachedImageIndex = int(WINAPI*)(const wchar_t*, int, UINT);
+  auto add = reinterpret_cast<CachedImageIndex>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
+  for (int i = 0; add && i < 8; ++i) add(L"shell32.dll", i, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SHFILEINFOA info{};
+    auto list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | r.list_flag));
+    if (!list || ImageList_GetImageCount(list) <= 5) GTEST_SKIP() << "the shell's image list has no entry 5 " << (list ? ImageList_GetImageCount(list) : -1);
+    ImageRef image(LoadImageByName(nullptr, kFilesFirst, r.name, nullptr, 0));
+    ASSERT_TRUE(image);
+    EXPECT_STREQ(image->Extension(), ".i$$");
+    EXPECT_EQ(image->width(), r.side);
+    std::vector<std::uint32_t> ours =
+        Pixels(r.side, [&](HDC dc) { DrawImage(dc, *image, RECT{0, 0, r.side, r.side}); });
+    std::vector<std::uint32_t> theirs =
+        Pixels(r.side, [&](HDC dc) { ImageList_Draw(list, 5, dc, 0, 0, ILD_TRANSPARENT); });
+    EXPECT_TRUE(Painted(ours));
+    EXPECT_EQ(ours, theirs);
+    // Its drawing descriptor is a copy of the entry as an icon.
+    HDC screen = GetDC(nullptr);
+    DrawingDescriptor d;
+    ASSERT_TRUE(win32::FillDrawingDescriptor(screen, *image, d));
+    EXPECT_EQ(d.kind, DrawKind::kIcon);
+    EXPECT_TRUE(d.owned);
+    win32::ReleaseDrawingDescriptor(d);
+    ReleaseDC(nullptr, screen);
   }
 }
 
@@ -522,12 +720,25 @@ TEST(Win32ProgramPictures, LoadFromResources) {
       EXPECT_TRUE(image->image_flags() & kDataIsResource);
     }
   }
-  // The JPEG draws its pixels (not an empty, size-only image).
-  ImageRef x6(LoadImageByName(nullptr, kResourcesFirst, "X6Font.jpg", nullptr, kDoNotKeepData));
-  ASSERT_TRUE(x6);
-  Canvas canvas(x6->width(), x6->height(), RGB(255, 0, 255));
-  DrawImage(canvas.dc(), *x6, RECT{0, 0, x6->width(), x6->height()});
-  EXPECT_NE(canvas.At(x6->width() / 2, x6->height() / 2), 0xFF00FFu);
+}
+
+// The image control loads with its default print mode; its JPEGs must draw their pixels
+// (not an empty, size-only image).
+TEST(Win32ProgramPictures, JpegsDrawWithTheImageControlsLoaderFlags) {
+  const std::uint16_t flags = ImageControlLoaderFlags(0, 0);
+  for (const char* name : {"X6Font.jpg", "ov_small.jpg"}) {
+    SCOPED_TRACE(name);
+    ImageRef image(LoadImageByName(nullptr, kResourcesFirst, name, nullptr, flags));
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->is_empty());
+    const int w = image->width(), h = image->height();
+    Canvas canvas(w, h, RGB(255, 0, 255));
+    DrawImage(canvas.dc(), *image, RECT{0, 0, w, h});
+    int painted = 0;
+    for (int y = 0; y < h; y += 4)
+      for (int x = 0; x < w; x += 4) painted += canvas.At(x, y) != 0xFF00FFu;
+    EXPECT_EQ(painted, ((w + 3) / 4) * ((h + 3) / 4));  // every sampled pixel is the picture's
+  }
 }
 
 TEST(Win32ProgramPictures, IconsPickTheirSizes) {

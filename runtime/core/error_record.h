@@ -39,7 +39,9 @@ void SetFileError(const char* code_text, const char* text);
 void SetErrorFile(const void* file);
 void AppendErrorText(const char* text);
 
-// 99 when the thread has no state (the runtime is not initialised).
+// 99 when the thread has no state (the runtime is not initialised). On Win32 a program
+// that has not initialised the runtime (a tool, a test, a static initialiser) still has
+// a state of its own per thread, so that the stacks work there; it reads the record.
 std::int32_t GetErrorCode();
 const void* GetErrorFile();
 std::uint32_t GetErrorOsCode();

@@ -242,16 +242,21 @@ Canvas CloseIcon(int s) {
 
 // The "Entry & Text Control" window as the older runtime drew it: no font smoothing.
 Canvas ComparisonPicture(FT_Library lib, const std::string& regular, const std::string& bold) {
-  const int W = 286, H = 176;
+  Font caption(lib, bold, 12), text(lib, regular, 11), entry(lib, regular, 13);
+  const char* groups[4] = {"Default", "Transparent", "Flat", "Transparent - Flat - Boxed Off"};
+  // The window is wide enough for the controls of both columns and for the longest
+  // group title of the right-hand column, inside the frame.
+  constexpr int kColumn = 139, kMargin = 8;
+  int W = 286;
+  for (int g = 1; g < 4; g += 2) W = std::max(W, kMargin + kColumn + text.Width(groups[g]) + kMargin);
+  const int H = 176;
   Canvas c(W, H, kFace);
   c.Raised(0, 0, W, H);
   c.HorizontalGradient(3, 3, W - 3, 21, {10, 36, 106}, {166, 202, 240});
-  Font caption(lib, bold, 12), text(lib, regular, 11), entry(lib, regular, 13);
   caption.Draw(c, 7, 5, "Entry & Text Control", kWhite);
   for (int i = 0; i < 3; ++i) c.Raised(W - 19 - 17 * i, 5, W - 5 - 17 * i, 19);
-  const char* groups[4] = {"Default", "Transparent", "Flat", "Transparent - Flat - Boxed Off"};
   for (int g = 0; g < 4; ++g) {
-    const int x0 = 8 + (g % 2) * 139, y0 = 26 + (g / 2) * 70;
+    const int x0 = kMargin + (g % 2) * kColumn, y0 = 26 + (g / 2) * 70;
     text.Draw(c, x0, y0, groups[g], {0, 0, 128});
     text.Draw(c, x0, y0 + 16, "Entry control:", kBlack);
     if (g < 2) c.Sunken(x0 + 68, y0 + 14, x0 + 134, y0 + 31);

@@ -10,7 +10,9 @@
 #include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
 #include "runtime/images/image_error.h"
+#include "runtime/images/icon_size.h"
 #include "runtime/images/image_registry.h"
+#include "runtime/images/metafile_header.h"
 #include "runtime/images/png_image.h"
 #include "runtime/images/tests/test_support.h"
 
@@ -377,9 +379,48 @@ TEST(Png, TransparentPicturesBlendAndOpaqueOnesCover) {
   EXPECT_NEAR(png->pixels()->Row(0)[2], 128, 1);
 }
 
+template <FromDataDecoder decoder>
+bool Decodes(const Bytes& b) {
+  ImageRef image(decoder(Borrow(b), {}));
+  return static_cast<bool>(image);
+}
+
+// Each malformed file is refused by the check of its own kind, chosen by its extension:
+// a raster decoder, or the icon directory and metafile header checks. A file of a kind no
+// check covers fails the test, and every kind has files.
+TEST(Malformed, EachKindsCheckRefusesItsMalformedFiles) {
+  using Check = bool (*)(const Bytes&);
+  struct Kind {
+    const char* extension;
+    Check accepts;
+    int files = 0;
+  } kinds[] = {
+      {".bmp", Decodes<DecodeBmp>},
+      {".pcx", Decodes<DecodePcx>},
+      {".gif", Decodes<DecodeGif>},
+      {".jpg", Decodes<DecodeJpeg>},
+      {".png", Decodes<DecodePng>},
+      {".ico", [](const Bytes& b) { return ParseIconDirectory(b.data(), b.size(), false).has_value(); }},
+      {".emf", [](const Bytes& b) { return ParseEmfHeader(b.data(), b.size()).has_value(); }},
+      {".wmf", [](const Bytes& b) { return ParsePlaceableHeader(b.data(), b.size()).has_value(); }},
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(kDir + "/malformed")) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    Kind* kind = nullptr;
+    for (Kind& k : kinds)
+      if (entry.path().extension() == k.extension) kind = &k;
+    ASSERT_NE(kind, nullptr) << "no check for this kind of file";
+    EXPECT_FALSE(kind->accepts(ReadFileBytes(entry.path().string())));
+    ++kind->files;
+  }
+  for (const Kind& k : kinds) EXPECT_NE(k.files, 0) << "no malformed " << k.extension << " files";
+}
+
+// No malformed file, of whatever kind, is taken by any raster decoder or by the data
+// loader, nor is any prefix of it mistaken for something that crashes.
 TEST(Malformed, EveryDecoderRefusesEveryMalformedInput) {
   const FromDataDecoder decoders[] = {DecodeBmp, DecodePcx, DecodeJpeg, DecodePng, DecodeGif};
-  int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kDir + "/malformed")) {
     SCOPED_TRACE(entry.path().filename().string());
     Bytes b = ReadFileBytes(entry.path().string());
@@ -393,9 +434,7 @@ TEST(Malformed, EveryDecoderRefusesEveryMalformedInput) {
     for (std::size_t n = 0; n < b.size(); n += 7) {
       ImageRef partial(LoadImageFromData(nullptr, b.data(), n, nullptr, 0));
     }
-    ++files;
   }
-  EXPECT_GT(files, 40);
 }
 
 }  // namespace

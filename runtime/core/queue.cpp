@@ -1137,7 +1137,11 @@ uint32_t QueueBufferSize(const Queue* queue) { return queue ? queue->buffer_size
 
 void QueueClear(Queue* queue, int fill) {
   if (!queue) return;
-  ClearRecord(*queue->layout, queue->buffer.get(), fill);
+  try {
+    ClearRecord(*queue->layout, queue->buffer.get(), fill);
+  } catch (const std::bad_alloc&) {
+    PostError(int(Status::kNoMemory));
+  }
 }
 
 void QueueAdd(Queue* queue) {

@@ -851,11 +851,66 @@ void ClearStoredValue(int type, uint32_t size, uint8_t places, void* address, in
 
 namespace {
 
+bool IsReference(uint8_t type) {
+  return type == uint8_t(TypeCode::kOleString) || type == uint8_t(TypeCode::kOleVariant);
+}
+
+// The bytes this process's reference of the type needs. A layout declares the 32-bit sizes,
+// so in a 64-bit build the field is too small to hold one.
+uint32_t ReferenceSize(uint8_t type) {
+  return type == uint8_t(TypeCode::kOleString) ? uint32_t(sizeof(char16_t*))
+                                               : uint32_t(platform::kVariantSize);
+}
+
+// The entries holding references (OLE strings, variants) whose bytes another field shares
+// (one declared OVER the other). Such bytes hold whatever the other field put there, so
+// clearing the reference must not free what they seem to point to. Empty when the layout
+// holds no references. A member of a dimensioned group counts as spanning the whole group.
+std::vector<bool> SharedReferences(const files::DecodedLayout& layout) {
+  const int32_t n = layout.EntryCount();
+  bool any = false;
+  for (int32_t i = 1; i <= n && !any; ++i) any = IsReference(layout.Entry(i)->type);
+  if (!any) return {};
+  struct Extent {
+    uint64_t begin, end;
+  };
+  struct OpenGroup {
+    int32_t last;
+    Extent extent;
+    bool dimensioned;
+  };
+  std::vector<Extent> extent(size_t(n) + 1);
+  std::vector<OpenGroup> open;
+  for (int32_t i = 1; i <= n; ++i) {
+    while (!open.empty() && i > open.back().last) open.pop_back();
+    const files::LayoutEntry& e = *layout.Entry(i);
+    Extent x{uint64_t(e.offset), uint64_t(e.offset) + e.TotalSize()};
+    for (const OpenGroup& g : open)
+      if (g.dimensioned) x = {std::min(x.begin, g.extent.begin), std::max(x.end, g.extent.end)};
+    extent[size_t(i)] = x;
+    if (e.type == uint8_t(TypeCode::kGroup))
+      open.push_back({i + e.count, {uint64_t(e.offset), uint64_t(e.offset) + e.TotalSize()},
+                      e.Elements() > 1});
+  }
+  std::vector<bool> shared(size_t(n) + 1, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!IsReference(layout.Entry(i)->type)) continue;
+    const Extent& a = extent[size_t(i)];
+    for (int32_t j = 1; j <= n && !shared[size_t(i)]; ++j) {
+      const files::LayoutEntry& other = *layout.Entry(j);
+      if (j == i || other.type == uint8_t(TypeCode::kGroup) || other.TotalSize() == 0) continue;
+      const Extent& b = extent[size_t(j)];
+      shared[size_t(i)] = a.begin < b.end && b.begin < a.end;
+    }
+  }
+  return shared;
+}
+
 // Clears entries first..last, the members of one element of their group; `shift` is how far
 // that element lies past the group's first one. A dimensioned GROUP clears its members once
 // per element, nested groups in turn.
-void ClearMembers(const files::DecodedLayout& layout, int32_t first, int32_t last, uint64_t shift,
-                  uint8_t* record, int fill) {
+void ClearMembers(const files::DecodedLayout& layout, const std::vector<bool>& shared,
+                  int32_t first, int32_t last, uint64_t shift, uint8_t* record, int fill) {
   for (int32_t i = first; i <= last; ++i) {
     const files::LayoutEntry& e = *layout.Entry(i);
     const uint64_t start = uint64_t(e.offset) + shift;
@@ -863,21 +918,29 @@ void ClearMembers(const files::DecodedLayout& layout, int32_t first, int32_t las
       // A group of no bytes has members of no bytes: nothing to clear in any element.
       if (e.size > 0)
         for (uint32_t k = 0; k < e.Elements(); ++k)
-          ClearMembers(layout, i + 1, i + e.count, shift + uint64_t(k) * uint32_t(e.size), record, fill);
+          ClearMembers(layout, shared, i + 1, i + e.count, shift + uint64_t(k) * uint32_t(e.size),
+                       record, fill);
       i += e.count;
       continue;
     }
     if (e.size <= 0) continue;
-    for (uint32_t k = 0; k < e.Elements(); ++k)
-      ClearStoredValue(e.type, uint32_t(e.size), uint8_t(e.places),
-                       record + start + uint64_t(k) * uint32_t(e.size), fill);
+    // A reference that shares its bytes, or whose field cannot hold one, is emptied as bytes.
+    const bool plain_bytes = IsReference(e.type) && (shared[size_t(i)] ||
+                                                     uint32_t(e.size) < ReferenceSize(e.type));
+    for (uint32_t k = 0; k < e.Elements(); ++k) {
+      uint8_t* element = record + start + uint64_t(k) * uint32_t(e.size);
+      if (plain_bytes)
+        std::memset(element, 0, uint32_t(e.size));  // an empty reference, nothing freed
+      else
+        ClearStoredValue(e.type, uint32_t(e.size), uint8_t(e.places), element, fill);
+    }
   }
 }
 
 }  // namespace
 
 void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill) {
-  ClearMembers(layout, 1, layout.EntryCount(), 0, record, fill);
+  ClearMembers(layout, SharedReferences(layout), 1, layout.EntryCount(), 0, record, fill);
 }
 
 // ---------------------------------------------------------------------------------------

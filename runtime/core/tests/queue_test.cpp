@@ -442,6 +442,30 @@ TEST(QueueClearing, DimensionedGroupsAreClearedInEveryElement) {
   QueueDispose(q);
 }
 
+// A reference (an OLE string) that shares its bytes with a text declared OVER it holds
+// whatever the text put there: clearing the record empties it without freeing those bytes
+// as if they pointed to a string.
+TEST(QueueClearing, ReferencesSharingBytesWithOtherFieldsAreEmptiedNotFreed) {
+  // The field's declared size (a 64-bit build's own pointers would not fit: such a field is
+  // emptied as bytes there in any case).
+  const int32_t pointer = int32_t(files::TypeSize(int(TypeCode::kOleString)));
+  LayoutBuilder b;
+  b.Add(TypeCode::kString, "S", FieldSpec().Size(pointer))
+      .Add(TypeCode::kOleString, "R", FieldSpec().Displacement(-pointer))
+      .Add(TypeCode::kLong, "N");
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  ASSERT_NE(q, nullptr);
+  uint8_t* buf = QueueBuffer(q);
+  for (int fill : {0, 1, 0x80}) {
+    std::memset(buf, 'x', size_t(pointer));  // text in the reference's bytes
+    QueueClear(q, fill);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + pointer), std::vector<uint8_t>(size_t(pointer), 0))
+        << "fill " << fill << ": the reference is cleared last, empty";
+  }
+  QueueDispose(q);
+}
+
 TEST(QueueStorage, LargeBlankRecordsAreStoredSmallAndReadBackExactly) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "ID")

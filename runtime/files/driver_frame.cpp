@@ -49,11 +49,6 @@ std::unique_ptr<DriverInstance> BareInstance(DriverOps& ops, FileBlock& block) {
   return instance;
 }
 
-bool IsPositioning(int32_t opcode) {
-  const OpcodeRule* rule = RuleFor(opcode);
-  return rule && (rule->post_actions & post::kRememberLastOp);
-}
-
 }  // namespace
 
 std::string NameAnswer(const FileBlock& block) {
@@ -120,7 +115,6 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   }
 
   const uint64_t start_ms = ops.Files().NowMilliseconds();
-  bool worked = false;
   if (code == 0 && instance) {
     if (key && key->instance && key->instance != instance) {
       code = 38;  // Invalid Key File
@@ -138,11 +132,9 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
         if (RefreshesNames(opcode) && !(instance->state & state::kOpen))
           CopyNames(*instance, block, true);
         code = ops.Work(*instance, block, opcode, key, args, &answer);
-        worked = true;
       }
     }
   }
-  (void)worked;
 
   // Completion.
   if (instance && instance->trace && !(block.dispatch_flags & kDispatchNoTrace) &&
@@ -185,7 +177,6 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
       instance->has_resync = false;
       instance->resync_position.clear();
     }
-    (void)IsPositioning;
     if (is_destroy) {
       std::optional<FaultSafeLock> hold;
       lock(hold);

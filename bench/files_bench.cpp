@@ -1,6 +1,8 @@
-// The ASCII driver's engine against plain tools on the same file in the same run: reading a
-// 100 MB file of 80-character lines with SET + NEXT against `wc -l` and an fread loop, and
-// appending 1,000,000 lines against fwrite of the same lines.
+// The ASCII driver against plain tools on the same file in the same run: reading a 100 MB
+// file of 80-character lines with SET + NEXT against `wc -l` and an fread loop, and
+// appending 1,000,000 lines against fwrite of the same lines. Each is measured through
+// FileCall (dispatch, state rules, the driver's completion: what a program's statements
+// cost) and on the text-file engine alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/ascii_driver.h"
 #include "runtime/files/ascii_file.h"
+#include "runtime/files/error_port.h"
+#include "runtime/files/file_call.h"
+#include "runtime/files/layout_builder.h"
 #include "runtime/files/os_file.h"
+#include "runtime/files/trace_log.h"
 
 namespace {
 
@@ -37,6 +44,54 @@ void MakeReadFile() {
   for (int i = 0; i < 100 * 1024 * 1024 / 80; ++i) std::fwrite(line.data(), 1, line.size(), f);
   std::fclose(f);
 }
+
+// A file declared as a program declares it: one STRING(kRecord) field, the ASCII driver.
+class DeclaredFile {
+ public:
+  explicit DeclaredFile(const std::string& path) : m_path(path), m_record(kRecord, ' ') {
+    LayoutBuilder b;
+    b.Add(TypeCode::kString, "TXT", FieldSpec().Size(kRecord));
+    m_layout = b.Build();
+    m_block.driver = &AsciiDriverEntry;
+    m_block.name = DeclText{m_path.c_str(), -1};
+    m_block.record = m_record.data();
+    m_block.record_length = kRecord;
+    m_block.layout = m_layout.data();
+  }
+  ~DeclaredFile() { FileCall(Opcode::kDESTROY, m_block); }
+  // The operation's error code.
+  int32_t Call(Opcode op, int64_t word = 0, std::string text = {}) {
+    CallArgs args;
+    args.words[0] = word;
+    if (!text.empty()) args.strings.push_back(std::move(text));
+    errors::Clear();
+    FileCall(static_cast<int32_t>(op), m_block, args);
+    return errors::Code();
+  }
+  uint8_t* record() { return m_record.data(); }
+
+ private:
+  std::string m_path;
+  std::vector<uint8_t> m_record;
+  std::vector<uint8_t> m_layout;
+  FileBlock m_block;
+};
+
+void BM_DriverSetNext(benchmark::State& state) {
+  MakeReadFile();
+  for (auto _ : state) {
+    DeclaredFile file(kReadPath);
+    if (file.Call(Opcode::kOPEN, 0x20) != 0) state.SkipWithError("open");
+    file.Call(Opcode::kSEND, 0, "FILEBUFFERS=" + std::to_string(state.range(0)));
+    file.Call(Opcode::kSETfile);
+    int64_t lines = 0;
+    while (file.Call(Opcode::kNEXT) == 0) ++lines;
+    if (lines != 100 * 1024 * 1024 / 80) state.SkipWithError("lines");
+    file.Call(Opcode::kCLOSE);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 100 * 1024 * 1024);
+}
+BENCHMARK(BM_DriverSetNext)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_AsciiSetNext(benchmark::State& state) {
   MakeReadFile();
@@ -102,6 +157,19 @@ void BM_AsciiAdd(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AsciiAdd)->Arg(0x22)->Arg(0x42)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DriverAdd(benchmark::State& state) {
+  for (auto _ : state) {
+    SystemFileSystem().Create(kWritePath);
+    DeclaredFile file(kWritePath);
+    std::memset(file.record(), ' ', kRecord);
+    std::memcpy(file.record(), Line().data(), Line().size());
+    if (file.Call(Opcode::kOPEN, state.range(0)) != 0) state.SkipWithError("open");
+    for (int i = 0; i < 1000000; ++i) file.Call(Opcode::kADD);
+    file.Call(Opcode::kCLOSE);
+  }
+}
+BENCHMARK(BM_DriverAdd)->Arg(0x22)->Arg(0x42)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Fwrite(benchmark::State& state) {
   const std::string line = Line() + "\r\n";

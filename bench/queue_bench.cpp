@@ -1,8 +1,10 @@
 // Queue throughput: 1,000,000 records of 64 bytes added, sorted by a two-field key (a LONG
 // and an 8-character STRING) and looked up 1,000,000 times by key, against the same work
 // on a std::vector with std::stable_sort and std::lower_bound. The combined benchmark
-// reports both times and their ratio from one run.
+// reports both times and their ratio from one run; the single ones report the heap bytes
+// each side holds once everything is added and sorted.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,12 +63,22 @@ int CompareKey(const Record& x, const Record& y) {
   return std::memcmp(x.bytes + 4, y.bytes + 4, 8);
 }
 
-// The plain version: returns a checksum of what the lookups found.
-int64_t VectorWork() {
+// Bytes the heap has handed out and not taken back (glibc): small blocks and the large
+// ones it maps separately.
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// The plain version: returns a checksum of what the lookups found; *held is the heap the
+// sorted vector holds (its stable_sort's buffer is given back by then).
+int64_t VectorWork(size_t* held = nullptr) {
   const std::vector<Record>& in = Records();
+  const size_t before = HeapInUse();
   std::vector<Record> v;
   for (const Record& r : in) v.push_back(r);
   std::stable_sort(v.begin(), v.end(), [](const Record& x, const Record& y) { return CompareKey(x, y) < 0; });
+  if (held) *held = HeapInUse() - before;
   int64_t sum = 0;
   for (int i = 0; i < kRecords; ++i) {
     const Record& probe = in[size_t(int64_t(i) * 7919 % kRecords)];
@@ -79,9 +91,12 @@ int64_t VectorWork() {
   return sum;
 }
 
-int64_t QueueWork(size_t* storage = nullptr) {
+// *storage is what the queue counts for its entries, *held the heap the queue holds in all
+// (entries, orders, header) after the sort.
+int64_t QueueWork(size_t* storage = nullptr, size_t* held = nullptr) {
   const std::vector<Record>& in = Records();
   static const std::vector<uint8_t> layout = Layout();
+  const size_t before = HeapInUse();
   core::Queue* q = core::QueueNew(layout.data());
   uint8_t* buffer = core::QueueBuffer(q);
   for (const Record& r : in) {
@@ -89,6 +104,7 @@ int64_t QueueWork(size_t* storage = nullptr) {
     core::QueueAdd(q);
   }
   core::QueueSort(q, {1, 2});
+  if (held) *held = HeapInUse() - before;
   int64_t sum = 0;
   for (int i = 0; i < kRecords; ++i) {
     std::memcpy(buffer, in[size_t(int64_t(i) * 7919 % kRecords)].bytes, kRecordSize);
@@ -104,15 +120,18 @@ int64_t QueueWork(size_t* storage = nullptr) {
 
 void BM_VectorAddSortLookup(benchmark::State& state) {
   Records();
-  for (auto _ : state) benchmark::DoNotOptimize(VectorWork());
+  size_t held = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(VectorWork(&held));
+  state.counters["heap_bytes"] = double(held);
 }
 BENCHMARK(BM_VectorAddSortLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QueueAddSortLookup(benchmark::State& state) {
   Records();
-  size_t storage = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(QueueWork(&storage));
+  size_t storage = 0, held = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(QueueWork(&storage, &held));
   state.counters["entry_bytes"] = double(storage);
+  state.counters["heap_bytes"] = double(held);
 }
 BENCHMARK(BM_QueueAddSortLookup)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -69,6 +69,7 @@ class DeclaredFile {
     return errors::Code();
   }
   uint8_t* record() { return m_record.data(); }
+  FileBlock& block() { return m_block; }
 
  private:
   std::string m_path;
@@ -85,7 +86,8 @@ void BM_DriverSetNext(benchmark::State& state) {
     file.Call(Opcode::kSEND, 0, "FILEBUFFERS=" + std::to_string(state.range(0)));
     file.Call(Opcode::kSETfile);
     int64_t lines = 0;
-    while (file.Call(Opcode::kNEXT) == 0) ++lines;
+    // A NEXT that succeeds leaves the error cleared, as a program's loop relies on.
+    while (FileCall(Opcode::kNEXT, file.block()), errors::Code() == 0) ++lines;
     if (lines != 100 * 1024 * 1024 / 80) state.SkipWithError("lines");
     file.Call(Opcode::kCLOSE);
   }
@@ -165,7 +167,8 @@ void BM_DriverAdd(benchmark::State& state) {
     std::memset(file.record(), ' ', kRecord);
     std::memcpy(file.record(), Line().data(), Line().size());
     if (file.Call(Opcode::kOPEN, state.range(0)) != 0) state.SkipWithError("open");
-    for (int i = 0; i < 1000000; ++i) file.Call(Opcode::kADD);
+    for (int i = 0; i < 1000000; ++i) FileCall(Opcode::kADD, file.block());
+    if (errors::Code() != 0) state.SkipWithError("add");
     file.Call(Opcode::kCLOSE);
   }
 }

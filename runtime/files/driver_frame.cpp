@@ -114,7 +114,10 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     }
   }
 
-  const uint64_t start_ms = ops.Files().NowMilliseconds();
+  // The clock is read only for an operation whose line the trace log will time (a clock
+  // read costs as much as a buffered NEXT).
+  const bool timed = instance && instance->trace && instance->trace->on();
+  const uint64_t start_ms = timed ? ops.Files().NowMilliseconds() : TraceLog::kNotTimed;
   if (code == 0 && instance) {
     if (key && key->instance && key->instance != instance) {
       code = 38;  // Invalid Key File

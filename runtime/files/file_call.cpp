@@ -26,6 +26,8 @@ struct RegistryEntry {
 using EntryRef = std::shared_ptr<RegistryEntry>;
 
 std::mutex g_registry_mutex;
+// How many files have callbacks: while none has, a call needs no look-up under the lock.
+std::atomic<std::size_t> g_registered{0};
 std::map<const FileBlock*, EntryRef>& Registry() {
   static std::map<const FileBlock*, EntryRef> registry;
   return registry;
@@ -34,6 +36,7 @@ std::map<const FileBlock*, EntryRef>& Registry() {
 // Looks up the entry of a block; a view without an entry of its own uses its primary's.
 // The callback list of the answer is a copy, so callbacks run without the lock.
 EntryRef FindEntry(const FileBlock* block) {
+  if (g_registered.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(g_registry_mutex);
   auto& registry = Registry();
   auto it = registry.find(block);
@@ -225,6 +228,7 @@ void AddFileCallback(FileBlock& block, FileCallback* callback) {
     entry->file = &block;
   }
   entry->callbacks.push_back(callback);
+  g_registered.store(Registry().size(), std::memory_order_release);
 }
 
 void RemoveFileCallback(FileBlock& block, FileCallback* callback) {
@@ -234,6 +238,7 @@ void RemoveFileCallback(FileBlock& block, FileCallback* callback) {
   auto& list = it->second->callbacks;
   list.erase(std::remove(list.begin(), list.end(), callback), list.end());
   if (list.empty()) Registry().erase(it);
+  g_registered.store(Registry().size(), std::memory_order_release);
 }
 
 int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {

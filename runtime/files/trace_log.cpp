@@ -352,7 +352,7 @@ void TraceLog::Operation(const DriverInstance& instance, const KeyBlock* key, in
     else
       line += "Error: " + (error == 1011 ? errors::Text() : errors::TextFor(error)) + " ";
   }
-  const uint64_t elapsed = m_fs->NowMilliseconds() - start_ms;
+  const uint64_t elapsed = start_ms == kNotTimed ? 0 : m_fs->NowMilliseconds() - start_ms;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, " Time Taken:%ld.%02ld secs",
                 static_cast<long>(elapsed / 1000), static_cast<long>((elapsed % 1000) / 10));

@@ -40,6 +40,9 @@ class TraceLog {
   void Text(std::string_view text, bool end_of_line);
   void Line(std::string_view text) { Text(text, true); }
   // The line of one operation (and the record or declaration dumps with details on).
+  // `start_ms` is the clock when the operation began, kNotTimed when the log was off then
+  // (the line shows no time taken).
+  static constexpr uint64_t kNotTimed = ~uint64_t{0};
   void Operation(const DriverInstance& instance, const KeyBlock* key, int32_t opcode,
                  int32_t error, uint64_t start_ms);
   // Property 29443: switches to another log file and turns profiling on; an empty name

@@ -1,4 +1,4 @@
-# End-to-end checks of tessel's eval, match, format, deformat and decimal commands (natively and,
+# End-to-end checks of tessel's eval, match, format, deformat, decimal and image commands (natively and,
 # in the Windows builds, under Wine through the cross-compiling emulator). Every check
 # runs tools/tessel/tessel_check.cmake, which compares the exact exit code and matches the
 # output with line ends normalised and the final one dropped.
@@ -83,3 +83,43 @@ tessel_fails(decimal_usage 2 "^usage: tessel decimal" decimal 1 +)
 tessel_fails(decimal_unknown_operator 2 "unknown operator '%'" decimal 1 % 2)
 
 tessel_fails(unknown_command 2 "unknown command 'frobnicate'" frobnicate)
+
+# Images: info prints one JSON object; convert writes the decoded picture (a GIF frame
+# composed over the ones before it, a PNG with its alpha) as a 32-bit BMP, which
+# image_check.cmake reads back pixel by pixel.
+set(_images ../../runtime/images/tests/data)
+tessel_case(image_info_jpeg "^{\"format\": \"jpg\", \"width\": 24, \"height\": 16, \"bits_per_pixel\": 24, \"frames\": 1, \"has_alpha\": false}$"
+  image info ${_images}/photo.jpg)
+tessel_case(image_info_png "^{\"format\": \"png\", \"width\": 6, \"height\": 5, \"bits_per_pixel\": 32, \"frames\": 1, \"has_alpha\": true}$"
+  image info ${_images}/half.png)
+tessel_case(image_info_gif "^{\"format\": \"gif\", \"width\": 8, \"height\": 6, \"bits_per_pixel\": 8, \"frames\": 2, \"has_alpha\": false}$"
+  image info ${_images}/anim.gif)
+tessel_fails(image_info_not_a_picture 1 "is not a picture this runtime decodes" image info tests/german.ENV)
+tessel_fails(image_info_missing 1 "cannot read" image info tests/missing.png)
+tessel_fails(image_frame_out_of_range 1 "has no frame 2$"
+  image convert ${_images}/anim.gif ${CMAKE_CURRENT_BINARY_DIR}/image_unused.bmp --frame 2)
+tessel_fails(image_usage 2 "^usage: tessel image" image convert ${_images}/anim.gif)
+
+# tessel_image_check(NAME INPUT FRAME HEADER WIDTH HEIGHT PIXELS): FRAME "" for none.
+function(tessel_image_check name input frame header width height pixels)
+  set(defines -DTESSEL=$<TARGET_FILE:tessel> -DINPUT=${input}
+    -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/image_${name}.bmp -DHEADER=${header} -DWIDTH=${width}
+    -DHEIGHT=${height} "-DPIXELS=${pixels}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+  if(NOT frame STREQUAL "")
+    list(APPEND defines -DFRAME=${frame})
+  endif()
+  add_test(NAME tessel_image_${name}
+    COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/image_check.cmake
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(tessel_image_${name} PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 60)
+endfunction()
+# anim.gif: an 8x6 navy frame, then a 4x3 red frame at (2, 1) that keeps what is around it.
+tessel_image_check(convert_gif_frame0 ${_images}/anim.gif 0 40 8 6 "0,0,ff000080;2,1,ff000080;7,5,ff000080")
+tessel_image_check(convert_gif_frame1 ${_images}/anim.gif 1 40 8 6
+  "0,0,ff000080;2,1,ffff0000;5,3,ffff0000;6,3,ff000080;2,4,ff000080")
+# half.png: red at half alpha, written with a 108-byte header whose masks carry the alpha.
+tessel_image_check(convert_png_alpha ${_images}/half.png "" 108 6 5 "0,0,80ff0000;5,4,80ff0000")
+tessel_image_check(convert_jpeg ${_images}/tiny.jpg "" 40 1 1 "")

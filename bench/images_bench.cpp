@@ -1,11 +1,13 @@
 // Decoding speed of the image layer against the libraries' own readers on the same bytes:
 // a 4000x3000 JPEG (our decoder vs a plain libjpeg loop), the same picture as PNG (ours vs
-// libpng's simplified reader), and a 100-frame GIF (ours vs giflib, when installed).
+// libpng's simplified reader), and a 100-frame GIF (ours vs giflib, when installed, on a
+// file giflib's encoder wrote).
 #include <benchmark/benchmark.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -85,17 +87,64 @@ const std::vector<std::uint8_t>& PngFile() {
   return file;
 }
 
+constexpr int kGifFrames = 100, kGifWidth = 160, kGifHeight = 120;
+
+std::uint8_t GifPixel(int f, int x, int y) { return static_cast<std::uint8_t>(((x + f) / 8 + y / 8) & 3); }
+
+#ifdef TSL_HAVE_GIFLIB
+int WriteToVector(GifFileType* g, const GifByteType* bytes, int n) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(g->UserData);
+  out->insert(out->end(), bytes, bytes + n);
+  return n;
+}
+
+// The animation as giflib's encoder writes it: real LZW compression, as files in the
+// wild have (the test writer emits a clear code every two pixels, which would measure
+// how fast each decoder resets its table rather than how fast it decodes).
+std::vector<std::uint8_t> EncodeWithGiflib() {
+  std::vector<std::uint8_t> out;
+  int error = 0;
+  GifFileType* g = EGifOpen(&out, WriteToVector, &error);
+  const GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(g, true);
+  EGifPutScreenDesc(g, kGifWidth, kGifHeight, 2, 0, map);
+  const GifByteType loop[3] = {1, 0, 0};
+  EGifPutExtensionLeader(g, APPLICATION_EXT_FUNC_CODE);
+  EGifPutExtensionBlock(g, 11, "NETSCAPE2.0");
+  EGifPutExtensionBlock(g, 3, loop);
+  EGifPutExtensionTrailer(g);
+  std::vector<GifPixelType> row(kGifWidth);
+  for (int f = 0; f < kGifFrames; ++f) {
+    const GifByteType control[4] = {0, 4, 0, 0};  // delay 4 hundredths
+    EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, control);
+    EGifPutImageDesc(g, 0, 0, kGifWidth, kGifHeight, false, nullptr);
+    for (int y = 0; y < kGifHeight; ++y) {
+      for (int x = 0; x < kGifWidth; ++x) row[static_cast<std::size_t>(x)] = GifPixel(f, x, y);
+      EGifPutLine(g, row.data(), kGifWidth);
+    }
+  }
+  EGifCloseFile(g, &error);
+  GifFreeMapObject(map);
+  return out;
+}
+#endif
+
 const std::vector<std::uint8_t>& GifFile() {
   static std::vector<std::uint8_t> file = [] {
+#ifdef TSL_HAVE_GIFLIB
+    return EncodeWithGiflib();
+#else
     std::vector<tsl::images::testing::GifFrameSpec> frames;
-    for (int f = 0; f < 100; ++f) {
+    for (int f = 0; f < kGifFrames; ++f) {
       tsl::images::testing::GifFrameSpec spec;
-      spec.width = 160, spec.height = 120, spec.delay = 4;
-      for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x) spec.pixels.push_back(static_cast<std::uint8_t>(((x + f) / 8 + y / 8) & 3));
+      spec.width = kGifWidth, spec.height = kGifHeight, spec.delay = 4;
+      for (int y = 0; y < kGifHeight; ++y)
+        for (int x = 0; x < kGifWidth; ++x) spec.pixels.push_back(GifPixel(f, x, y));
       frames.push_back(std::move(spec));
     }
-    return tsl::images::testing::WriteGif(160, 120, frames, 0);
+    return tsl::images::testing::WriteGif(kGifWidth, kGifHeight, frames, 0);
+#endif
   }();
   return file;
 }
@@ -160,6 +209,7 @@ void BM_OurGif100Frames(benchmark::State& state) {
     ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
     benchmark::DoNotOptimize(image.get());
   }
+  state.SetLabel(std::to_string(f.size()) + " bytes");
 }
 
 // Repainting a transparent GIF frame: ten draws of a 1024x768 frame, the mask kept from
@@ -223,6 +273,19 @@ int ReadGif(GifFileType* g, GifByteType* out, int n) {
 }
 void BM_GiflibSlurp100Frames(benchmark::State& state) {
   const auto& f = GifFile();
+  {
+    // Both decoders must see the same 100 frames, or the figures mean nothing.
+    ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    auto* gif = static_cast<tsl::images::GifImage*>(image.get());
+    int frames = 0;
+    for (std::size_t i = 0; gif && i < gif->records().size(); ++i) {
+      const tsl::images::GifRecord& r = gif->records()[i];
+      if (!r.is_frame) continue;
+      if (r.frame.bitmap->Row(kGifHeight - 1)[kGifWidth - 1] != GifPixel(frames, kGifWidth - 1, kGifHeight - 1)) break;
+      ++frames;
+    }
+    if (frames != kGifFrames) state.SkipWithError("our decoder does not read giflib's file");
+  }
   for (auto _ : state) {
     GifSource src{&f, 0};
     int error = 0;

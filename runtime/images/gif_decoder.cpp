@@ -1,4 +1,5 @@
 // The GIF decoder (portable): blocks, frames and LZW, into screen-sized 8-bit frames.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -101,13 +102,23 @@ class FrameSink final : public LzwSink {
  public:
   FrameSink(PixelBuffer& bitmap, const GifFrame& f, bool interlaced)
       : m_bitmap(bitmap), m_frame(f), m_interlaced(interlaced) {}
-  void Put(std::uint8_t index) override {
-    if (m_row < 0) return;
-    if (m_frame.transparent && index == m_frame.transparent_index) m_saw_transparent = true;
-    m_bitmap.Row(m_frame.top + m_row)[m_frame.left + m_x] = index;
-    if (++m_x < m_frame.frame_width) return;
-    m_x = 0;
-    NextRow();
+  void Put(std::uint8_t index) override { PutRun(&index, 1); }
+  // A decoded string goes into the rows a segment at a time.
+  void PutRun(const std::uint8_t* pixels, long n) override {
+    while (n > 0 && m_row >= 0) {
+      const long k = std::min<long>(n, m_frame.frame_width - m_x);
+      std::memcpy(m_bitmap.Row(m_frame.top + m_row) + m_frame.left + m_x, pixels, static_cast<std::size_t>(k));
+      if (m_frame.transparent && !m_saw_transparent &&
+          std::memchr(pixels, m_frame.transparent_index, static_cast<std::size_t>(k)))
+        m_saw_transparent = true;
+      pixels += k;
+      n -= k;
+      m_x += static_cast<int>(k);
+      if (m_x == m_frame.frame_width) {
+        m_x = 0;
+        NextRow();
+      }
+    }
   }
   bool saw_transparent() const { return m_saw_transparent; }
 
@@ -190,10 +201,13 @@ long DecodeLzw(const std::uint8_t* bytes, std::size_t size, std::size_t& pos, lo
   const int min_bits = bytes[pos++];
   if (min_bits < 2 || min_bits > 11) return -1;
   const int clear = 1 << min_bits, end = clear + 1;
-  // Fixed tables and stack: no allocation per pixel.
+  // Fixed tables and string buffer: no allocation per pixel. A string is expanded from
+  // its last character backwards into the end of `string`, so it lies there in order and
+  // goes to the sink in one call.
   std::uint16_t prefix[kLzwTableSize];
   std::uint8_t suffix[kLzwTableSize];
-  std::uint8_t stack[kLzwTableSize + 1];
+  std::uint8_t string[kLzwTableSize + 1];
+  constexpr int kStringEnd = kLzwTableSize + 1;
   for (int i = 0; i < clear; ++i) prefix[i] = 0, suffix[i] = static_cast<std::uint8_t>(i);
   CodeReader reader(bytes, size, pos);
   int width = min_bits + 1, next = clear + 2, prev = -1;
@@ -218,23 +232,21 @@ long DecodeLzw(const std::uint8_t* bytes, std::size_t size, std::size_t& pos, lo
       continue;
     }
     const int free_code = next;
-    int sp = 0;
+    int top = kStringEnd;
     int code = c;
     if (c >= next) {
-      stack[sp++] = first;
+      string[--top] = first;
       code = prev;
     }
-    while (code >= clear && sp < kLzwTableSize) {
-      stack[sp++] = suffix[code];
+    while (code >= clear && top > 1) {
+      string[--top] = suffix[code];
       code = prefix[code];
     }
     first = static_cast<std::uint8_t>(code);
-    sink.Put(first);
-    ++written;
-    while (sp > 0 && written < count) {
-      sink.Put(stack[--sp]);
-      ++written;
-    }
+    string[--top] = first;
+    const long n = std::min<long>(kStringEnd - top, count - written);
+    sink.PutRun(string + top, n);
+    written += n;
     if (next < kLzwTableSize) {
       prefix[next] = static_cast<std::uint16_t>(prev);
       suffix[next] = first;

@@ -133,6 +133,10 @@ class GifImage : public BitmapImage {
 // for a bad code size. `pos` moves past the data's terminating sub-block.
 struct LzwSink {
   virtual void Put(std::uint8_t index) = 0;
+  // n pixels in order; sinks that can take a string at once override this.
+  virtual void PutRun(const std::uint8_t* indices, long n) {
+    for (long i = 0; i < n; ++i) Put(indices[i]);
+  }
 };
 long DecodeLzw(const std::uint8_t* bytes, std::size_t size, std::size_t& pos, long count, LzwSink& sink);
 

@@ -137,11 +137,11 @@ const std::vector<std::uint8_t>& GifFile() {
 #else
     std::vector<tsl::images::testing::GifFrameSpec> frames;
     for (int f = 0; f < kGifFrames; ++f) {
-      tsl::images::testing::GifFrameSpec spec;
-      spec.width = kGifWidth, spec.height = kGifHeight, spec.delay = 4;
+      tsl::images::testing::GifFrameSpec frame;
+      frame.width = kGifWidth, frame.height = kGifHeight, frame.delay = 4;
       for (int y = 0; y < kGifHeight; ++y)
-        for (int x = 0; x < kGifWidth; ++x) spec.pixels.push_back(GifPixel(f, x, y));
-      frames.push_back(std::move(spec));
+        for (int x = 0; x < kGifWidth; ++x) frame.pixels.push_back(GifPixel(f, x, y));
+      frames.push_back(std::move(frame));
     }
     return tsl::images::testing::WriteGif(kGifWidth, kGifHeight, frames, 0);
 #endif

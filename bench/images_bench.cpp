@@ -89,7 +89,16 @@ const std::vector<std::uint8_t>& PngFile() {
 
 constexpr int kGifFrames = 100, kGifWidth = 160, kGifHeight = 120;
 
-std::uint8_t GifPixel(int f, int x, int y) { return static_cast<std::uint8_t>(((x + f) / 8 + y / 8) & 3); }
+// Two animations of four colours: moving stripes, which compress into long strings, and
+// noise (kind 1), which leaves the strings short.
+std::uint8_t GifPixel(int kind, int f, int x, int y) {
+  if (kind == 0) return static_cast<std::uint8_t>(((x + f) / 8 + y / 8) & 3);
+  std::uint32_t h = (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u) ^
+                    (static_cast<std::uint32_t>(f) * 83492791u);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return static_cast<std::uint8_t>((h >> 15) & 3);
+}
 
 #ifdef TSL_HAVE_GIFLIB
 int WriteToVector(GifFileType* g, const GifByteType* bytes, int n) {
@@ -101,7 +110,7 @@ int WriteToVector(GifFileType* g, const GifByteType* bytes, int n) {
 // The animation as giflib's encoder writes it: real LZW compression, as files in the
 // wild have (the test writer emits a clear code every two pixels, which would measure
 // how fast each decoder resets its table rather than how fast it decodes).
-std::vector<std::uint8_t> EncodeWithGiflib() {
+std::vector<std::uint8_t> EncodeWithGiflib(int kind) {
   std::vector<std::uint8_t> out;
   int error = 0;
   GifFileType* g = EGifOpen(&out, WriteToVector, &error);
@@ -120,7 +129,7 @@ std::vector<std::uint8_t> EncodeWithGiflib() {
     EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, control);
     EGifPutImageDesc(g, 0, 0, kGifWidth, kGifHeight, false, nullptr);
     for (int y = 0; y < kGifHeight; ++y) {
-      for (int x = 0; x < kGifWidth; ++x) row[static_cast<std::size_t>(x)] = GifPixel(f, x, y);
+      for (int x = 0; x < kGifWidth; ++x) row[static_cast<std::size_t>(x)] = GifPixel(kind, f, x, y);
       EGifPutLine(g, row.data(), kGifWidth);
     }
   }
@@ -130,23 +139,25 @@ std::vector<std::uint8_t> EncodeWithGiflib() {
 }
 #endif
 
-const std::vector<std::uint8_t>& GifFile() {
-  static std::vector<std::uint8_t> file = [] {
+std::vector<std::uint8_t> MakeGifFile(int kind) {
 #ifdef TSL_HAVE_GIFLIB
-    return EncodeWithGiflib();
+  return EncodeWithGiflib(kind);
 #else
-    std::vector<tsl::images::testing::GifFrameSpec> frames;
-    for (int f = 0; f < kGifFrames; ++f) {
-      tsl::images::testing::GifFrameSpec frame;
-      frame.width = kGifWidth, frame.height = kGifHeight, frame.delay = 4;
-      for (int y = 0; y < kGifHeight; ++y)
-        for (int x = 0; x < kGifWidth; ++x) frame.pixels.push_back(GifPixel(f, x, y));
-      frames.push_back(std::move(frame));
-    }
-    return tsl::images::testing::WriteGif(kGifWidth, kGifHeight, frames, 0);
+  std::vector<tsl::images::testing::GifFrameSpec> frames;
+  for (int f = 0; f < kGifFrames; ++f) {
+    tsl::images::testing::GifFrameSpec frame;
+    frame.width = kGifWidth, frame.height = kGifHeight, frame.delay = 4;
+    for (int y = 0; y < kGifHeight; ++y)
+      for (int x = 0; x < kGifWidth; ++x) frame.pixels.push_back(GifPixel(kind, f, x, y));
+    frames.push_back(std::move(frame));
+  }
+  return tsl::images::testing::WriteGif(kGifWidth, kGifHeight, frames, 0);
 #endif
-  }();
-  return file;
+}
+
+const std::vector<std::uint8_t>& GifFile(int kind) {
+  static std::vector<std::uint8_t> files[2] = {MakeGifFile(0), MakeGifFile(1)};
+  return files[kind];
 }
 
 void BM_OurJpeg(benchmark::State& state) {
@@ -204,7 +215,7 @@ void BM_LibpngSimplified(benchmark::State& state) {
 }
 
 void BM_OurGif100Frames(benchmark::State& state) {
-  const auto& f = GifFile();
+  const auto& f = GifFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
     benchmark::DoNotOptimize(image.get());
@@ -272,7 +283,8 @@ int ReadGif(GifFileType* g, GifByteType* out, int n) {
   return static_cast<int>(k);
 }
 void BM_GiflibSlurp100Frames(benchmark::State& state) {
-  const auto& f = GifFile();
+  const int kind = static_cast<int>(state.range(0));
+  const auto& f = GifFile(kind);
   {
     // Both decoders must see the same 100 frames, or the figures mean nothing.
     ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
@@ -281,7 +293,7 @@ void BM_GiflibSlurp100Frames(benchmark::State& state) {
     for (std::size_t i = 0; gif && i < gif->records().size(); ++i) {
       const tsl::images::GifRecord& r = gif->records()[i];
       if (!r.is_frame) continue;
-      if (r.frame.bitmap->Row(kGifHeight - 1)[kGifWidth - 1] != GifPixel(frames, kGifWidth - 1, kGifHeight - 1)) break;
+      if (r.frame.bitmap->Row(kGifHeight - 1)[kGifWidth - 1] != GifPixel(kind, frames, kGifWidth - 1, kGifHeight - 1)) break;
       ++frames;
     }
     if (frames != kGifFrames) state.SkipWithError("our decoder does not read giflib's file");
@@ -295,14 +307,14 @@ void BM_GiflibSlurp100Frames(benchmark::State& state) {
     DGifCloseFile(g, &error);
   }
 }
-BENCHMARK(BM_GiflibSlurp100Frames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiflibSlurp100Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_OurJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngSimplified)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurGif100Frames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurGif100Frames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

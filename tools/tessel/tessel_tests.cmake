@@ -1,22 +1,23 @@
 # End-to-end checks of tessel's eval, match, format, deformat, decimal and image commands (natively and,
 # in the Windows builds, under Wine through the cross-compiling emulator). Every check
-# runs tools/tessel/tessel_check.cmake, which compares the exact exit code and matches the
+# runs cmake/expect_command.cmake, which compares the exact exit code and matches the
 # output with line ends normalised and the final one dropped.
 #
 # tessel_check(NAME CODE OUT-REGEX ERR-REGEX ARGS...): an empty regex is not checked.
 function(tessel_check name code out err)
-  set(defines -DTESSEL=$<TARGET_FILE:tessel> -DCODE=${code})
+  set(defines -DEXIT=${code})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}")
   endif()
   if(NOT out STREQUAL "")
-    list(APPEND defines "-DOUT=${out}")
+    list(APPEND defines "-DSTDOUT=${out}")
   endif()
   if(NOT err STREQUAL "")
-    list(APPEND defines "-DERR=${err}")
+    list(APPEND defines "-DSTDERR=${err}")
   endif()
   add_test(NAME tessel_${name}
-    COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_CURRENT_SOURCE_DIR}/tessel_check.cmake -- ${ARGN}
+    COMMAND ${CMAKE_COMMAND} ${defines} -P ${CMAKE_SOURCE_DIR}/cmake/expect_command.cmake
+      -- $<TARGET_FILE:tessel> ${ARGN}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(tessel_${name} PROPERTIES ENVIRONMENT "WINEDEBUG=-all" TIMEOUT 60)
 endfunction()

@@ -8,13 +8,15 @@ file(MAKE_DIRECTORY ${_work})
 # tsl_cli_case(NAME COMMAND-WITH-| [EXIT n] [STDOUT re] [STDERR re] [ABSENT file])
 function(tsl_cli_case name command)
   cmake_parse_arguments(C "" "EXIT;STDOUT;STDERR;ABSENT" "" ${ARGN})
-  set(defs "-DCOMMAND=${command}")
+  string(REPLACE "|" ";" command "${command}")
+  set(defs)
   foreach(key EXIT STDOUT STDERR ABSENT)
     if(DEFINED C_${key})
       list(APPEND defs "-D${key}=${C_${key}}")
     endif()
   endforeach()
-  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${defs} -P ${_cli}/expect_command.cmake)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} ${defs}
+    -P ${CMAKE_SOURCE_DIR}/cmake/expect_command.cmake -- ${command})
   set_tests_properties(${name} PROPERTIES TIMEOUT 60)
 endfunction()
 
@@ -38,7 +40,7 @@ set(_bin ${_work}/nberror.bin)
 tsl_cli_case(tessel_window_json "$<TARGET_FILE:tessel>|window|--json|${_bin}"
   STDOUT "\\[\n  {\"resource\": \"NBERROR_RSC\", \"module\": \"NBERROR\", \"label\": \"\\$WINDOW\", \"caption\": \"Error\", \"width\": 320, \"height\": 96, \"timer\": 0, \"controls\": {\"BUTTON\": 8, \"IMAGE\": 1, \"LIST\": 1}}\n\\]")
 tsl_cli_case(tessel_window_text "$<TARGET_FILE:tessel>|window|${_bin}"
-  STDOUT "NBERROR_RSC  module \"NBERROR\"\n  window \"\\$WINDOW\"  caption \"Error\"  size 320 x 96  timer 0\n    controls 10: BUTTON 8, IMAGE 1, LIST 1\n")
+  STDOUT "NBERROR_RSC  module \"NBERROR\"\n  window \"\\$WINDOW\"  caption \"Error\"  size 320 x 96  timer 0\n    controls 10: BUTTON 8, IMAGE 1, LIST 1$")
 tsl_cli_case(tessel_window_tree "$<TARGET_FILE:tessel>|window|--json|--tree|${_bin}"
   STDOUT "\"format\": \"217L\\(2\\)\\|M~Message~S\\(255\\)@s255@42L\\(2\\)\\|M~Category~L\\(1\\)@s255@\"")
 add_test(NAME tessel_window_source_round_trip COMMAND ${CMAKE_COMMAND}

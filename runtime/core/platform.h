@@ -41,7 +41,10 @@ inline constexpr std::size_t kVariantSize = sizeof(void*) == 4 ? 16 : 24;
 inline constexpr std::size_t kVariantBufferSize = 24;
 void VariantInit(void* variant);
 void VariantClear(void* variant);
-void VariantCopy(void* destination, const void* source);
+// Copies the source (and what it holds) into the destination, whose contents are overwritten,
+// not freed. False when memory ran out; the destination is then an empty variant. A source
+// the platform cannot copy (an unknown variant type) gives an empty variant as well.
+bool VariantCopy(void* destination, const void* source);
 void VariantSetInteger(void* variant, std::int32_t value);
 void VariantSetDouble(void* variant, double value);
 // Takes a copy of the text as the variant's counted wide string.

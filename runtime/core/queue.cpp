@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "runtime/core/error_record.h"
@@ -46,9 +47,13 @@ using files::DecodedLayout;
 using files::LayoutEntry;
 using files::TypeCode;
 
-// One stored record. Small records live right after the header in the same block; large
-// ones in a block of their own, coded or not.
-struct Entry {
+// One stored record, known by an opaque handle: for records below the compression
+// threshold the handle is the address of the record itself (a block of the queue's pool,
+// nothing else in it); for larger ones it is the address of a LargeEntry.
+struct Entry;
+
+// A large record: in a block of its own, coded or not.
+struct LargeEntry {
   uint8_t* data;
   uint32_t stored;  // bytes at data
   bool coded;
@@ -107,6 +112,8 @@ int CompareBytes(const uint8_t* a, const uint8_t* b, const KeyField& f) {
 // fields.
 int Clamp(int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); }
 int CompareFixedText(const uint8_t* a, const uint8_t* b, const KeyField& f) {
+  // The same bytes weigh the same under any collation.
+  if (std::memcmp(a, b, f.size) == 0 && !CurrentTextLocale().compare) return 0;
   return Clamp(CompareTextByLocale(reinterpret_cast<const char*>(a), f.size,
                                    reinterpret_cast<const char*>(b), f.size));
 }
@@ -127,6 +134,10 @@ int CompareCountedText(const uint8_t* a, const uint8_t* b, const KeyField& f) {
 // Decimals and the rest compare through their value objects.
 int CompareValues(const uint8_t* a, const uint8_t* b, const KeyField& f) {
   return CompareStoredValues(f.type, f.size, uint8_t(f.places), a, b);
+}
+
+bool IsReferenceType(uint8_t type) {
+  return type == uint8_t(TypeCode::kOleString) || type == uint8_t(TypeCode::kOleVariant);
 }
 
 FieldCompare CompareFor(uint8_t type) {
@@ -177,6 +188,10 @@ struct Order {
   bool sorted = false;  // sorted by its key; an order without key fields never is
   std::vector<CodePart> code_parts;      // none: the codes are all 0
   const uint8_t* weights = nullptr;      // the collation the text parts were packed with
+  // The leading key fields the code holds whole: two entries with equal codes are equal in
+  // these fields (for a text field, while the collation is still `weights`).
+  size_t coded_fields = 0;
+  bool coded_text = false;  // one of them is a text field
   std::vector<Slot> seq;
   uint32_t uses = 0;        // searches and insertions by the key
   bool indexable = false;   // the key may have a lookup index (see LookupIndex)
@@ -322,6 +337,8 @@ void PlanCode(Order& order) {
     part.shift = uint8_t(64 - used);
     order.code_parts.push_back(part);
     if (!whole) return;
+    ++order.coded_fields;
+    if (part.form == CodePart::Form::kText) order.coded_text = true;
   }
 }
 
@@ -347,6 +364,7 @@ class BlockPool {
     }
     return m_chunks.back().get() + m_block * m_used++;
   }
+  size_t block_size() const { return m_block; }
   void Give(void* b) {
     *static_cast<void**>(b) = m_free;
     m_free = b;
@@ -373,12 +391,18 @@ struct EntryCompare {
   const QueueImpl* queue;
   const Order* order;
   bool use_codes = true;
-  int operator()(const Slot& a, const Slot& b) const;
+  int operator()(const Slot& a, const Slot& b) const {
+    if (use_codes && a.code != b.code) return a.code < b.code ? -1 : 1;
+    return Records(a, b);
+  }
+  // Kept out of line so that the comparison of codes stays small enough to inline.
+  [[gnu::noinline]] int Records(const Slot& a, const Slot& b) const;
 };
 
 class QueueImpl {
  public:
-  QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size);
+  QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size,
+            std::span<const RecordReference> references);
   ~QueueImpl();
 
   Status Add(const QueueKey* key);
@@ -399,19 +423,24 @@ class QueueImpl {
     return n;
   }
 
-  int CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const;
+  // Compares by the order's key fields from the field `from` on.
+  int CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order, size_t from = 0) const;
   const uint8_t* View(const Entry* e, int slot, uint32_t extent) const;
   Slot MakeSlot(const Order& order, Entry* e) const {
     return Slot{e, order.code_parts.empty() ? 0 : FieldCode(order, View(e, 0, order.extent))};
   }
 
  private:
+  static LargeEntry* Large(Entry* e) { return reinterpret_cast<LargeEntry*>(e); }
+  static const LargeEntry* Large(const Entry* e) { return reinterpret_cast<const LargeEntry*>(e); }
   Entry* NewEntry();
-  bool Store(Entry* e, std::unique_ptr<uint8_t[]>& spare, uint32_t& spare_size, bool& coded);
   void FreeEntry(Entry* e);
   void FreeAllEntries();
+  const uint8_t* OwnedCopyOfBuffer();
   void PrepareStore(std::unique_ptr<uint8_t[]>& blob, uint32_t& size, bool& coded);
   void CopyOut(const Entry* e);
+  int CompareWhole(const uint8_t* a, const uint8_t* b) const;
+  bool OwnsReference(const LayoutEntry& e) const;
 
   std::unique_ptr<Order> MakeOrder(const QueueKey& key) const;
   Order* FindOrder(const QueueKey& key);
@@ -440,6 +469,9 @@ class QueueImpl {
   }
   void DropOrder(Order* order);
   void ReserveAll(size_t extra);
+  void ReserveSortScratch(size_t n) {
+    if (m_sort_scratch.size() < n / 2 + 1) m_sort_scratch.resize(n / 2 + 1);
+  }
 
   std::shared_ptr<const DecodedLayout> m_layout;
   uint8_t* m_buffer;
@@ -454,7 +486,13 @@ class QueueImpl {
   int64_t m_current_index = -1;  // in m_current; -1 when not yet known
   uint32_t m_changes;
 
-  Entry m_probe{};  // the record buffer or a search key, as an entry for comparisons
+  // The references the records own: entries hold duplicates of their own, which the
+  // buffer's receive on a get; none in most layouts.
+  std::span<const RecordReference> m_refs;
+  std::vector<uint8_t> m_record;  // the buffer with duplicated references, when there are any
+
+  LargeEntry m_probe_large{};
+  Entry* m_probe;  // the record buffer or a search key, as an entry for comparisons
   mutable std::vector<uint8_t> m_scratch[2];
   std::vector<uint8_t> m_coded;
   std::vector<Slot> m_sort_scratch;
@@ -463,10 +501,20 @@ class QueueImpl {
   size_t m_storage = 0;
 };
 
-int EntryCompare::operator()(const Slot& a, const Slot& b) const {
-  if (use_codes && a.code != b.code) return a.code < b.code ? -1 : 1;
+int EntryCompare::Records(const Slot& a, const Slot& b) const {
+  // Equal codes: the fields the code holds whole are equal already.
+  size_t from = 0;
+  if (use_codes && order->coded_fields > 0) {
+    from = order->coded_fields;
+    if (order->coded_text) {
+      const TextLocale& locale = CurrentTextLocale();
+      const uint8_t* weights = locale.collation ? locale.collation : DefaultTextLocale().collation;
+      if (locale.compare || weights != order->weights) from = 0;
+    }
+    if (from == order->fields.size()) return 0;
+  }
   return queue->CompareRecords(queue->View(a.e, 0, order->extent),
-                               queue->View(b.e, 1, order->extent), *order);
+                               queue->View(b.e, 1, order->extent), *order, from);
 }
 
 uint32_t InitialChanges() {
@@ -476,38 +524,41 @@ uint32_t InitialChanges() {
   return uint32_t(hundredths * 25781083u);
 }
 
-QueueImpl::QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size)
+QueueImpl::QueueImpl(std::shared_ptr<const DecodedLayout> layout, uint8_t* buffer, uint32_t size,
+                     std::span<const RecordReference> references)
     : m_layout(std::move(layout)),
       m_buffer(buffer),
       m_size(size),
       m_large(size >= kCompressThreshold),
       m_changes(InitialChanges()),
-      m_pool(sizeof(Entry) + size) {
+      m_refs(references),
+      m_pool(size) {
   if (m_large) m_tails = TextTailPlan(*m_layout);
+  if (!m_refs.empty()) m_record.resize(size);
   m_scratch[0].resize(size);
   m_scratch[1].resize(size);
   m_orders.push_back(MakeOrder(QueueKey{}));
   m_current = m_orders.front().get();
-  m_probe.data = m_buffer;
-  m_probe.stored = size;
+  m_probe_large = LargeEntry{m_buffer, size, false};
+  m_probe = m_large ? reinterpret_cast<Entry*>(&m_probe_large) : reinterpret_cast<Entry*>(m_buffer);
 }
 
 QueueImpl::~QueueImpl() { FreeAllEntries(); }
 
 void QueueImpl::FreeAllEntries() {
-  if (m_large && m_current)
+  // Every order holds every entry.
+  if (m_current && (m_large || !m_refs.empty()))
     for (const Slot& s : m_current->seq) FreeEntry(s.e);
   m_pool.Reset();
   m_entries = 0;
   m_storage = 0;
 }
 
-int QueueImpl::CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order) const {
-  if (order.fields.empty()) {
-    int r = std::memcmp(a, b, m_size);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
-  }
-  for (const KeyField& f : order.fields) {
+int QueueImpl::CompareRecords(const uint8_t* a, const uint8_t* b, const Order& order,
+                              size_t from) const {
+  if (order.fields.empty()) return CompareWhole(a, b);
+  for (size_t i = from; i < order.fields.size(); ++i) {
+    const KeyField& f = order.fields[i];
     for (uint32_t k = 0; k < f.elements; ++k) {
       const size_t at = f.offset + size_t(k) * f.size;
       int r = f.compare(a + at, b + at, f);
@@ -517,10 +568,27 @@ int QueueImpl::CompareRecords(const uint8_t* a, const uint8_t* b, const Order& o
   return 0;
 }
 
+// Whole records byte by byte, except that references compare by what they refer to (two
+// copies of a record hold different duplicates of the same strings).
+int QueueImpl::CompareWhole(const uint8_t* a, const uint8_t* b) const {
+  uint32_t at = 0;
+  for (const RecordReference& ref : m_refs) {
+    int r = std::memcmp(a + at, b + at, ref.offset - at);
+    if (r) return r < 0 ? -1 : 1;
+    at = ref.offset + ReferenceSize(ref.type);
+    r = CompareStoredValues(ref.type, ReferenceSize(ref.type), 0, a + ref.offset, b + ref.offset);
+    if (r) return r < 0 ? -1 : 1;
+  }
+  int r = std::memcmp(a + at, b + at, m_size - at);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 const uint8_t* QueueImpl::View(const Entry* e, int slot, uint32_t extent) const {
-  if (!e->coded) return e->data;
+  if (!m_large) return reinterpret_cast<const uint8_t*>(e);
+  const LargeEntry* l = Large(e);
+  if (!l->coded) return l->data;
   std::vector<uint8_t>& out = m_scratch[slot];
-  RunLengthDecode(std::span<const uint8_t>(e->data, e->stored),
+  RunLengthDecode(std::span<const uint8_t>(l->data, l->stored),
                   std::span<uint8_t>(out.data(), std::min<size_t>(extent, m_size)));
   return out.data();
 }
@@ -536,6 +604,9 @@ std::unique_ptr<Order> QueueImpl::MakeOrder(const QueueKey& key) const {
     const LayoutEntry& e = *m_layout->Entry(std::abs(field));
     KeyField f{uint32_t(e.offset), uint32_t(e.size), e.Elements(), e.places, e.type, field < 0,
                CompareFor(e.type)};
+    // A reference that holds plain bytes (declared over another field, or too small for this
+    // build's reference) is compared as bytes, never followed.
+    if (IsReferenceType(e.type) && !OwnsReference(e)) f.compare = CompareBytes;
     order->fields.push_back(f);
     extent = std::max<uint32_t>(extent, uint32_t(e.offset + e.TotalSize()));
   }
@@ -543,6 +614,12 @@ std::unique_ptr<Order> QueueImpl::MakeOrder(const QueueKey& key) const {
   PlanCode(*order);
   order->indexable = Indexable(*order);
   return order;
+}
+
+bool QueueImpl::OwnsReference(const LayoutEntry& e) const {
+  return std::any_of(m_refs.begin(), m_refs.end(), [&](const RecordReference& r) {
+    return r.offset == uint32_t(e.offset) && r.type == e.type;
+  });
 }
 
 Order* QueueImpl::FindOrder(const QueueKey& key) {
@@ -754,67 +831,103 @@ size_t QueueImpl::IndexOf(Order& order, Entry* e) {
 // of memory leaves the queue as it was.
 void QueueImpl::ReserveAll(size_t extra) {
   const size_t n = m_current->seq.size() + extra;
-  for (auto& o : m_orders)
+  bool sorts = false;  // an order may be sorted again on the way
+  for (auto& o : m_orders) {
     if (o->seq.capacity() < n) o->seq.reserve(std::max(n, 2 * o->seq.capacity()));
-  if (m_sort_scratch.size() < n / 2 + 1) m_sort_scratch.resize(n / 2 + 1);
+    sorts = sorts || (!o->sorted && !o->fields.empty());
+  }
+  if (sorts) ReserveSortScratch(n);
 }
 
-// The buffer's stored form: a copy for small records; for large ones the tidied record
-// coded when that saves enough, else a plain copy.
+// The record to store for the buffer: the buffer itself, or, when records own references,
+// a copy holding duplicates of them (in m_record, owned by the caller from here on). Throws
+// std::bad_alloc with nothing duplicated when memory runs out.
+const uint8_t* QueueImpl::OwnedCopyOfBuffer() {
+  if (m_refs.empty()) return m_buffer;
+  std::memcpy(m_record.data(), m_buffer, m_size);
+  if (!DuplicateReferences(m_refs, m_record.data())) throw std::bad_alloc();
+  return m_record.data();
+}
+
+// The stored form of a large record: the tidied buffer coded when that saves enough, else
+// a plain copy, with duplicates of the references the record owns. Throws std::bad_alloc
+// with nothing held when memory runs out.
 void QueueImpl::PrepareStore(std::unique_ptr<uint8_t[]>& blob, uint32_t& size, bool& coded) {
-  coded = false;
-  size = m_size;
-  if (!m_large) return;
   m_tails.Apply(m_buffer);
-  RunLengthEncode(std::span<const uint8_t>(m_buffer, m_size), m_coded);
-  const uint8_t* from = m_buffer;
-  if (m_coded.size() + kMinimumSaving <= m_size) {
-    coded = true;
-    size = uint32_t(m_coded.size());
-    from = m_coded.data();
+  const uint8_t* from = OwnedCopyOfBuffer();
+  try {
+    RunLengthEncode(std::span<const uint8_t>(from, m_size), m_coded);
+    coded = m_coded.size() + kMinimumSaving <= m_size;
+    size = coded ? uint32_t(m_coded.size()) : m_size;
+    blob.reset(new uint8_t[size]);
+    std::memcpy(blob.get(), coded ? m_coded.data() : from, size);
+  } catch (const std::bad_alloc&) {
+    if (!m_refs.empty()) ReleaseReferences(m_refs, m_record.data());
+    throw;
   }
-  blob.reset(new uint8_t[size]);
-  std::memcpy(blob.get(), from, size);
 }
 
 Entry* QueueImpl::NewEntry() {
-  std::unique_ptr<uint8_t[]> blob;
-  uint32_t size = 0;
-  bool coded = false;
-  PrepareStore(blob, size, coded);
   Entry* e;
   if (!m_large) {
-    e = new (m_pool.Take()) Entry{nullptr, m_size, false};
-    e->data = reinterpret_cast<uint8_t*>(e) + sizeof(Entry);
-    std::memcpy(e->data, m_buffer, m_size);
+    void* block = m_pool.Take();
+    try {
+      std::memcpy(block, OwnedCopyOfBuffer(), m_size);
+    } catch (const std::bad_alloc&) {
+      m_pool.Give(block);
+      throw;
+    }
+    e = static_cast<Entry*>(block);
+    m_storage += m_pool.block_size();
   } else {
-    e = new Entry{blob.release(), size, coded};
+    auto large = std::make_unique<LargeEntry>();
+    std::unique_ptr<uint8_t[]> blob;
+    PrepareStore(blob, large->stored, large->coded);
+    large->data = blob.release();
+    m_storage += sizeof(LargeEntry) + large->stored;
+    e = reinterpret_cast<Entry*>(large.release());
   }
   ++m_entries;
-  m_storage += sizeof(Entry) + e->stored;
   return e;
 }
 
+// Frees an entry and the strings its references hold.
 void QueueImpl::FreeEntry(Entry* e) {
-  m_storage -= sizeof(Entry) + e->stored;
   --m_entries;
   if (!m_large) {
-    e->~Entry();
+    if (!m_refs.empty()) ReleaseReferences(m_refs, reinterpret_cast<uint8_t*>(e));
+    m_storage -= m_pool.block_size();
     m_pool.Give(e);
-  } else {
-    delete[] e->data;
-    delete e;
+    return;
   }
+  LargeEntry* large = Large(e);
+  if (!m_refs.empty()) {
+    // A coded record's references are read from its decoded copy.
+    const uint8_t* record = View(e, 0, m_size);
+    ReleaseReferences(m_refs, const_cast<uint8_t*>(record));
+  }
+  m_storage -= sizeof(LargeEntry) + large->stored;
+  delete[] large->data;
+  delete large;
 }
 
+// Copies an entry into the buffer. When records own references the buffer receives
+// duplicates and frees the ones it held; running out of memory for them throws
+// std::bad_alloc with the buffer unchanged.
 void QueueImpl::CopyOut(const Entry* e) {
-  if (!e->coded) {
-    std::memcpy(m_buffer, e->data, m_size);
+  uint8_t* to = m_refs.empty() ? m_buffer : m_record.data();
+  if (!m_large || !Large(e)->coded) {
+    std::memcpy(to, View(e, 0, m_size), m_size);
   } else {
-    size_t n = RunLengthDecode(std::span<const uint8_t>(e->data, e->stored),
-                               std::span<uint8_t>(m_buffer, m_size));
-    if (n < m_size) std::memset(m_buffer + n, 0, m_size - n);
+    const LargeEntry* large = Large(e);
+    size_t n = RunLengthDecode(std::span<const uint8_t>(large->data, large->stored),
+                               std::span<uint8_t>(to, m_size));
+    if (n < m_size) std::memset(to + n, 0, m_size - n);
   }
+  if (m_refs.empty()) return;
+  if (!DuplicateReferences(m_refs, m_record.data())) throw std::bad_alloc();
+  ReleaseReferences(m_refs, m_buffer);
+  std::memcpy(m_buffer, m_record.data(), m_size);
 }
 
 size_t QueueImpl::StorageBytes() const { return m_storage; }
@@ -865,9 +978,10 @@ Status QueueImpl::Get(int32_t position) {
     return Status::kNotFound;
   }
   if (position < 0 || size_t(position) > m_current->seq.size()) return Status::kNotFound;
-  m_current_entry = m_current->seq[size_t(position - 1)].e;
+  Entry* e = m_current->seq[size_t(position - 1)].e;
+  CopyOut(e);
+  m_current_entry = e;
   m_current_index = position - 1;
-  CopyOut(m_current_entry);
   return Status::kOk;
 }
 
@@ -888,23 +1002,22 @@ Status QueueImpl::GetByKey(const QueueKey& key) {
     BuildIndex(*o);
   if (o->index) {
     Entry* e = o->index->At(LocateKey(*o, m_buffer, KeyHash(*o, m_buffer)));
+    if (e) CopyOut(e);
     m_current_entry = e;
     m_current_index = -1;  // Pointer finds it when asked
-    if (!e) return Status::kNotFound;
-    CopyOut(e);
-    return Status::kOk;
+    return e ? Status::kOk : Status::kNotFound;
   }
   EntryCompare cmp{this, o};
-  const Slot probe = MakeSlot(*o, &m_probe);
+  const Slot probe = MakeSlot(*o, m_probe);
   size_t i = LowerBound(o->seq.data(), 0, o->seq.size(), probe, cmp);
   if (i == o->seq.size() || cmp(o->seq[i], probe) != 0) {
     m_current_entry = nullptr;
     m_current_index = -1;
     return Status::kNotFound;
   }
+  CopyOut(o->seq[i].e);
   m_current_entry = o->seq[i].e;
   m_current_index = o == m_current ? int64_t(i) : -1;
-  CopyOut(m_current_entry);
   return Status::kOk;
 }
 
@@ -923,15 +1036,21 @@ Status QueueImpl::Put(const QueueKey* key) {
   // Old contents, for finding which orders' key fields changed.
   std::vector<uint8_t> old_record(m_size);
   std::memcpy(old_record.data(), View(e, 0, m_size), m_size);
+  std::vector<Order*> moved;
+  moved.reserve(m_orders.size());
+  // The new stored form, made last of what may run out of memory: from here on it holds
+  // the duplicates of the buffer's references.
   std::unique_ptr<uint8_t[]> blob;
   uint32_t size = 0;
   bool coded = false;
-  PrepareStore(blob, size, coded);
+  const uint8_t* record = nullptr;
+  if (m_large)
+    PrepareStore(blob, size, coded);
+  else
+    record = OwnedCopyOfBuffer();
 
   // Take the entry out of every order whose key fields changed, while it still holds its
   // old contents (so sorted orders find it by binary search).
-  std::vector<Order*> moved;
-  moved.reserve(m_orders.size());
   bool stays_changed = false;
   for (auto& o : m_orders) {
     if (o->fields.empty()) continue;
@@ -953,16 +1072,18 @@ Status QueueImpl::Put(const QueueKey* key) {
     EraseAt(*m_current, current_at);
   }
 
-  // Store the new contents.
+  // Store the new contents; the strings the old ones referred to are freed.
+  if (!m_refs.empty()) ReleaseReferences(m_refs, old_record.data());
   if (!m_large) {
-    std::memcpy(e->data, m_buffer, m_size);
+    std::memcpy(reinterpret_cast<uint8_t*>(e), record, m_size);
   } else {
-    m_storage -= e->stored;
-    delete[] e->data;
-    e->data = blob.release();
-    e->stored = size;
-    e->coded = coded;
-    m_storage += e->stored;
+    LargeEntry* large = Large(e);
+    m_storage -= large->stored;
+    delete[] large->data;
+    large->data = blob.release();
+    large->stored = size;
+    large->coded = coded;
+    m_storage += large->stored;
   }
 
   if (stays_changed) {
@@ -1015,6 +1136,11 @@ void QueueImpl::DropOrder(Order* order) {
 
 Status QueueImpl::Sort(const QueueKey& key) {
   if (key.count() == 0) return Status::kOk;
+  // The sorting below needs its scratch array: taken first, so that running out of memory
+  // changes nothing, and given back at the end (it is half the entries' count of slots).
+  const Order* existing = FindOrder(key);
+  if (!existing || !existing->sorted || (!m_current->fields.empty() && !m_current->sorted))
+    ReserveSortScratch(m_current->seq.size());
   Order* o = NameKey(key);
   if (!o) o = MakePendingOrder(Maker::kSort);
   EnsureSorted(*o);
@@ -1028,6 +1154,7 @@ Status QueueImpl::Sort(const QueueKey& key) {
   }
   m_current_index = -1;
   ++m_changes;
+  std::vector<Slot>().swap(m_sort_scratch);
   return Status::kOk;
 }
 
@@ -1053,7 +1180,7 @@ int32_t QueueImpl::Pointer() {
 Status QueueImpl::Position(int32_t& position) {
   Order& cur = *m_current;
   EntryCompare cmp{this, &cur};
-  const Slot probe = MakeSlot(cur, &m_probe);
+  const Slot probe = MakeSlot(cur, m_probe);
   if (cur.sorted) {
     size_t i = LowerBound(cur.seq.data(), 0, cur.seq.size(), probe, cmp);
     position = int32_t(i + 1);
@@ -1078,6 +1205,8 @@ struct Queue {
   std::shared_ptr<const DecodedLayout> layout;
   std::unique_ptr<uint8_t[]> buffer;
   uint32_t buffer_size = 0;
+  // The OLE strings and variants a record owns (the buffer its own, each entry its own).
+  std::vector<RecordReference> references;
   std::unique_ptr<QueueImpl> impl;
 };
 
@@ -1089,7 +1218,8 @@ void Post(Status status) {
 
 // Makes the implementation on first need. False (and error 8) when memory runs out.
 QueueImpl* Impl(Queue* q) {
-  if (!q->impl) q->impl = std::make_unique<QueueImpl>(q->layout, q->buffer.get(), q->buffer_size);
+  if (!q->impl)
+    q->impl = std::make_unique<QueueImpl>(q->layout, q->buffer.get(), q->buffer_size, q->references);
   return q->impl.get();
 }
 
@@ -1123,6 +1253,7 @@ Queue* QueueNew(const uint8_t* layout) {
     q->buffer_size = uint32_t(root.TotalSize());
     q->buffer.reset(new uint8_t[q->buffer_size ? q->buffer_size : 1]());
     q->layout = std::move(decoded);
+    q->references = OwnedReferences(*q->layout);
     ClearRecord(*q->layout, q->buffer.get(), 0);
     return q.release();
   } catch (const std::bad_alloc&) {
@@ -1130,7 +1261,13 @@ Queue* QueueNew(const uint8_t* layout) {
   }
 }
 
-void QueueDispose(Queue* queue) { delete queue; }
+// The buffer holds its own strings, like any variable: they go with it.
+void QueueDispose(Queue* queue) {
+  if (!queue) return;
+  queue->impl.reset();
+  ReleaseReferences(queue->references, queue->buffer.get());
+  delete queue;
+}
 
 uint8_t* QueueBuffer(Queue* queue) { return queue ? queue->buffer.get() : nullptr; }
 uint32_t QueueBufferSize(const Queue* queue) { return queue ? queue->buffer_size : 0; }

@@ -855,12 +855,16 @@ bool IsReference(uint8_t type) {
   return type == uint8_t(TypeCode::kOleString) || type == uint8_t(TypeCode::kOleVariant);
 }
 
+}  // namespace
+
 // The bytes this process's reference of the type needs. A layout declares the 32-bit sizes,
 // so in a 64-bit build the field is too small to hold one.
 uint32_t ReferenceSize(uint8_t type) {
   return type == uint8_t(TypeCode::kOleString) ? uint32_t(sizeof(char16_t*))
                                                : uint32_t(platform::kVariantSize);
 }
+
+namespace {
 
 // The entries holding references (OLE strings, variants) whose bytes another field shares
 // (one declared OVER the other). Such bytes hold whatever the other field put there, so
@@ -937,10 +941,90 @@ void ClearMembers(const files::DecodedLayout& layout, const std::vector<bool>& s
   }
 }
 
+// Lists the owning references among entries first..last, walked as ClearMembers walks them.
+void CollectReferences(const files::DecodedLayout& layout, const std::vector<bool>& shared,
+                       int32_t first, int32_t last, uint64_t shift,
+                       std::vector<RecordReference>& out) {
+  for (int32_t i = first; i <= last; ++i) {
+    const files::LayoutEntry& e = *layout.Entry(i);
+    const uint64_t start = uint64_t(e.offset) + shift;
+    if (e.type == uint8_t(TypeCode::kGroup)) {
+      if (e.size > 0)
+        for (uint32_t k = 0; k < e.Elements(); ++k)
+          CollectReferences(layout, shared, i + 1, i + e.count,
+                            shift + uint64_t(k) * uint32_t(e.size), out);
+      i += e.count;
+      continue;
+    }
+    if (!IsReference(e.type) || e.size <= 0 || shared[size_t(i)] ||
+        uint32_t(e.size) < ReferenceSize(e.type))
+      continue;
+    for (uint32_t k = 0; k < e.Elements(); ++k)
+      out.push_back({uint32_t(start + uint64_t(k) * uint32_t(e.size)), e.type});
+  }
+}
+
+// Empties a reference without freeing anything.
+void EmptyReference(const RecordReference& r, uint8_t* record) {
+  if (r.type == uint8_t(TypeCode::kOleString))
+    StoreAs<char16_t*>(record + r.offset, nullptr);
+  else
+    platform::VariantInit(record + r.offset);
+}
+
 }  // namespace
 
 void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill) {
   ClearMembers(layout, SharedReferences(layout), 1, layout.EntryCount(), 0, record, fill);
+}
+
+std::vector<RecordReference> OwnedReferences(const files::DecodedLayout& layout) {
+  std::vector<RecordReference> out;
+  const std::vector<bool> shared = SharedReferences(layout);
+  if (shared.empty()) return out;  // no references at all
+  CollectReferences(layout, shared, 1, layout.EntryCount(), 0, out);
+  std::sort(out.begin(), out.end(),
+            [](const RecordReference& a, const RecordReference& b) { return a.offset < b.offset; });
+  return out;
+}
+
+bool DuplicateReferences(std::span<const RecordReference> references, uint8_t* record) {
+  for (size_t i = 0; i < references.size(); ++i) {
+    const RecordReference& r = references[i];
+    uint8_t* field = record + r.offset;
+    bool ok;
+    if (r.type == uint8_t(TypeCode::kOleString)) {
+      const char16_t* text = LoadAs<char16_t*>(field);
+      char16_t* copy = text ? platform::AllocCountedWide(text, platform::CountedWideLength(text)) : nullptr;
+      StoreAs<char16_t*>(field, copy);
+      ok = copy || !text;
+    } else {
+      alignas(8) uint8_t original[platform::kVariantBufferSize];
+      std::memcpy(original, field, platform::kVariantSize);
+      ok = platform::VariantCopy(field, original);
+    }
+    if (!ok) {
+      // Free the duplicates made; the rest still hold the original's references.
+      for (size_t j = 0; j < i; ++j) {
+        ReleaseReferences(references.subspan(j, 1), record);
+      }
+      for (size_t j = i; j < references.size(); ++j) EmptyReference(references[j], record);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReleaseReferences(std::span<const RecordReference> references, uint8_t* record) {
+  for (const RecordReference& r : references) {
+    uint8_t* field = record + r.offset;
+    if (r.type == uint8_t(TypeCode::kOleString)) {
+      platform::FreeCountedWide(LoadAs<char16_t*>(field));
+      StoreAs<char16_t*>(field, nullptr);
+    } else {
+      platform::VariantClear(field);  // frees what it holds and leaves it empty
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

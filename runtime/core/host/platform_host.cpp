@@ -93,11 +93,18 @@ void VariantClear(void* variant) {
   VariantInit(variant);
 }
 
-void VariantCopy(void* destination, const void* source) {
+bool VariantCopy(void* destination, const void* source) {
   const HostVariant* s = AsVariant(source);
   HostVariant copy = *s;
-  if (s->vt == kVtBstr) copy.bstr = AllocCountedWide(s->bstr, CountedWideLength(s->bstr));
+  if (s->vt == kVtBstr && s->bstr) {
+    copy.bstr = AllocCountedWide(s->bstr, CountedWideLength(s->bstr));
+    if (!copy.bstr) {
+      VariantInit(destination);
+      return false;
+    }
+  }
   std::memcpy(destination, &copy, sizeof copy);
+  return true;
 }
 
 void VariantSetInteger(void* variant, std::int32_t value) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/platform.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/core/typed_value.h"
 #include "runtime/files/layout_builder.h"
 
@@ -19,6 +21,12 @@ namespace {
 using files::FieldSpec;
 using files::LayoutBuilder;
 using files::TypeCode;
+
+std::string PopText() {
+  std::string s(TopTextLength(), '\0');
+  PopIntoBuffer(s.data(), uint32_t(s.size()));
+  return s;
+}
 
 // A record of a LONG N and a one-character STRING T.
 struct Rec {
@@ -463,6 +471,154 @@ TEST(QueueClearing, ReferencesSharingBytesWithOtherFieldsAreEmptiedNotFreed) {
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + pointer), std::vector<uint8_t>(size_t(pointer), 0))
         << "fill " << fill << ": the reference is cleared last, empty";
   }
+  QueueDispose(q);
+}
+
+// Records with an OLE string and a variant own what these refer to, like any variable:
+// every entry holds duplicates of its own, so clearing the buffer (which frees the buffer's
+// strings) leaves the stored records whole; a get gives the buffer duplicates of its own
+// (freeing the ones it held); a put, delete, free or dispose frees an entry's strings once.
+// Small records and large ones (stored coded) alike.
+TEST(QueueReferences, EntriesHoldStringsAndVariantsOfTheirOwn) {
+  const uint32_t string_at = 4;
+  const uint32_t variant_at = string_at + files::TypeSize(int(TypeCode::kOleString));
+  for (int32_t filler : {0, 200}) {
+    SCOPED_TRACE(filler ? "large records" : "small records");
+    LayoutBuilder b;
+    b.Add(TypeCode::kLong, "N").Add(TypeCode::kOleString, "S").Add(TypeCode::kOleVariant, "V");
+    if (filler) b.Add(TypeCode::kString, "F", FieldSpec().Size(filler));
+    std::vector<uint8_t> layout = b.Build();
+    Queue* q = QueueNew(layout.data());
+    ASSERT_NE(q, nullptr);
+    uint8_t* buf = QueueBuffer(q);
+
+    if (sizeof(void*) != 4) {
+      // This build's references do not fit the declared fields: they are plain bytes, copied
+      // as they are, compared as bytes and never followed or freed.
+      for (char c : {'b', 'a'}) {
+        std::memset(buf + string_at, c, 4);
+        std::memset(buf + variant_at, c, 16);
+        QueueAdd(q);
+      }
+      QueueClear(q, 0);
+      EXPECT_EQ(std::vector<uint8_t>(buf + string_at, buf + variant_at + 16),
+                std::vector<uint8_t>(20, 0));
+      QueueSort(q, {2});
+      QueueGet(q, 1);
+      EXPECT_EQ(std::vector<uint8_t>(buf + string_at, buf + variant_at + 16),
+                std::vector<uint8_t>(20, 'a'));
+      QueueSort(q, {-3});
+      QueueGet(q, 1);
+      EXPECT_EQ(buf[variant_at], 'b');
+      QueueDispose(q);
+      continue;
+    }
+
+    ValuePtr text(MakeValue(buf + string_at, int(TypeCode::kOleString), 0, 0, false));
+    ValuePtr variant(MakeValue(buf + variant_at, int(TypeCode::kOleVariant), 0, 0, false));
+    auto set = [&](int32_t n, const std::string& s, const std::string& v) {
+      std::memcpy(buf, &n, 4);
+      PushText(s.data(), uint32_t(s.size()));
+      text->TakeText();  // frees the string the buffer held
+      PushText(v.data(), uint32_t(v.size()));
+      variant->TakeText();
+    };
+    auto read = [&] {
+      int32_t n;
+      std::memcpy(&n, buf, 4);
+      text->GiveText();
+      std::string s = PopText();
+      variant->GiveText();
+      return std::to_string(n) + " " + s + " " + PopText();
+    };
+    for (int32_t i = 1; i <= 3; ++i) {
+      set(i, "text " + std::to_string(i), "variant " + std::to_string(i));
+      QueueAdd(q);
+      EXPECT_EQ(read(), std::to_string(i) + " text " + std::to_string(i) + " variant " + std::to_string(i))
+          << "the buffer keeps its own";
+    }
+    QueueClear(q, 0);
+    EXPECT_EQ(read(), "0  ");
+    // Strings of the same lengths take the memory just freed, where raw copies would point.
+    std::vector<char16_t*> decoys;
+    for (int i = 0; i < 8; ++i) decoys.push_back(platform::AllocCountedWide(u"XXXXXXXXX", 6 + i % 4));
+
+    for (int32_t i = 1; i <= 3; ++i) {
+      QueueGet(q, i);
+      ASSERT_EQ(GetErrorCode(), 0);
+      EXPECT_EQ(read(), std::to_string(i) + " text " + std::to_string(i) + " variant " + std::to_string(i));
+    }
+    QueueGet(q, 2);
+    EXPECT_EQ(QueuePosition(q), 2) << "a record read back equals its entry";
+    EXPECT_EQ(GetErrorCode(), 0);
+    set(2, "changed", "variant 2");
+    QueuePut(q);
+    QueueClear(q, 1);
+    QueueGet(q, 2);
+    EXPECT_EQ(read(), "2 changed variant 2");
+
+    // Keys compare the texts referred to: "changed" < "text 1" < "text 3".
+    QueueSort(q, {-2});
+    std::string order;
+    for (int32_t i = 1; i <= QueueRecords(q); ++i) {
+      QueueGet(q, i);
+      order += read() + "; ";
+    }
+    EXPECT_EQ(order, "3 text 3 variant 3; 1 text 1 variant 1; 2 changed variant 2; ");
+    set(0, "text 1", "");
+    QueueGetByKey(q, {2});
+    EXPECT_EQ(read(), "1 text 1 variant 1");
+    QueueDelete(q);
+    EXPECT_EQ(QueueRecords(q), 2);
+    QueueFree(q);
+    set(4, "text 4", "variant 4");
+    QueueAdd(q);
+    for (char16_t* d : decoys) platform::FreeCountedWide(d);
+    text.reset();
+    variant.reset();
+    QueueDispose(q);  // frees the entry's strings and the buffer's
+  }
+}
+
+// A string that cannot be duplicated (memory runs out) fails the add or put with error 8 and
+// leaves the queue as it was. The counted string here claims 2 GiB of characters in its
+// length prefix: a 32-bit process cannot allocate a copy, and none of them is read.
+TEST(QueueReferences, StringsThatCannotBeDuplicatedPostEightAndChangeNothing) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "references are plain bytes in this build";
+  alignas(8) uint32_t huge[4] = {0x7FFFFFF0u, 0, 0, 0};
+  char16_t* unallocatable = reinterpret_cast<char16_t*>(huge + 1);
+  LayoutBuilder b;
+  b.Add(TypeCode::kLong, "N").Add(TypeCode::kOleString, "S");
+  std::vector<uint8_t> layout = b.Build();
+  Queue* q = QueueNew(layout.data());
+  ASSERT_NE(q, nullptr);
+  uint8_t* buf = QueueBuffer(q);
+  ValuePtr text(MakeValue(buf + 4, int(TypeCode::kOleString), 0, 0, false));
+  const int32_t one = 1, two = 2;
+  std::memcpy(buf, &one, 4);
+  PushText("kept", 4);
+  text->TakeText();
+  QueueAdd(q);
+  const uint32_t changes = QueueChanges(q);
+
+  QueueClear(q, 0);
+  std::memcpy(buf, &two, 4);
+  std::memcpy(buf + 4, &unallocatable, sizeof unallocatable);
+  QueueAdd(q);
+  EXPECT_EQ(GetErrorCode(), 8);
+  EXPECT_EQ(QueueRecords(q), 1);
+  QueuePut(q);
+  EXPECT_EQ(GetErrorCode(), 8);
+  EXPECT_EQ(QueueChanges(q), changes);
+  std::memset(buf + 4, 0, 4);  // the buffer must not free the fake string
+
+  QueueGet(q, 1);
+  int32_t n;
+  std::memcpy(&n, buf, 4);
+  EXPECT_EQ(n, 1);
+  text->GiveText();
+  EXPECT_EQ(PopText(), "kept");
+  text.reset();
   QueueDispose(q);
 }
 

@@ -100,9 +100,13 @@ std::uint32_t CountedWideLength(const char16_t* text) {
 void VariantInit(void* variant) { ::VariantInit(V(variant)); }
 void VariantClear(void* variant) { ::VariantClear(V(variant)); }
 
-void VariantCopy(void* destination, const void* source) {
+bool VariantCopy(void* destination, const void* source) {
   ::VariantInit(V(destination));
-  ::VariantCopy(V(destination), const_cast<VARIANT*>(V(source)));
+  const HRESULT r = ::VariantCopy(V(destination), const_cast<VARIANT*>(V(source)));
+  if (SUCCEEDED(r)) return true;
+  // A failed copy may leave the type set over nothing: make it plainly empty.
+  ::VariantInit(V(destination));
+  return r != E_OUTOFMEMORY;
 }
 
 void VariantSetInteger(void* variant, std::int32_t value) {

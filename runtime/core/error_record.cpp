@@ -49,7 +49,11 @@ void Fill(char* field, std::size_t size, std::string_view text, std::size_t limi
   std::memcpy(field, text.data(), text.size());
 }
 
+// A file operation clears the record after every success, so a clear record is left as it
+// is rather than blanked again (three texts, nearly 600 bytes).
 void ClearFields(ErrorRecord& r) {
+  if (r.clear) return;
+  r.clear = true;
   r.os_error = 0;
   r.error_code = 0;
   r.error_file = nullptr;
@@ -83,6 +87,7 @@ std::string Cut(std::string text) {
 
 void PostNumber(ErrorRecord& r, std::int32_t number, const std::string& text,
                 std::uint32_t os_error) {
+  r.clear = false;
   r.error_code = number;
   r.os_error = os_error;
   r.error_file = nullptr;
@@ -91,7 +96,7 @@ void PostNumber(ErrorRecord& r, std::int32_t number, const std::string& text,
 
 }  // namespace
 
-ErrorRecord::ErrorRecord() : reserved(0), owner(nullptr) {
+ErrorRecord::ErrorRecord() : reserved(0), owner(nullptr), clear(false) {
   ClearFields(*this);
   std::memset(scratch, ' ', sizeof scratch);
 }
@@ -167,6 +172,7 @@ void SetFileError(const char* code_text, const char* text) {
   if (!r) return;
   std::string_view code = SkipLeading(code_text ? code_text : "");
   if (code.size() > kFileErrorCodeSize) code = code.substr(0, kFileErrorCodeSize);
+  r->clear = false;
   Fill(r->file_error_code, sizeof r->file_error_code, code, kFileErrorCodeSize);
   if (text) {
     Fill(r->file_error_text, sizeof r->file_error_text, SkipLeading(text), kMaxText);
@@ -178,7 +184,10 @@ void SetFileError(const char* code_text, const char* text) {
 }
 
 void SetErrorFile(const void* file) {
-  if (ErrorRecord* r = CurrentErrorRecord()) r->error_file = file;
+  if (ErrorRecord* r = CurrentErrorRecord()) {
+    r->clear = false;
+    r->error_file = file;
+  }
 }
 
 void AppendErrorText(const char* text) {
@@ -188,6 +197,7 @@ void AppendErrorText(const char* text) {
   if (current.size() >= kMaxText) return;
   if (!current.empty()) current.push_back(' ');
   current.append(text);
+  r->clear = false;
   Fill(r->error_text, sizeof r->error_text, current, kMaxText);
 }
 
@@ -229,6 +239,7 @@ void SaveErrorState() {
   ErrorRecord* r = CurrentErrorRecord();
   if (!r) return;
   auto copy = std::make_unique<ErrorRecord>();
+  copy->clear = false;
   copy->os_error = platform::GetLastOsError();
   copy->error_code = r->error_code;
   copy->error_file = r->error_file;
@@ -243,6 +254,7 @@ void RestoreErrorState() {
   ErrorRecord* r = CurrentErrorRecord();
   if (!r) return;
   if (std::unique_ptr<ErrorRecord> s = std::move(r->saved)) {
+    r->clear = false;
     r->os_error = s->os_error;
     r->error_code = s->error_code;
     r->error_file = s->error_file;

@@ -27,6 +27,9 @@ struct ErrorRecord {
   std::unique_ptr<ErrorRecord> saved;  // the previously saved state
   const void* owner;
   char scratch[kErrorTextSize];
+  // True while the record is as a clear left it: clearing it again writes nothing. Every
+  // write to the fields above sets it false (all of them are in error_record.cpp).
+  bool clear;
 };
 
 void ClearError();

@@ -175,6 +175,47 @@ TEST_F(ErrorRecordTest, SaveAndRestore) {
   EXPECT_EQ(platform::GetLastOsError(), 7u);
 }
 
+// A clear of a clear record writes nothing, so every write must make the record dirty: after
+// each kind of write, starting from a record cleared twice, a clear empties every field.
+TEST_F(ErrorRecordTest, AClearAfterAnyWriteEmptiesEveryField) {
+  int file_object = 0;
+  struct Case {
+    const char* name;
+    void (*write)(const void* file);
+  } cases[] = {
+      {"post", [](const void*) { PostError(35); }},
+      {"post of the OS error", [](const void*) {
+         platform::SetLastOsError(5);
+         PostError(0);
+         platform::SetLastOsError(0);
+       }},
+      {"file error", [](const void*) { SetFileError("E1", "text"); }},
+      {"file error without a text", [](const void*) { SetFileError("E1", nullptr); }},
+      {"error file", [](const void* file) { SetErrorFile(file); }},
+      {"appended text", [](const void*) { AppendErrorText(" leading blank"); }},
+      {"restore", [](const void*) {
+         PostError(2);
+         SetFileError("E2", "saved");
+         SaveErrorState();
+         ClearError();
+         RestoreErrorState();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearError();
+    ClearError();
+    c.write(&file_object);
+    ClearError();
+    EXPECT_EQ(GetErrorCode(), 0);
+    EXPECT_EQ(GetErrorOsCode(), 0u);
+    EXPECT_EQ(GetErrorFile(), nullptr);
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(FileErrorText(), "");
+    EXPECT_EQ(FileErrorCode(), "");
+  }
+}
+
 TEST_F(ErrorRecordTest, EachThreadHasItsOwnRecord) {
   PostError(35);
   std::int32_t other = -1;

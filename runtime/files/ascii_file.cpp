@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tsl::files {
 namespace {
 
@@ -30,6 +34,24 @@ int64_t LeadingNumber(std::string_view text) {
     if (value > 0xFFFFFFFFll) value = 0xFFFFFFFFll;
   }
   return negative ? -value : value;
+}
+
+// The index of the first byte below 0x20 in d[0, n), or n. Every line read goes through
+// here, so it looks at 16 bytes at a time where the processor can.
+uint32_t FirstControlByte(const uint8_t* d, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    // min(v, 0x1F) == v exactly for the bytes up to 0x1F.
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest), v));
+    if (hits != 0) return i + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (d[i] < 0x20) return i;
+  return n;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -129,7 +151,6 @@ int32_t AsciiFile::ReadAt(uint64_t p) {
   if (p - 1 >= m_file_size) return 33;
   const uint64_t previous_current = m_current;
   m_current = p - 1;
-  std::memset(m_record, ' ', m_record_length);
   const int32_t r = ReadLine(m_current);
   if (r != 0) {
     m_current = previous_current;
@@ -140,31 +161,50 @@ int32_t AsciiFile::ReadAt(uint64_t p) {
 }
 
 // line -> bytes up to the end-of-record sequence, cut to the record length; the rest of an
-// overlong line is skipped so the next read starts at the following line.
+// overlong line is skipped so the next read starts at the following line. The record is
+// blank-padded, and left blank when no line can be read.
 int32_t AsciiFile::ReadLine(uint64_t o) {
   const uint32_t L = m_record_length;
   const uint32_t e = m_eor_length;
   const uint8_t* d = nullptr;
   uint32_t valid = 0;
-  if (const uint32_t r = m_file->Window(o, L + e, &d, &valid); r != 0) {
-    m_os_error = m_file->os_error();
-    return static_cast<int32_t>(r);
-  }
-  if (valid == 0) return 33;
-  if (d[0] == kCtrlZ && CtrlZEnds()) return 33;
-
-  // Fast path: the line ends within the record and holds no tab or Ctrl-Z.
-  const uint32_t scan = std::min(valid, L);
-  if (const void* hit = std::memchr(d, m_eor[0], scan)) {
-    const uint32_t at = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - d);
-    if (at + e <= valid && std::memcmp(d + at, m_eor, e) == 0 &&
-        std::memchr(d, kTab, at) == nullptr &&
-        (!CtrlZEnds() || std::memchr(d, kCtrlZ, at) == nullptr)) {
+  const uint32_t window = m_file->Window(o, L + e, &d, &valid);
+  if (window == 0 && valid > 0 && !(d[0] == kCtrlZ && CtrlZEnds())) {
+    // Fast path: the line ends within the record and holds no tab or Ctrl-Z.
+    const uint32_t scan = std::min(valid, L);
+    uint32_t at = scan;
+    // With a control character starting the end-of-record sequence (as the default CR LF
+    // does) one pass finds the first control character: when that starts the sequence no
+    // tab or Ctrl-Z comes before it.
+    if (m_eor[0] < 0x20 && m_eor[0] != kTab && m_eor[0] != kCtrlZ) {
+      const uint32_t first = FirstControlByte(d, scan);
+      if (first < scan && d[first] == m_eor[0] && first + e <= valid &&
+          std::memcmp(d + first, m_eor, e) == 0)
+        at = first;
+    }
+    if (at == scan) {
+      if (const void* hit = std::memchr(d, m_eor[0], scan)) {
+        const uint32_t h = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - d);
+        if (h + e <= valid && std::memcmp(d + h, m_eor, e) == 0 &&
+            std::memchr(d, kTab, h) == nullptr &&
+            (!CtrlZEnds() || std::memchr(d, kCtrlZ, h) == nullptr))
+          at = h;
+      }
+    }
+    if (at < scan) {
       std::memcpy(m_record, d, at);
+      std::memset(m_record + at, ' ', L - at);
       m_line_bytes = at + e;
       return 0;
     }
   }
+  std::memset(m_record, ' ', L);
+  if (window != 0) {
+    m_os_error = m_file->os_error();
+    return static_cast<int32_t>(window);
+  }
+  if (valid == 0) return 33;
+  if (d[0] == kCtrlZ && CtrlZEnds()) return 33;
 
   uint32_t consumed = 0, filled = 0;
   bool ended = false;

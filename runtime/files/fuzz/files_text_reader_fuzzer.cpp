@@ -2,9 +2,9 @@
 // model. The first bytes choose the record length, buffer and options and whether the
 // operations go to the text-file engine itself or through FileCall and the ASCII driver
 // (state rules, completion); the rest is a program of appends, rewrites of equal length,
-// truncations, lines with tabs, forward and backward reads from any line and option
-// changes. Every read must give the model's line; at the end NEXT and PREVIOUS must read
-// back the model's lines exactly.
+// truncations, lines with tabs and other control characters, forward and backward reads
+// from any line and option changes. Every read must give the model's line; at the end NEXT
+// and PREVIOUS must read back the model's lines exactly.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -187,12 +187,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (config & 4) file->Option("ENDOFRECORD=1,10");
 
   std::vector<std::string> model;  // the lines as stored
-  // A line of letters (tabs too when asked), never ending in a blank.
+  // A line of letters (tabs and control characters that are data too when asked), never
+  // ending in a blank.
   auto make_line = [&](uint32_t n, bool tabs) {
+    static const char kData[] = {'\x01', '\x0B', '\x1F'};
     std::string line;
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t b = in.Byte();
-      line += tabs && b % 5 == 0 ? '\t' : static_cast<char>('a' + b % 26);
+      if (tabs && b % 5 == 0)
+        line += '\t';
+      else if (tabs && b % 7 == 1)
+        line += kData[b % 3];
+      else
+        line += static_cast<char>('a' + b % 26);
     }
     return line;
   };

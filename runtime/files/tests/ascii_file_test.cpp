@@ -99,6 +99,53 @@ TEST_F(AsciiFileTest, LinesAcrossBufferBoundaries) {
   }
 }
 
+// Lines holding control characters, each in front of, on and past a 16-byte boundary (the
+// reader looks for the first control character 16 bytes at a time): only the end-of-record
+// sequence ends a line, a tab is expanded, a Ctrl-Z ends the line unless it is data, and
+// any other control character is data.
+TEST_F(AsciiFileTest, ControlCharactersInLinesAtEveryOffset) {
+  const std::string d16 = "0123456789abcdef";
+  for (size_t at : {0u, 1u, 15u, 16u, 17u, 31u, 32u}) {
+    SCOPED_TRACE(at);
+    const std::string head = (d16 + d16 + d16).substr(0, at);
+    struct Case {
+      const char* options;
+      std::string contents;
+      std::vector<std::string> expected;
+    } cases[] = {
+        {"", head + "\x01x\r\nnext\r\n", {head + "\x01x", "next"}},
+        {"", head + "\nx\r\nnext\r\n", {head + "\nx", "next"}},
+        {"", head + "\rx\r\nnext\r\n", {head + "\rx", "next"}},
+        {"", head + "\r\nnext\r\n", {head, "next"}},
+        {"TAB=-1", head + "\tx\r\nnext\r\n", {head + " x", "next"}},
+        // At the start of a line a Ctrl-Z ends the file.
+        {"", head + "\x1Ax\r\nnext\r\n",
+         at == 0 ? std::vector<std::string>{} : std::vector<std::string>{head, "x", "next"}},
+        {"CTRLZISEOF=OFF", head + "\x1Ax\r\nnext\r\n", {head + "\x1Ax", "next"}},
+        {"ENDOFRECORD=1,10", head + "\rx\nnext\n", {head + "\rx", "next"}},
+        {"ENDOFRECORD=1,124", head + "\r\nx|next|", {head + "\r\nx", "next"}},
+        {"ENDOFRECORD=2,13,13", head + "\rx\r\rnext\r\r", {head + "\rx", "next"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.options);
+      // A file of its own: the end-of-record and Ctrl-Z options outlive an open.
+      fs.SetContents(kPath, c.contents);
+      std::vector<uint8_t> line(40);
+      AsciiFile own(fs);
+      own.SetRecord(line.data(), 40);
+      ASSERT_EQ(own.Open(kPath, 0x42), 0);
+      own.OptionRequest(c.options);
+      std::vector<std::string> lines;
+      while (own.Next() == 0) {
+        std::string text(line.begin(), line.end());
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        lines.push_back(text);
+      }
+      EXPECT_EQ(lines, c.expected);
+    }
+  }
+}
+
 TEST_F(AsciiFileTest, LongLineIsCutAndTheNextLineFollows) {
   Open("0123456789ABCDE\r\nnext\r\n", 10);
   file.SetFile();

@@ -67,10 +67,11 @@ bool PositionFromText(std::string_view text, uint64_t* p) {
   return true;
 }
 
-std::string PositionToText(uint64_t p) {
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[size_t(i)] = static_cast<char>((p >> (8 * i)) & 0xFF);
-  return s;
+// Runs after every NEXT: the kept text is rewritten in place, byte by byte (bytes gathered
+// in a buffer and copied as one word would wait for the buffer's stores).
+void PositionToText(uint64_t p, std::string& out) {
+  out.resize(4);
+  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((p >> (8 * i)) & 0xFF);
 }
 
 int32_t MapCreateError(uint32_t e) {
@@ -111,6 +112,10 @@ class AsciiOps final : public DriverOps {
   int32_t Prepare(DriverInstance& instance, FileBlock& block) override;
   int32_t Work(DriverInstance& instance, FileBlock& block, int32_t opcode, DriverKeyData* key,
                CallArgs& args, int32_t* answer) override;
+  // Kept after every NEXT and PREVIOUS: the pointer is at hand, no need to go through Work.
+  void Position(DriverInstance& instance, FileBlock&, std::string& out) override {
+    PositionToText(Ascii(instance).file.Pointer(), out);
+  }
   int32_t FileSize(DriverInstance& instance, uint64_t* size) override {
     AsciiFile& f = Ascii(instance).file;
     return f.is_open() ? f.ReadSize(size) : 37;
@@ -339,7 +344,8 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
   AsciiInstance& a = Ascii(instance);
   AsciiFile& f = a.file;
   const uint32_t L = block.record_length;
-  const std::string first = args.strings.empty() ? std::string() : args.strings[0];
+  const std::string_view first =
+      args.strings.empty() ? std::string_view() : std::string_view(args.strings[0]);
   f.SetRecord(block.record, L);
   a.record = block.record;
   a.record_length = L;
@@ -413,7 +419,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
       *answer = static_cast<int32_t>(f.Pointer());
       return 0;
     case Opcode::kPOSITIONfile:
-      args.answer = PositionToText(f.Pointer());
+      PositionToText(f.Pointer(), args.answer);
       return 0;
     case Opcode::kEOF:
       *answer = f.AtEnd() ? 1 : 0;
@@ -448,7 +454,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
       return f.Empty();
     case Opcode::kCOPY:
     case Opcode::kRENAME:
-      return CopyOrRename(a, opcode == static_cast<int32_t>(Opcode::kRENAME), first);
+      return CopyOrRename(a, opcode == static_cast<int32_t>(Opcode::kRENAME), std::string(first));
     case Opcode::kREMOVE: {
       if (a.name.empty() || a.name.find_first_of("*?") != std::string::npos) return 45;
       std::string full;

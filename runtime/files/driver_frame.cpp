@@ -51,6 +51,16 @@ std::unique_ptr<DriverInstance> BareInstance(DriverOps& ops, FileBlock& block) {
 
 }  // namespace
 
+void DriverOps::Position(DriverInstance& instance, FileBlock& block, std::string& out) {
+  CallArgs args;
+  int32_t answer = 0;
+  if (Work(instance, block, static_cast<int32_t>(Opcode::kPOSITIONfile), nullptr, args,
+           &answer) != 0)
+    out.clear();
+  else
+    out = std::move(args.answer);
+}
+
 std::string NameAnswer(const FileBlock& block) {
   const DriverInstance* instance = block.instance.get();
   if (!instance || (!(instance->state & state::kOpen) && !(instance->changed_parts & kChangedName)))
@@ -68,12 +78,9 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     if (!thread_file) hold.emplace(ops.DriverLock());
   };
 
-  DriverInstance* instance = nullptr;
-  {
-    std::optional<FaultSafeLock> hold;
-    lock(hold);
-    instance = block.instance.get();
-  }
+  // The instance is read without the lock (the slot publishes a new one with a release
+  // store): an operation on an existing instance takes no lock here.
+  DriverInstance* instance = block.instance.get();
   if (instance && instance->needs_reset && opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
     errors::Save();
     CallArgs destroy_args;
@@ -102,15 +109,19 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   } else if (!instance && !is_close && !is_destroy) {
     std::optional<FaultSafeLock> hold;
     lock(hold);
-    auto fresh = BareInstance(ops, block);
-    fresh->trace = TraceLog::Open(*fresh, ops.Files());
-    code = ops.Prepare(*fresh, block);
-    if (code == 0) {
-      block.instance = std::move(fresh);
-      instance = block.instance.get();
-      if (!block.open_state)
-        block.open_state = std::make_unique<TransactionRecord>(ops.NewTransactionRecord());
-      block.open_state->file = &block;
+    // Another thread's first operation on the same file may have built it meanwhile.
+    instance = block.instance.get();
+    if (!instance) {
+      auto fresh = BareInstance(ops, block);
+      fresh->trace = TraceLog::Open(*fresh, ops.Files());
+      code = ops.Prepare(*fresh, block);
+      if (code == 0) {
+        block.instance = std::move(fresh);
+        instance = block.instance.get();
+        if (!block.open_state)
+          block.open_state = std::make_unique<TransactionRecord>(ops.NewTransactionRecord());
+        block.open_state->file = &block;
+      }
     }
   }
 
@@ -140,7 +151,8 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   }
 
   // Completion.
-  if (instance && instance->trace && !(block.dispatch_flags & kDispatchNoTrace) &&
+  if (instance && instance->trace && instance->trace->on() &&
+      !(block.dispatch_flags & kDispatchNoTrace) &&
       opcode != static_cast<int32_t>(Opcode::kInternal87) &&
       opcode != static_cast<int32_t>(Opcode::kInternal91) && !is_destroy)
     instance->trace->Operation(*instance, key_block, opcode, code, start_ms);
@@ -170,7 +182,7 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
       instance->last_result = code;
       if (opcode == static_cast<int32_t>(Opcode::kNEXT) ||
           opcode == static_cast<int32_t>(Opcode::kPREVIOUS))
-        instance->saved_position = PositionText(ops, *instance, block);
+        ops.Position(*instance, block, instance->saved_position);
     }
     if (actions & post::kRememberRecordOp)
       instance->record_op = opcode;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "runtime/files/file_block.h"
@@ -30,6 +31,10 @@ class DriverOps {
   // and sets *answer for operations with a numeric answer.
   virtual int32_t Work(DriverInstance& instance, FileBlock& block, int32_t opcode,
                        DriverKeyData* key, CallArgs& args, int32_t* answer) = 0;
+  // The POSITIONfile answer for the current state into `out` (empty when the driver has
+  // none). The common steps keep it after every NEXT and PREVIOUS for GETSTATE, so a
+  // driver whose position is at hand answers it without going through Work.
+  virtual void Position(DriverInstance& instance, FileBlock& block, std::string& out);
   // The file's size read again from the system (property 29511); 80 when not known.
   virtual int32_t FileSize(DriverInstance& instance, uint64_t* size) { return 80; }
   // The transaction record a new instance's file starts with: which of COMMIT, ROLLBACK and

@@ -3,6 +3,8 @@
 // driver keeps for it. Upper-case names in comments are the language's attributes.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -83,6 +85,28 @@ inline constexpr uint8_t kFurther = 0x40;
 
 class DriverInstance;
 
+// The driver's instance of a file, owned like a unique_ptr. Every operation reads it
+// without the driver lock: the store that publishes a new instance releases, the load
+// acquires, so a reader that sees the pointer sees the instance fully built. Creating,
+// replacing and destroying still happen under the driver lock.
+class InstanceSlot {
+ public:
+  InstanceSlot() = default;
+  ~InstanceSlot() { reset(); }
+  InstanceSlot(const InstanceSlot&) = delete;
+  InstanceSlot& operator=(const InstanceSlot&) = delete;
+
+  DriverInstance* get() const { return m_instance.load(std::memory_order_acquire); }
+  DriverInstance* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  // Takes ownership of `fresh`; the instance held before is destroyed.
+  inline InstanceSlot& operator=(std::unique_ptr<DriverInstance> fresh);
+  inline void reset();
+
+ private:
+  std::atomic<DriverInstance*> m_instance{nullptr};
+};
+
 // Key blocks the runtime made for a file on the first use of the key-reference property:
 // copies of the declared keys that replace the block's `keys` array until released. The
 // declared array is put back at the release.
@@ -99,7 +123,7 @@ struct FileBlock {
   int32_t tag = kFileTag;                    // 84 file; 32 and 33 views; 0 unprepared
   DriverEntry driver = nullptr;
   void (*prepare)(FileBlock& block) = nullptr;
-  std::unique_ptr<DriverInstance> instance;  // none until the first operation
+  InstanceSlot instance;  // none until the first operation
   DeclText name, driver_string, owner;
   uint8_t* record = nullptr;
   uint32_t record_length = 0;
@@ -163,6 +187,13 @@ class DriverInstance {
   std::map<int32_t, std::string> field_names;
   std::map<int32_t, std::string> blob_names;
 };
+
+InstanceSlot& InstanceSlot::operator=(std::unique_ptr<DriverInstance> fresh) {
+  delete m_instance.exchange(fresh.release(), std::memory_order_acq_rel);
+  return *this;
+}
+
+void InstanceSlot::reset() { delete m_instance.exchange(nullptr, std::memory_order_acq_rel); }
 
 inline constexpr uint8_t kChangedName = 0x01;
 inline constexpr uint8_t kChangedOwner = 0x02;

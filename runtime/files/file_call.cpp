@@ -36,7 +36,6 @@ std::map<const FileBlock*, EntryRef>& Registry() {
 // Looks up the entry of a block; a view without an entry of its own uses its primary's.
 // The callback list of the answer is a copy, so callbacks run without the lock.
 EntryRef FindEntry(const FileBlock* block) {
-  if (g_registered.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard lock(g_registry_mutex);
   auto& registry = Registry();
   auto it = registry.find(block);
@@ -258,7 +257,10 @@ int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {
   }
   if (!block.driver) return 0;
   int32_t result = 0;
-  EntryRef entry = StraightToDriver(opcode) ? nullptr : FindEntry(&block);
+  // While no file has callbacks the registry is not looked at (no lock, no reference).
+  EntryRef entry;
+  if (g_registered.load(std::memory_order_acquire) != 0 && !StraightToDriver(opcode))
+    entry = FindEntry(&block);
   if (!entry)
     result = CallDriver(opcode, block, args);
   else

@@ -37,49 +37,4 @@ std::string_view OpcodeName(int32_t opcode) {
   return kNames[static_cast<size_t>(opcode)];
 }
 
-bool AnswersString(Opcode op) {
-  switch (op) {
-    case Opcode::kNAME:
-    case Opcode::kSEND:
-    case Opcode::kPOSITIONfile:
-    case Opcode::kPOSITIONkey:
-    case Opcode::kGET_PROPERTY:
-    case Opcode::kBLOB_GET_PROP:
-    case Opcode::kGETPROPERTYkey:
-    case Opcode::kGETNULLS:
-    case Opcode::kGETPROPERTYdt:
-    case Opcode::kGETPROPERTYkeydt:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool TakesKey(Opcode op) {
-  switch (op) {
-    case Opcode::kBUILDdyn:
-    case Opcode::kBUILDkey:
-    case Opcode::kGETfilekey:
-    case Opcode::kGETkeyptr:
-    case Opcode::kPOINTERkey:
-    case Opcode::kRECORDSkey:
-    case Opcode::kSETfilekey:
-    case Opcode::kSETkey:
-    case Opcode::kSETkeykey:
-    case Opcode::kSETkeyptr:
-    case Opcode::kSETkeykeyptr:
-    case Opcode::kDUPLICATEkey:
-    case Opcode::kPOSITIONkey:
-    case Opcode::kRESETkey:
-    case Opcode::kREGETkey:
-    case Opcode::kSETPROPERTYkey:
-    case Opcode::kGETPROPERTYkey:
-    case Opcode::kSETPROPERTYkeydt:
-    case Opcode::kGETPROPERTYkeydt:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace tsl::files

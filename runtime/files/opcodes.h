@@ -130,10 +130,52 @@ inline constexpr int32_t kLastOpcode = 112;
 // above and for anything outside 0 to 112.
 std::string_view OpcodeName(int32_t opcode);
 
-// Opcodes that answer a string (NAME, SEND, POSITIONfile, GET_PROPERTY, ...).
-bool AnswersString(Opcode op);
+// Opcodes that answer a string (NAME, SEND, POSITIONfile, GET_PROPERTY, ...). Inline: every
+// driver call asks.
+constexpr bool AnswersString(Opcode op) {
+  switch (op) {
+    case Opcode::kNAME:
+    case Opcode::kSEND:
+    case Opcode::kPOSITIONfile:
+    case Opcode::kPOSITIONkey:
+    case Opcode::kGET_PROPERTY:
+    case Opcode::kBLOB_GET_PROP:
+    case Opcode::kGETPROPERTYkey:
+    case Opcode::kGETNULLS:
+    case Opcode::kGETPROPERTYdt:
+    case Opcode::kGETPROPERTYkeydt:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Opcodes whose first argument word is a key block.
-bool TakesKey(Opcode op);
+constexpr bool TakesKey(Opcode op) {
+  switch (op) {
+    case Opcode::kBUILDdyn:
+    case Opcode::kBUILDkey:
+    case Opcode::kGETfilekey:
+    case Opcode::kGETkeyptr:
+    case Opcode::kPOINTERkey:
+    case Opcode::kRECORDSkey:
+    case Opcode::kSETfilekey:
+    case Opcode::kSETkey:
+    case Opcode::kSETkeykey:
+    case Opcode::kSETkeyptr:
+    case Opcode::kSETkeykeyptr:
+    case Opcode::kDUPLICATEkey:
+    case Opcode::kPOSITIONkey:
+    case Opcode::kRESETkey:
+    case Opcode::kREGETkey:
+    case Opcode::kSETPROPERTYkey:
+    case Opcode::kGETPROPERTYkey:
+    case Opcode::kSETPROPERTYkeydt:
+    case Opcode::kGETPROPERTYkeydt:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace tsl::files

@@ -61,12 +61,9 @@ CallArgs Position(const std::string& position) {
 }  // namespace
 
 std::string PositionText(DriverOps& ops, DriverInstance& instance, FileBlock& block) {
-  CallArgs args;
-  int32_t answer = 0;
-  if (ops.Work(instance, block, static_cast<int32_t>(Opcode::kPOSITIONfile), nullptr, args,
-               &answer) != 0)
-    return {};
-  return args.answer;
+  std::string position;
+  ops.Position(instance, block, position);
+  return position;
 }
 
 int32_t GetState(DriverOps& ops, DriverInstance& instance, FileBlock& block, bool) {

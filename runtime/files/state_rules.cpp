@@ -110,8 +110,6 @@ constexpr std::array<OpcodeRule, kLastOpcode + 1> BuildTable() {
   return table;
 }
 
-constexpr std::array<OpcodeRule, kLastOpcode + 1> kTable = BuildTable();
-
 bool IsPositionCheckOpcode(int32_t opcode) {
   return opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
          opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
@@ -141,24 +139,15 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
-const OpcodeRule* RuleFor(int32_t opcode) {
-  if (opcode < 1 || opcode > kLastOpcode) return nullptr;
-  return &kTable[static_cast<size_t>(opcode)];
-}
+namespace rules_internal {
 
-int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
-                   const DriverKeyData* key, std::string_view position) {
-  post_actions = 0;
-  const OpcodeRule* rule = RuleFor(opcode);
-  if (rule == nullptr) return 80;  // Unsupported File Driver Function
+constexpr std::array<OpcodeRule, kLastOpcode + 1> kTable = BuildTable();
 
-  uint32_t missing = rule->requires_bits & ~s & ~state::kKeyBuilt;
-  if (missing == 0 && key != nullptr && key->IsDynamic())
-    missing = rule->requires_bits & state::kKeyBuilt & ~key->state;
-
+int32_t CheckStateRest(uint32_t s, int32_t opcode, uint32_t missing, uint32_t forbids,
+                       std::string_view position) {
   if (missing == 0) {
     if ((s & state::kBuildRunning) != 0 && !AllowedDuringBuild(opcode)) return 92;
-    const uint32_t forbidden = s & rule->forbids;
+    const uint32_t forbidden = s & forbids;
     if (forbidden & state::kOpen) return 52;         // File Already Open
     if (forbidden & state::kTransaction) return 56;  // LOGOUT Already Active
     if (forbidden != 0) return -1;
@@ -177,39 +166,5 @@ int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
   return -1;
 }
 
-void UpdateState(uint32_t& s, uint32_t& post_actions, int32_t opcode, DriverKeyData* key,
-                 int32_t error) {
-  const OpcodeRule* rule = RuleFor(opcode);
-  if (rule == nullptr) return;
-
-  if (error != 0) {
-    uint32_t drop = rule->clears_on_failure;
-    if (error == 43) drop &= ~state::kSequence;  // Record Is Already Held keeps the sequence
-    s &= ~drop;
-    s &= ~(state::kWatchRequested | state::kWatched);
-    return;
-  }
-
-  if (rule->clears & state::kWatchRequested) {
-    if (s & state::kWatchRequested)
-      s |= state::kWatched;
-    else
-      s &= ~state::kWatched;
-  }
-  if ((rule->clears & state::kOpen) && (s & state::kOpen)) s = 0;
-  if (rule->clears & state::kHoldRequested) {
-    if (s & state::kHoldRequested)
-      s |= state::kHeld;
-    else
-      s &= ~state::kHeld;
-  }
-  s |= rule->sets & ~state::kKeyBuilt;
-  s &= ~(rule->clears & ~state::kKeyBuilt);
-  if (key != nullptr && key->IsDynamic()) {
-    key->state |= rule->sets & state::kKeyBuilt;
-    key->state &= ~(rule->clears & state::kKeyBuilt);
-  }
-  post_actions |= rule->post_actions;
-}
-
+}  // namespace rules_internal
 }  // namespace tsl::files

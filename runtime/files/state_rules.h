@@ -3,6 +3,7 @@
 // standard file errors come from one table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -47,9 +48,20 @@ struct OpcodeRule {
   uint32_t clears_on_failure;
 };
 
+namespace rules_internal {
+// The rule rows by opcode, 0 to kLastOpcode (row 0 and opcodes without a row are zeros).
+extern const std::array<OpcodeRule, kLastOpcode + 1> kTable;
+// The rest of CheckState once the quick test found something to look at.
+int32_t CheckStateRest(uint32_t s, int32_t opcode, uint32_t missing, uint32_t forbids,
+                       std::string_view position);
+}  // namespace rules_internal
+
 // The rule row of an opcode from 1 to 112; all zero for opcodes without a row. Opcodes
 // outside 1 to 112 have no row (nullptr).
-const OpcodeRule* RuleFor(int32_t opcode);
+inline const OpcodeRule* RuleFor(int32_t opcode) {
+  if (opcode < 1 || opcode > kLastOpcode) return nullptr;
+  return &rules_internal::kTable[static_cast<size_t>(opcode)];
+}
 
 // A driver's data for one key of an open file; the shared code only reads the owner, the
 // dynamic flag (0x40) and the index-built bit (0x0100) of its state word.
@@ -64,12 +76,61 @@ struct DriverKeyData {
 // post_actions to 0. Answers 0 to go on, -1 for a refusal without a code, or a file error
 // code (37 "File Not Open", 33 "Record Not Available", 52 "File Already Open", ...).
 // position is the string argument of RESETfile, RESETkey, REGETfile and REGETkey.
-int32_t CheckState(uint32_t& state, uint32_t& post_actions, int32_t opcode,
-                   const DriverKeyData* key, std::string_view position = {});
+// Inline, as is UpdateState: every driver call runs both, and an operation the state
+// allows (the usual case) is answered by a few bit tests.
+inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
+                          const DriverKeyData* key, std::string_view position = {}) {
+  post_actions = 0;
+  const OpcodeRule* rule = RuleFor(opcode);
+  if (rule == nullptr) return 80;  // Unsupported File Driver Function
+  uint32_t missing = rule->requires_bits & ~s & ~state::kKeyBuilt;
+  if (missing == 0 && key != nullptr && key->IsDynamic())
+    missing = rule->requires_bits & state::kKeyBuilt & ~key->state;
+  const uint32_t forbids = rule->forbids;
+  const bool position_check =
+      opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
+      opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
+      opcode == static_cast<int32_t>(Opcode::kREGETfile) ||
+      opcode == static_cast<int32_t>(Opcode::kREGETkey);
+  if (missing == 0 && (s & (forbids | state::kBuildRunning)) == 0 && !position_check) return 0;
+  return rules_internal::CheckStateRest(s, opcode, missing, forbids, position);
+}
 
 // Applies the opcode's row after the operation ended with error (0 success, -1 or a code
 // for failure).
-void UpdateState(uint32_t& state, uint32_t& post_actions, int32_t opcode, DriverKeyData* key,
-                 int32_t error);
+inline void UpdateState(uint32_t& s, uint32_t& post_actions, int32_t opcode, DriverKeyData* key,
+                        int32_t error) {
+  const OpcodeRule* rule = RuleFor(opcode);
+  if (rule == nullptr) return;
+
+  if (error != 0) {
+    uint32_t drop = rule->clears_on_failure;
+    if (error == 43) drop &= ~state::kSequence;  // Record Is Already Held keeps the sequence
+    s &= ~drop;
+    s &= ~(state::kWatchRequested | state::kWatched);
+    return;
+  }
+
+  if (rule->clears & state::kWatchRequested) {
+    if (s & state::kWatchRequested)
+      s |= state::kWatched;
+    else
+      s &= ~state::kWatched;
+  }
+  if ((rule->clears & state::kOpen) && (s & state::kOpen)) s = 0;
+  if (rule->clears & state::kHoldRequested) {
+    if (s & state::kHoldRequested)
+      s |= state::kHeld;
+    else
+      s &= ~state::kHeld;
+  }
+  s |= rule->sets & ~state::kKeyBuilt;
+  s &= ~(rule->clears & ~state::kKeyBuilt);
+  if (key != nullptr && key->IsDynamic()) {
+    key->state |= rule->sets & state::kKeyBuilt;
+    key->state &= ~(rule->clears & state::kKeyBuilt);
+  }
+  post_actions |= rule->post_actions;
+}
 
 }  // namespace tsl::files

@@ -78,7 +78,7 @@ class AsciiDriverTest : public ::testing::Test {
 TEST_F(AsciiDriverTest, NeverUsedBlockClosesWithoutAnInstance) {
   Call(Opcode::kCLOSE);
   EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(block.instance, nullptr);
+  EXPECT_EQ(block.instance.get(), nullptr);
   Call(Opcode::kDESTROY);
   EXPECT_EQ(Error(), 0);
 }
@@ -195,7 +195,7 @@ TEST_F(AsciiDriverTest, DeclarationErrors) {
   EXPECT_EQ(Error(), 47);
   EXPECT_EQ(errors::FileErrorCode(), "FIELD : 1 : TYPE : D00003");
   EXPECT_EQ(errors::FileErrorText(), "Data type not supported");
-  EXPECT_EQ(block.instance, nullptr) << "the half-built instance is discarded";
+  EXPECT_EQ(block.instance.get(), nullptr) << "the half-built instance is discarded";
 
   LayoutBuilder over;
   over.Add(TypeCode::kString, "S", FieldSpec().Size(4))
@@ -246,7 +246,7 @@ TEST_F(AsciiDriverTest, NameIsTheDeclaredTextUntilOpened) {
 
 TEST_F(AsciiDriverTest, FailedCreateRebuildsTheInstance) {
   Call(Opcode::kSETfile);  // builds the instance (37, not open)
-  ASSERT_NE(block.instance, nullptr);
+  ASSERT_NE(block.instance.get(), nullptr);
   DriverInstance* first = block.instance.get();
   std::unique_ptr<OsFile> holder;
   fs.SetContents("C:\\DATA\\NimbusError.Log", "x");
@@ -256,7 +256,7 @@ TEST_F(AsciiDriverTest, FailedCreateRebuildsTheInstance) {
   EXPECT_TRUE(block.instance->needs_reset);
   holder.reset();
   Call(Opcode::kSETfile);
-  EXPECT_TRUE(block.instance != nullptr);
+  EXPECT_TRUE(block.instance.get() != nullptr);
   EXPECT_FALSE(block.instance->needs_reset);
   (void)first;
   block.attributes = 0;

@@ -293,7 +293,7 @@ TEST(FileCall, DestroyWritesPendingLinesAndReportsFailure) {
   errors::Clear();
   FileCall(Opcode::kDESTROY, block);
   EXPECT_EQ(errors::Code(), 0);
-  EXPECT_EQ(block.instance, nullptr);
+  EXPECT_EQ(block.instance.get(), nullptr);
   EXPECT_EQ(fs.Contents("C:\\DATA\\D.TXT"), "kept\r\n");
 
   FileCall(Opcode::kOPEN, block, open);

@@ -70,8 +70,9 @@ bool PositionFromText(std::string_view text, uint64_t* p) {
 // Runs after every NEXT: the kept text is rewritten in place, byte by byte (bytes gathered
 // in a buffer and copied as one word would wait for the buffer's stores).
 void PositionToText(uint64_t p, std::string& out) {
-  out.resize(4);
-  for (size_t i = 0; i < 4; ++i) out[i] = static_cast<char>((p >> (8 * i)) & 0xFF);
+  if (out.size() != 4) out.resize(4);
+  char* bytes = out.data();
+  for (size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((p >> (8 * i)) & 0xFF);
 }
 
 int32_t MapCreateError(uint32_t e) {

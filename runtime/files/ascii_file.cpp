@@ -179,7 +179,8 @@ int32_t AsciiFile::ReadLine(uint64_t o) {
     if (m_eor[0] < 0x20 && m_eor[0] != kTab && m_eor[0] != kCtrlZ) {
       const uint32_t first = FirstControlByte(d, scan);
       if (first < scan && d[first] == m_eor[0] && first + e <= valid &&
-          std::memcmp(d + first, m_eor, e) == 0)
+          (e == 1 || (e == 2 ? d[first + 1] == m_eor[1]
+                             : std::memcmp(d + first + 1, m_eor + 1, e - 1) == 0)))
         at = first;
     }
     if (at == scan) {

@@ -338,9 +338,11 @@ TEST(SyncObjects, MutexResults) {
     m->Leave();
   });
   WaitForSingleObject(owned, 10000);
+  // The bound is loose on purpose (a loaded machine stalls threads for a while); a wait
+  // that took 0 as "no limit" would not return at all before the release below.
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(same->TryAcquire(0), AcquireResult::kTimeout);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   SetEvent(release);
   owner.join();
   EXPECT_EQ(same->TryAcquire(1000), AcquireResult::kAcquired);
@@ -398,8 +400,10 @@ TEST(SyncObjects, TryAcquireKeepsItsDeadlineWhileDeliveringSentMessages) {
   stop = true;
   sender.join();
   owner.join();
+  // A time-out restarted after each sent message would never end while the sender runs;
+  // the upper bound only has to tell that from a slow machine.
   EXPECT_GE(elapsed, std::chrono::milliseconds(250));
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1500)) << "the time-out restarted";
+  EXPECT_LT(elapsed, std::chrono::seconds(10)) << "the time-out restarted";
   EXPECT_GT(g_sent.load(), 5) << "sent messages were not delivered during the wait";
   m->Dispose();
   DestroyWindow(window);

@@ -110,13 +110,6 @@ constexpr std::array<OpcodeRule, kLastOpcode + 1> BuildTable() {
   return table;
 }
 
-bool IsPositionCheckOpcode(int32_t opcode) {
-  return opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
-         opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
-         opcode == static_cast<int32_t>(Opcode::kREGETfile) ||
-         opcode == static_cast<int32_t>(Opcode::kREGETkey);
-}
-
 // Operations that may run while a BUILD is in progress.
 bool AllowedDuringBuild(int32_t opcode) {
   switch (static_cast<Opcode>(opcode)) {

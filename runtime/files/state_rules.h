@@ -49,6 +49,13 @@ struct OpcodeRule {
 };
 
 namespace rules_internal {
+// RESET and REGET by file or key take a saved position, which must not be blank.
+inline bool IsPositionCheckOpcode(int32_t opcode) {
+  return opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
+         opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
+         opcode == static_cast<int32_t>(Opcode::kREGETfile) ||
+         opcode == static_cast<int32_t>(Opcode::kREGETkey);
+}
 // The rule rows by opcode, 0 to kLastOpcode (row 0 and opcodes without a row are zeros).
 extern const std::array<OpcodeRule, kLastOpcode + 1> kTable;
 // The rest of CheckState once the quick test found something to look at.
@@ -87,12 +94,9 @@ inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
   if (missing == 0 && key != nullptr && key->IsDynamic())
     missing = rule->requires_bits & state::kKeyBuilt & ~key->state;
   const uint32_t forbids = rule->forbids;
-  const bool position_check =
-      opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
-      opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
-      opcode == static_cast<int32_t>(Opcode::kREGETfile) ||
-      opcode == static_cast<int32_t>(Opcode::kREGETkey);
-  if (missing == 0 && (s & (forbids | state::kBuildRunning)) == 0 && !position_check) return 0;
+  if (missing == 0 && (s & (forbids | state::kBuildRunning)) == 0 &&
+      !rules_internal::IsPositionCheckOpcode(opcode))
+    return 0;
   return rules_internal::CheckStateRest(s, opcode, missing, forbids, position);
 }
 

@@ -22,14 +22,6 @@ namespace {
 
 constexpr std::uint32_t kBase = 100000000;  // 10^8
 constexpr int kLimbs = 8;                   // 64 positions
-constexpr std::uint32_t kPow10[9] = {1,      10,      100,      1000,     10000,
-                                     100000, 1000000, 10000000, 100000000};
-
-// Magnitude of value * 10^32 as little-endian base-10^8 limbs.
-struct Limbs {
-  std::uint32_t v[kLimbs];
-};
-
 int Pos(const Decimal& d, int p) { return (p >= d.low && p <= d.high) ? d.digits[p] : 0; }
 
 Decimal Blank() {
@@ -63,23 +55,35 @@ std::uint64_t DigitWord(const Decimal& d, int k) {
   return w;
 }
 
-// Eight digits (lowest first) to their value: pairs, then quads, then the whole.
+// Eight digits (lowest first) to their value. Each step multiplies by 1 + f * 2^b, b the
+// lane width: a lane then holds f times itself plus the lane below, which never
+// overflows it, so every other lane holds a pair, then a quad, then the whole.
 std::uint32_t WordToLimb(std::uint64_t w) {
-  w = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull) * 10;
-  w = (w & 0x0000FFFF0000FFFFull) + ((w >> 16) & 0x0000FFFF0000FFFFull) * 100;
-  return static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(w >> 32) * 10000;
+  w = ((w * 0x10A) >> 8) & 0x00FF00FF00FF00FFull;                  // 10 * d1 + d0
+  w = ((w * 0x10064) >> 16) & 0x0000FFFF0000FFFFull;               // 100 * p1 + p0
+  return static_cast<std::uint32_t>((w * 0x100002710ull) >> 32);  // 10^4 * q1 + q0
 }
 
-// The inverse, for a value below 10^8: split into two 4-digit lanes, each of those into
-// 2-digit lanes (x / 100 is x * 5243 >> 19 below 43699), then into digits (x / 10 is
-// x * 103 >> 10 below 179). No product reaches into the next lane.
+// The four digit bytes (lowest first) of every value below 10^4. A limb becomes its
+// eight digit bytes with one division and two look-ups, where splitting it down to
+// digits in the word takes six multiplications, and multiplications are what limit
+// the speed of a product or quotient (about one a cycle). 40 KB, read-only.
+struct QuadDigits {
+  std::uint32_t bytes[10000];
+};
+constexpr QuadDigits MakeQuadDigits() {
+  QuadDigits t{};
+  for (std::uint32_t i = 0; i < 10000; ++i)
+    t.bytes[i] = (i % 10) | (i / 10 % 10) << 8 | (i / 100 % 10) << 16 | (i / 1000) << 24;
+  return t;
+}
+constexpr QuadDigits kQuadDigits = MakeQuadDigits();
+
+// A value below 10^8 as its eight digit bytes, the lowest digit in the lowest byte.
 std::uint64_t LimbToWord(std::uint32_t v) {
-  const std::uint32_t hi = v / 10000;
-  std::uint64_t w = (v - hi * 10000) | (static_cast<std::uint64_t>(hi) << 32);
-  std::uint64_t q = ((w * 5243) >> 19) & 0x0000007F0000007Full;
-  w = (w - q * 100) | (q << 16);
-  q = ((w * 103) >> 10) & 0x000F000F000F000Full;
-  return (w - q * 10) | (q << 8);
+  const std::uint32_t high = v / 10000;
+  return kQuadDigits.bytes[v - high * 10000] |
+         static_cast<std::uint64_t>(kQuadDigits.bytes[high]) << 32;
 }
 
 // After a word-wide add with 246 added to every byte (or a word-wide subtract), a byte
@@ -89,21 +93,29 @@ std::uint64_t SettleDigits(std::uint64_t w) {
 }
 
 // t / 10^8 (and the remainder) for t below 4.29 * 10^17, so that the quotient fits 32
-// bits. A floating-point estimate is off by at most one and is corrected; on 32-bit
-// targets a 64-bit division would be a library call. The value is converted as signed,
-// which is one instruction where the unsigned conversion is a branch.
-std::uint32_t DivideByBase(std::uint64_t t, std::uint32_t* remainder) {
-  std::uint64_t q = static_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
-  std::int64_t r = static_cast<std::int64_t>(t - q * kBase);
-  if (r < 0) {
-    --q;
-    r += kBase;
-  } else if (r >= static_cast<std::int64_t>(kBase)) {
-    ++q;
-    r -= kBase;
+// bits. 64-bit targets divide by the constant (a multiplication). On 32-bit targets a
+// 64-bit division would be a library call, so a floating-point estimate is used instead:
+// it is off by at most one and is corrected. The value is converted as signed, which is
+// one instruction where the unsigned conversion is a branch.
+inline std::uint32_t DivideByBase(std::uint64_t t, std::uint32_t* remainder) {
+  if constexpr (sizeof(void*) >= 8) {
+    const std::uint64_t q = t / kBase;
+    *remainder = static_cast<std::uint32_t>(t - q * kBase);
+    return static_cast<std::uint32_t>(q);
+  } else {
+    std::uint64_t q =
+        static_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(t)) * 1e-8);
+    std::int64_t r = static_cast<std::int64_t>(t - q * kBase);
+    if (r < 0) {
+      --q;
+      r += kBase;
+    } else if (r >= static_cast<std::int64_t>(kBase)) {
+      ++q;
+      r -= kBase;
+    }
+    *remainder = static_cast<std::uint32_t>(r);
+    return static_cast<std::uint32_t>(q);
   }
-  *remainder = static_cast<std::uint32_t>(r);
-  return static_cast<std::uint32_t>(q);
 }
 
 // True when an operand already reads as its normalised copy would (not zero or
@@ -113,34 +125,53 @@ bool ReadsInPlace(const Decimal& d) {
          d.low <= d.high && d.digits[d.low] != 0 && d.digits[d.high] != 0;
 }
 
-Limbs ToLimbs(const Decimal& d) {
-  Limbs l{};
-  if (d.sign == kSignZero) return l;
-  for (int k = d.low >> 3; k <= d.high >> 3; ++k) l.v[k] = WordToLimb(DigitWord(d, k));
-  return l;
+// The limbs of words first..last (within low / 8 to high / 8) of a normalised value
+// into v[0..last-first]. The bytes outside low..high are not part of the value and may
+// hold anything, so the words holding low and high are masked.
+// Inlined: as a call it costs the multiplication a tenth of its time.
+[[gnu::always_inline]] inline void LoadWords(const Decimal& d, int first, int last,
+                                             std::uint32_t* v) {
+  const std::uint8_t* p = d.digits + 8 * first;
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  if (first == d.low >> 3) w &= ~0ull << (8 * (d.low & 7));
+  for (int n = last - first; n > 0; --n) {
+    *v++ = WordToLimb(w);
+    p += 8;
+    std::memcpy(&w, p, 8);
+  }
+  if (last == d.high >> 3) w &= ~0ull >> (8 * (7 - (d.high & 7)));
+  *v = WordToLimb(w);
 }
 
-// Digits from limbs; low and high are found from the first and last non-zero limb.
-Decimal FromLimbs(const std::uint32_t* v, bool negative) {
+// low, high, sign and form of a result whose digit words lo_word..hi_word have been
+// stored (the others being zero). A result without a non-zero digit stays zero.
+void SetBounds(Decimal& d, int lo_word, int hi_word, bool negative) {
+  auto word = [&d](int k) {
+    std::uint64_t w;
+    std::memcpy(&w, d.digits + 8 * k, 8);
+    return w;
+  };
+  while (lo_word <= hi_word && word(lo_word) == 0) ++lo_word;
+  if (lo_word > hi_word) return;
+  while (word(hi_word) == 0) --hi_word;
+  d.low = static_cast<std::uint8_t>(8 * lo_word + std::countr_zero(word(lo_word)) / 8);
+  d.high = static_cast<std::uint8_t>(8 * hi_word + (63 - std::countl_zero(word(hi_word))) / 8);
+  d.sign = negative ? kSignNegative : kSignPositive;
+  if (d.low == d.high && d.digits[d.low] == 1)
+    d.form = static_cast<std::uint8_t>(static_cast<std::int8_t>(d.low - kUnitsPosition));
+}
+
+// The decimal of magnitude v[first..last] (limb k at positions 8k to 8k+7, limbs
+// outside the range zero). Every path returns d, so that it is built in the caller's
+// result: reading a copy of it back right after its byte and word stores would stall.
+Decimal FromLimbs(const std::uint32_t* v, int first, int last, bool negative) {
   Decimal d = Blank();
-  int first = -1, last = -1;
-  std::uint64_t first_word = 0, last_word = 0;
-  for (int k = 0; k < kLimbs; ++k) {
-    if (!v[k]) continue;
+  for (int k = first; k <= last; ++k) {
     const std::uint64_t w = LimbToWord(v[k]);
     std::memcpy(d.digits + 8 * k, &w, 8);
-    if (first < 0) {
-      first = k;
-      first_word = w;
-    }
-    last = k;
-    last_word = w;
   }
-  if (first < 0) return DecimalZero();
-  d.low = static_cast<std::uint8_t>(8 * first + std::countr_zero(first_word) / 8);
-  d.high = static_cast<std::uint8_t>(8 * last + (63 - std::countl_zero(last_word)) / 8);
-  d.sign = negative ? kSignNegative : kSignPositive;
-  Normalize(d);
+  SetBounds(d, first, last, negative);
   return d;
 }
 
@@ -226,74 +257,110 @@ Decimal AddSigned(const Decimal& a_in, const Decimal& b_in, bool negate_b) {
   return r;
 }
 
-int TopLimb(const std::uint32_t* v, int count) {
-  while (count > 0 && v[count - 1] == 0) --count;
-  return count;
+// The columns of x[0..nx-1] times y[0..w-1] into c[0..nx+w-2], c[k] holding the sum
+// of x[i] * y[k-i]: one row of products per limb of x, each row starting the highest
+// column it reaches, so nothing needs clearing first. y is padded with zero limbs to
+// the fixed width w.
+template <int w>
+void MultiplyRows(const std::uint32_t* x, int nx, const std::uint32_t* y, std::uint64_t* c) {
+  const std::uint64_t x0 = x[0];
+  for (int j = 0; j < w; ++j) c[j] = x0 * y[j];
+  for (int i = 1; i < nx; ++i) {
+    const std::uint64_t xi = x[i];
+    ++c;
+    for (int j = 0; j < w - 1; ++j) c[j] += xi * y[j];
+    c[w - 1] = xi * y[w - 1];
+  }
 }
 
-// q = u / v (Knuth's algorithm D in base 10^8). u has m limbs, v has n limbs with
-// v[n-1] != 0 and m >= n; q receives m - n + 1 limbs.
-void DivideLimbs(const std::uint32_t* u, int m, const std::uint32_t* v, int n,
-                 std::uint32_t* q) {
-  if (n == 1) {
-    std::uint64_t rem = 0;
-    for (int k = m - 1; k >= 0; --k) {
-      std::uint64_t cur = rem * kBase + u[k];
-      q[k] = static_cast<std::uint32_t>(cur / v[0]);
-      rem = cur % v[0];
+// floor(t / 10^8) for |t| below 9 * 10^18.
+std::int64_t FloorDivideByBase(std::int64_t t) {
+  const std::int64_t base = kBase;
+  return t >= 0 ? t / base : -((-t - 1) / base) - 1;
+}
+
+// q = u / v, truncated: long division in base 10^8 of u (m limbs) by v (n limbs,
+// v[n-1] != 0, m >= n); q receives m - n + 2 limbs.
+//
+// Each quotient limb is estimated in floating point from the top three limbs of the
+// remainder over the divisor's top four. The remainder's limbs are signed 64-bit values, and the
+// estimate times the divisor is taken from them limb by limb without carrying (the limb
+// above the window is folded into the one below it first), so a quotient limb costs n
+// multiplications and no carry chain. The limbs stay below 4 * 10^17 in size, which
+// keeps the estimate within 10^-5 of the true quotient: its floor is the true limb or
+// one off. One off leaves a remainder just below zero or just above the divisor, and
+// the next limb's estimate takes that back (the limbs of q may so run from -10^8 to
+// 2 * 10^8 until they are carried into range at the end). Only the last remainder is
+// carried into range, to correct the last limb.
+void DivideLimbs(const std::uint32_t* u, int m, const std::uint32_t* v, int n, std::uint32_t* q) {
+  constexpr double kB = kBase;
+  constexpr double kBias = 4294967296.0;  // makes every estimate positive for the floor
+  // (The arrays are filled element by element: clearing them whole is a string
+  // instruction that costs a fifth of the division.)
+  std::int64_t limbs[4 + 2 * kLimbs], divisor_limbs[4 + kLimbs];
+  std::int64_t* r = limbs + 4;          // r[-4..-1] are zero
+  std::int64_t* d = divisor_limbs + 4;  // likewise
+  for (int i = -4; i < 0; ++i) r[i] = d[i] = 0;
+  for (int i = 0; i < m; ++i) r[i] = u[i];
+  for (int i = 0; i < n; ++i) d[i] = v[i];
+  // The divisor in units of 10^(8(n-2)), and the factors taking the remainder's top
+  // three limbs to the quotient.
+  const double divisor = d[n - 1] * kB + d[n - 2] + d[n - 3] * 1e-8 + d[n - 4] * 1e-16;
+  const double f0 = 1 / divisor, f1 = f0 * kB, f_1 = f0 * 1e-8;
+  const std::uint64_t top2 = static_cast<std::uint64_t>(d[n - 1]) * kBase + d[n - 2];
+  // The window's top four limbs are kept in a, b, c and e (a with the limb above it
+  // folded in), the rest in r.
+  std::int64_t a = r[m - 1], b = r[m - 2], c = r[m - 3], e = r[m - 4];
+  std::int64_t digits[2 * kLimbs];
+  for (int j = m - n;; --j) {
+    const double estimate = (static_cast<double>(a) * f1 + static_cast<double>(b) * f0) +
+                            (static_cast<double>(c) * f_1 + kBias);
+    const std::int64_t digit = static_cast<std::int64_t>(estimate) - static_cast<std::int64_t>(kBias);
+    digits[j] = digit;
+    for (int i = 0; i < n - 4; ++i) r[j + i] -= digit * d[i];
+    if (j == 0) {
+      r[n - 1] = a - digit * d[n - 1];
+      r[n - 2] = b - digit * d[n - 2];
+      r[n - 3] = c - digit * d[n - 3];
+      r[n - 4] = e - digit * d[n - 4];
+      break;
     }
-    return;
+    // The next window: a folds into b. a * 10^8 alone may not fit; the sum does, and
+    // unsigned arithmetic wraps to it.
+    a = static_cast<std::int64_t>(static_cast<std::uint64_t>(b) + static_cast<std::uint64_t>(a) * kBase -
+                                  static_cast<std::uint64_t>(digit) * top2);
+    b = c - digit * d[n - 3];
+    c = e - digit * d[n - 4];
+    e = r[j + n - 5];
   }
-  std::uint32_t un[16] = {}, vn[16] = {};
-  const std::uint64_t d = kBase / (static_cast<std::uint64_t>(v[n - 1]) + 1);
-  std::uint64_t carry = 0;
-  for (int k = 0; k < m; ++k) {
-    std::uint64_t t = u[k] * d + carry;
-    un[k] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
+  // The remainder carried into range: it is r[0..n-1] plus carry * 10^(8n), and lies
+  // between -v and 2v.
+  std::int64_t carry = 0;
+  std::uint32_t rest[kLimbs];
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t t = r[i] + carry;
+    carry = FloorDivideByBase(t);
+    rest[i] = static_cast<std::uint32_t>(t - carry * kBase);
   }
-  un[m] = static_cast<std::uint32_t>(carry);
-  carry = 0;
-  for (int k = 0; k < n; ++k) {
-    std::uint64_t t = v[k] * d + carry;
-    vn[k] = static_cast<std::uint32_t>(t % kBase);
-    carry = t / kBase;
-  }
-  for (int j = m - n; j >= 0; --j) {
-    std::uint64_t num = static_cast<std::uint64_t>(un[j + n]) * kBase + un[j + n - 1];
-    std::uint64_t qhat = num / vn[n - 1];
-    std::uint64_t rhat = num % vn[n - 1];
-    while (qhat >= kBase || qhat * vn[n - 2] > rhat * kBase + un[j + n - 2]) {
-      --qhat;
-      rhat += vn[n - 1];
-      if (rhat >= kBase) break;
-    }
-    std::int64_t borrow = 0;
-    carry = 0;
-    for (int i = 0; i < n; ++i) {
-      std::uint64_t p = qhat * vn[i] + carry;
-      carry = p / kBase;
-      std::int64_t t = static_cast<std::int64_t>(un[i + j]) -
-                       static_cast<std::int64_t>(p % kBase) - borrow;
-      borrow = t < 0;
-      un[i + j] = static_cast<std::uint32_t>(borrow ? t + kBase : t);
-    }
-    std::int64_t t = static_cast<std::int64_t>(un[j + n]) -
-                     static_cast<std::int64_t>(carry) - borrow;
-    borrow = t < 0;
-    un[j + n] = static_cast<std::uint32_t>(borrow ? t + kBase : t);
-    if (borrow) {
-      --qhat;
-      std::uint32_t c = 0;
-      for (int i = 0; i < n; ++i) {
-        std::uint32_t s = un[i + j] + vn[i] + c;
-        c = s >= kBase;
-        un[i + j] = c ? s - kBase : s;
+  bool at_least_v = carry > 0;
+  if (carry == 0) {
+    at_least_v = true;  // equal to v
+    for (int i = n - 1; i >= 0; --i)
+      if (rest[i] != v[i]) {
+        at_least_v = rest[i] > v[i];
+        break;
       }
-      un[j + n] = (un[j + n] + c) % kBase;
-    }
-    q[j] = static_cast<std::uint32_t>(qhat);
   }
+  if (carry < 0) --digits[0];
+  else if (at_least_v) ++digits[0];
+  // The quotient's limbs carried into range.
+  carry = 0;
+  for (int j = 0; j <= m - n; ++j) {
+    const std::int64_t t = digits[j] + carry;
+    carry = FloorDivideByBase(t);
+    q[j] = static_cast<std::uint32_t>(t - carry * kBase);
+  }
+  q[m - n + 1] = static_cast<std::uint32_t>(carry);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -627,67 +694,117 @@ Decimal DecimalAbs(const Decimal& a) {
 }
 
 Decimal DecimalMultiply(const Decimal& a_in, const Decimal& b_in) {
+  // Every path returns r, so that it is built in the caller's result (see FromLimbs).
+  Decimal r = Blank();
   Decimal a_copy, b_copy;
-  const Decimal& a = ReadsInPlace(a_in) ? a_in : (a_copy = Read(a_in));
-  const Decimal& b = ReadsInPlace(b_in) ? b_in : (b_copy = Read(b_in));
-  if (a.sign == kSignZero || b.sign == kSignZero) return DecimalZero();
-  const bool negative = a.sign != b.sign;
-  Limbs x = ToLimbs(a), y = ToLimbs(b);
-  const int lo_x = a.low >> 3, hi_x = a.high >> 3, lo_y = b.low >> 3, hi_y = b.high >> 3;
-  // The product column by column, limb k holding 10^(8k-64) of the magnitude; only the
-  // columns the operands reach are computed, and no scratch array needs clearing. A
-  // column is below 8 * 10^16: it is split into limb and carry before the carry chain,
-  // which then runs on 32-bit sums below 10^9.
-  const int first = lo_x + lo_y, last = hi_x + hi_y;
-  std::uint32_t p[2 * kLimbs] = {};
-  std::uint32_t carry = 0, pending = 0;
-  for (int k = first; k < 2 * kLimbs; ++k) {
-    if (k > last && carry == 0 && pending == 0) break;
-    std::uint32_t low = 0, high = 0;
-    if (k <= last) {
-      std::uint64_t column = 0;
-      const int i_end = std::min(hi_x, k - lo_y);
-      for (int i = std::max(lo_x, k - hi_y); i <= i_end; ++i)
-        column += static_cast<std::uint64_t>(x.v[i]) * y.v[k - i];
-      high = DivideByBase(column, &low);
-    }
-    const std::uint32_t t = low + pending + carry;
-    carry = t / kBase;
-    p[k] = t - carry * kBase;
-    pending = high;
+  const Decimal* a = ReadsInPlace(a_in) ? &a_in : &(a_copy = Read(a_in));
+  const Decimal* b = ReadsInPlace(b_in) ? &b_in : &(b_copy = Read(b_in));
+  if (a->sign == kSignZero || b->sign == kSignZero) return r;
+  // The leading digits alone make at least 10^((a.high - 32) + (b.high - 32)).
+  if (a->high + b->high >= 3 * kUnitsPosition) {
+    r.form = kFormOverflow;
+    return r;
   }
-  carry += pending;
-  // A digit at 10^32 or above (limbs 12 to 15) does not fit.
-  if (carry || p[12] || p[13] || p[14] || p[15]) return DecimalOverflow();
-  return FromLimbs(p + 4, negative);
+  const bool negative = a->sign != b->sign;
+  // The product column by column, column k holding the limb products at 10^(8k-64),
+  // only over the words the operands use: leading and trailing zero words cost
+  // nothing.
+  const int lo_x = a->low >> 3, hi_x = a->high >> 3, lo_y = b->low >> 3, hi_y = b->high >> 3;
+  const int first = lo_x + lo_y, last = hi_x + hi_y;  // last <= 11, as a.high + b.high < 96
+  std::uint64_t column[3 * kLimbs];
+  std::uint32_t x[kLimbs] = {}, y[kLimbs] = {};
+  LoadWords(*a, lo_x, hi_x, x);
+  LoadWords(*b, lo_y, hi_y, y);
+  if (hi_x - lo_x < 4 && hi_y - lo_y < 4) {
+    // Up to four words each (at least 25 significant digits): the sixteen products
+    // written out, zero limbs filling the rest.
+    std::uint64_t* c = column + first;
+    const std::uint64_t x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3];
+    const std::uint64_t y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3];
+    c[0] = x0 * y0;
+    c[1] = x0 * y1 + x1 * y0;
+    c[2] = x0 * y2 + x1 * y1 + x2 * y0;
+    c[3] = x0 * y3 + x1 * y2 + x2 * y1 + x3 * y0;
+    c[4] = x1 * y3 + x2 * y2 + x3 * y1;
+    c[5] = x2 * y3 + x3 * y2;
+    c[6] = x3 * y3;
+  } else if (hi_y - lo_y < 4) {
+    MultiplyRows<4>(x, hi_x - lo_x + 1, y, column + first);
+  } else if (hi_x - lo_x < 4) {
+    MultiplyRows<4>(y, hi_y - lo_y + 1, x, column + first);
+  } else {
+    MultiplyRows<8>(x, hi_x - lo_x + 1, y, column + first);
+  }
+  // Carries from the lowest column up, each column then giving one limb. A column and
+  // its carry stay below 8.1 * 10^16. Limbs below 4 are the digits below 10^-32, which
+  // are truncated; limbs 4 to 11 are the digit words of the result. The carry out of
+  // the last column is below 10^8, as the product of values below 10^(8 hi_x + 8) and
+  // 10^(8 hi_y + 8) is below 10^(8 last + 16); in limb 12 (10^32 and above) it does
+  // not fit.
+  std::uint64_t carry = 0;
+  int k = first;
+  for (; k < 4 && k <= last; ++k) {
+    std::uint32_t limb;
+    carry = DivideByBase(column[k] + carry, &limb);
+  }
+  for (; k <= last; ++k) {
+    std::uint32_t limb;
+    carry = DivideByBase(column[k] + carry, &limb);
+    const std::uint64_t word = LimbToWord(limb);
+    std::memcpy(r.digits + 8 * (k - 4), &word, 8);
+  }
+  if (carry && last >= 3) {  // (a carry into a limb below 4 is truncated with it)
+    if (last == 11) {
+      r = DecimalOverflow();
+      return r;
+    }
+    const std::uint64_t word = LimbToWord(static_cast<std::uint32_t>(carry));
+    std::memcpy(r.digits + 8 * (last - 3), &word, 8);
+  }
+  SetBounds(r, std::max(first, 4) - 4, std::min(last + 1, 11) - 4, negative);
+  return r;
 }
 
 Decimal DecimalDivide(const Decimal& a_in, const Decimal& b_in) {
-  Decimal a = Read(a_in), b = Read(b_in);
-  if (a.sign == kSignZero || b.sign == kSignZero) return DecimalZero();
-  if (DecimalCompare(a, b) == 0) return DecimalFromInteger(1);
-  const bool negative = a.sign != b.sign;
-  DecimalRoundAt(b, 3);
-  Limbs x = ToLimbs(a);
-  if (IsOverflow(b)) {
-    // A divisor of 32 nines and more rounds up to 10^32, one past the positions: the
-    // quotient is the dividend moved down 32 places.
-    std::uint32_t q[kLimbs] = {x.v[4], x.v[5], x.v[6], x.v[7], 0, 0, 0, 0};
-    return FromLimbs(q, negative);
+  Decimal a_copy, b_copy;
+  const Decimal* a = ReadsInPlace(a_in) ? &a_in : &(a_copy = Read(a_in));
+  const Decimal* b = ReadsInPlace(b_in) ? &b_in : &(b_copy = Read(b_in));
+  if (a->sign == kSignZero || b->sign == kSignZero) return DecimalZero();
+  if (a->sign == b->sign && CompareMagnitude(*a, *b) == 0) return DecimalFromInteger(1);
+  const bool negative = a->sign != b->sign;
+  const int lo_a = a->low >> 3, hi_a = a->high >> 3;
+  if (b->low < 3) {
+    // Digits below 10^-29: the divisor is rounded to 29 places first.
+    if (b != &b_copy) b_copy = *b;
+    b = &b_copy;
+    DecimalRoundAt(b_copy, 3);
+    if (IsOverflow(b_copy)) {
+      // A divisor of 32 nines and more rounds up to 10^32, one past the positions: the
+      // quotient is the dividend moved down 32 places.
+      if (hi_a < 4) return DecimalZero();
+      std::uint32_t q[kLimbs] = {};
+      const int from = std::max(lo_a, 4);
+      LoadWords(*a, from, hi_a, q + from - 4);
+      return FromLimbs(q, from - 4, hi_a - 4, negative);
+    }
+    if (b_copy.sign == kSignZero) return DecimalZero();
   }
-  if (IsZero(b)) return DecimalZero();
-  Limbs y = ToLimbs(b);
-  // Dividend a * 10^32 * 10^32 over divisor b * 10^32 gives the quotient * 10^32.
-  std::uint32_t u[12] = {};
-  for (int k = 0; k < kLimbs; ++k) u[k + 4] = x.v[k];
-  const int m = TopLimb(u, 12);
-  const int n = TopLimb(y.v, kLimbs);
-  if (m < n) return DecimalZero();
-  std::uint32_t q[13] = {};
-  DivideLimbs(u, m, y.v, n, q);
-  for (int k = kLimbs; k < 13; ++k)
-    if (q[k]) return DecimalOverflow();
-  return FromLimbs(q, negative);
+  // In limbs, a * 10^32 is x and b * 10^32 is y * 10^(8 lo_b), y's lowest limb not
+  // zero. The quotient * 10^32, truncated, is x * 10^64 / (b * 10^32), that is
+  // x * 10^(8 shift) / y with shift = 4 - lo_b; when shift is negative, x's limbs below
+  // -shift are dropped first (the quotient of the truncated dividend is the same).
+  const int lo_b = b->low >> 3, hi_b = b->high >> 3, n = hi_b - lo_b + 1;
+  const int shift = 4 - lo_b, from = std::max(lo_a, -shift);
+  const int m = hi_a + shift + 1;  // the dividend's limbs
+  if (from > hi_a || m < n) return DecimalZero();
+  std::uint32_t u[2 * kLimbs] = {}, y[kLimbs], q[2 * kLimbs + 1];
+  LoadWords(*a, from, hi_a, u + from + shift);
+  LoadWords(*b, lo_b, hi_b, y);
+  DivideLimbs(u, m, y, n, q);
+  // Quotient limbs from 8 up are 10^32 and above.
+  for (int j = kLimbs; j <= m - n + 1; ++j)
+    if (q[j]) return DecimalOverflow();
+  return FromLimbs(q, 0, std::min(m - n, kLimbs - 1), negative);
 }
 
 Decimal DecimalPower(const Decimal& a_in, std::int32_t n) {

@@ -273,7 +273,7 @@ void MultiplyRows(const std::uint32_t* x, int nx, const std::uint32_t* y, std::u
   }
 }
 
-// floor(t / 10^8) for |t| below 9 * 10^18.
+// floor(t / 10^8) for any t.
 std::int64_t FloorDivideByBase(std::int64_t t) {
   const std::int64_t base = kBase;
   return t >= 0 ? t / base : -((-t - 1) / base) - 1;
@@ -283,18 +283,20 @@ std::int64_t FloorDivideByBase(std::int64_t t) {
 // v[n-1] != 0, m >= n); q receives m - n + 2 limbs.
 //
 // Each quotient limb is estimated in floating point from the top three limbs of the
-// remainder over the divisor's top four. The remainder's limbs are signed 64-bit values, and the
-// estimate times the divisor is taken from them limb by limb without carrying (the limb
-// above the window is folded into the one below it first), so a quotient limb costs n
-// multiplications and no carry chain. The limbs stay below 4 * 10^17 in size, which
-// keeps the estimate within 10^-5 of the true quotient: its floor is the true limb or
-// one off. One off leaves a remainder just below zero or just above the divisor, and
-// the next limb's estimate takes that back (the limbs of q may so run from -10^8 to
-// 2 * 10^8 until they are carried into range at the end). Only the last remainder is
-// carried into range, to correct the last limb.
+// remainder over the divisor's top four. The remainder's limbs are signed 64-bit values,
+// and the estimate times the divisor is taken from them limb by limb without carrying
+// (the limb above the window is folded into the one below it first), so a quotient limb
+// costs n multiplications and no carry chain. The limbs stay below 2 * 10^17 in size,
+// which keeps the estimate within 10^-5 of the true quotient; 10^-5 is added, so its floor is
+// the true limb or one above it, never below. One above leaves a remainder between -v
+// and 0, and the next limb's estimate takes that back (the limbs of q may so run from
+// -10^8 to 10^8 until they are carried into range at the end). Only the last remainder
+// is carried into range, to take one from the last limb when it is negative.
 void DivideLimbs(const std::uint32_t* u, int m, const std::uint32_t* v, int n, std::uint32_t* q) {
   constexpr double kB = kBase;
-  constexpr double kBias = 4294967296.0;  // makes every estimate positive for the floor
+  // Added to every estimate: 2^32 makes it positive, so that truncating it is taking
+  // its floor, and 10^-5 lifts it above the true quotient.
+  constexpr double kBias = 4294967296.0, kOffset = kBias + 1e-5;
   // (The arrays are filled element by element: clearing them whole is a string
   // instruction that costs a fifth of the division.)
   std::int64_t limbs[4 + 2 * kLimbs], divisor_limbs[4 + kLimbs];
@@ -314,7 +316,7 @@ void DivideLimbs(const std::uint32_t* u, int m, const std::uint32_t* v, int n, s
   std::int64_t digits[2 * kLimbs];
   for (int j = m - n;; --j) {
     const double estimate = (static_cast<double>(a) * f1 + static_cast<double>(b) * f0) +
-                            (static_cast<double>(c) * f_1 + kBias);
+                            (static_cast<double>(c) * f_1 + kOffset);
     const std::int64_t digit = static_cast<std::int64_t>(estimate) - static_cast<std::int64_t>(kBias);
     digits[j] = digit;
     for (int i = 0; i < n - 4; ++i) r[j + i] -= digit * d[i];
@@ -334,25 +336,10 @@ void DivideLimbs(const std::uint32_t* u, int m, const std::uint32_t* v, int n, s
     e = r[j + n - 5];
   }
   // The remainder carried into range: it is r[0..n-1] plus carry * 10^(8n), and lies
-  // between -v and 2v.
+  // between -v and v; it is negative when carry is.
   std::int64_t carry = 0;
-  std::uint32_t rest[kLimbs];
-  for (int i = 0; i < n; ++i) {
-    const std::int64_t t = r[i] + carry;
-    carry = FloorDivideByBase(t);
-    rest[i] = static_cast<std::uint32_t>(t - carry * kBase);
-  }
-  bool at_least_v = carry > 0;
-  if (carry == 0) {
-    at_least_v = true;  // equal to v
-    for (int i = n - 1; i >= 0; --i)
-      if (rest[i] != v[i]) {
-        at_least_v = rest[i] > v[i];
-        break;
-      }
-  }
+  for (int i = 0; i < n; ++i) carry = FloorDivideByBase(r[i] + carry);
   if (carry < 0) --digits[0];
-  else if (at_least_v) ++digits[0];
   // The quotient's limbs carried into range.
   carry = 0;
   for (int j = 0; j <= m - n; ++j) {

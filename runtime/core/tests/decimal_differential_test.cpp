@@ -77,19 +77,10 @@ std::string Compute(const Case& c) {
   return std::to_string(DecimalCompare(a, b));
 }
 
-TEST(DecimalDifferential, AgreesWithPythonDecimal) {
-  std::vector<Case> cases;
-  const char* ops[] = {"+", "-", "*", "/", "cmp"};
-  for (const char* op : ops)
-    for (int i = 0; i < 4000; ++i) {
-      std::string a = Operand();
-      std::string b = Uniform(0, 20) == 0 ? a : Operand();
-      cases.push_back({op, a, b});
-    }
-  for (int i = 0; i < 4000; ++i) cases.push_back({"text", Text(), "0"});
-
-  const std::string in_path = ::testing::TempDir() + "decimal_cases.txt";
-  const std::string out_path = ::testing::TempDir() + "decimal_expected.txt";
+// Runs the reference over the cases and checks every result against ours.
+void ExpectAgreement(const std::vector<Case>& cases, const std::string& name) {
+  const std::string in_path = ::testing::TempDir() + name + "_cases.txt";
+  const std::string out_path = ::testing::TempDir() + name + "_expected.txt";
   {
     std::ofstream in(in_path);
     for (const Case& c : cases) in << c.op << ' ' << c.a << ' ' << c.b << '\n';
@@ -108,6 +99,143 @@ TEST(DecimalDifferential, AgreesWithPythonDecimal) {
                     << "\n  python: " << expected;
   }
   EXPECT_EQ(failures, 0);
+}
+
+TEST(DecimalDifferential, AgreesWithPythonDecimal) {
+  std::vector<Case> cases;
+  const char* ops[] = {"+", "-", "*", "/", "cmp"};
+  for (const char* op : ops)
+    for (int i = 0; i < 4000; ++i) {
+      std::string a = Operand();
+      std::string b = Uniform(0, 20) == 0 ? a : Operand();
+      cases.push_back({op, a, b});
+    }
+  for (int i = 0; i < 4000; ++i) cases.push_back({"text", Text(), "0"});
+  ExpectAgreement(cases, "decimal");
+}
+
+// ---- multiplication and division by word layout ------------------------------------
+//
+// Products and quotients work on the eight-digit words an operand's digits occupy
+// (positions 0-7, 8-15, ...): operands of up to four words each multiply by a fixed
+// scheme, longer ones row by row; a quotient limb may be estimated one off and put
+// right later. These cases place the digits at every alignment and length, and aim at
+// the carries, the truncation below 10^-32, the overflow limit and exact quotients.
+
+// A decimal as mantissa digits (most significant first, no sign) times 10^exponent.
+struct Scaled {
+  std::string mantissa;
+  int exponent;
+};
+
+// Text of a Scaled value, with a "-" when negative.
+std::string ToText(const Scaled& v, bool negative) {
+  std::string digits = v.mantissa;
+  int exponent = v.exponent;
+  if (exponent > 0) {
+    digits += std::string(static_cast<std::size_t>(exponent), '0');
+    exponent = 0;
+  }
+  const std::size_t frac = static_cast<std::size_t>(-exponent);
+  if (digits.size() <= frac) digits.insert(0, frac - digits.size() + 1, '0');
+  std::string text = digits.substr(0, digits.size() - frac);
+  if (frac) text += "." + digits.substr(digits.size() - frac);
+  return (negative ? "-" : "") + text;
+}
+
+// The exact product of two Scaled values (schoolbook on the digit strings).
+Scaled Times(const Scaled& x, const Scaled& y) {
+  std::vector<int> sum(x.mantissa.size() + y.mantissa.size(), 0);
+  for (std::size_t i = 0; i < x.mantissa.size(); ++i)
+    for (std::size_t j = 0; j < y.mantissa.size(); ++j)
+      sum[i + j + 1] += (x.mantissa[i] - '0') * (y.mantissa[j] - '0');
+  for (std::size_t k = sum.size() - 1; k > 0; --k) {
+    sum[k - 1] += sum[k] / 10;
+    sum[k] %= 10;
+  }
+  std::string digits;
+  for (int d : sum) digits.push_back(static_cast<char>('0' + d));
+  const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+  return {digits.substr(lead), x.exponent + y.exponent};
+}
+
+// A Scaled value less one in its last place (a lone 1 becomes 9 one place down, to
+// stay above zero).
+Scaled Minus1(Scaled v) {
+  std::size_t k = v.mantissa.size();
+  while (k > 0 && v.mantissa[k - 1] == '0') v.mantissa[--k] = '9';
+  if (k == 0) return v;  // was zero
+  --v.mantissa[k - 1];
+  if (v.mantissa == "0") return {"9", v.exponent - 1};
+  const std::size_t lead = std::min(v.mantissa.find_first_not_of('0'), v.mantissa.size() - 1);
+  return {v.mantissa.substr(lead), v.exponent};
+}
+
+// Digits drawn in one of several patterns: random, runs of nines, mostly zeros with a
+// few others, mostly nines with a few others, or a one and zeros. The first is never 0.
+std::string Pattern(int count) {
+  const int pattern = Uniform(0, 4);
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    char c;
+    switch (pattern) {
+      case 0: c = static_cast<char>('0' + Uniform(0, 9)); break;
+      case 1: c = '9'; break;
+      case 2: c = Uniform(0, 7) == 0 ? static_cast<char>('0' + Uniform(1, 9)) : '0'; break;
+      case 3: c = Uniform(0, 7) == 0 ? static_cast<char>('0' + Uniform(0, 8)) : '9'; break;
+      default: c = i == 0 ? '1' : '0'; break;
+    }
+    s.push_back(c);
+  }
+  if (s[0] == '0') s[0] = static_cast<char>('0' + Uniform(1, 9));
+  return s;
+}
+
+// `count` significant digits with the leading one at `top` (32 is the units digit).
+Scaled AtPosition(int count, int top) { return {Pattern(count), top - (count - 1) - 32}; }
+
+// Any length from one digit to all 64 positions, at any alignment.
+Scaled AnyLayout() {
+  const int count = Uniform(0, 3) == 0 ? Uniform(1, 4) : Uniform(1, 64);
+  return AtPosition(count, Uniform(count - 1, 63));
+}
+
+bool AnySign() { return Uniform(0, 1) == 1; }
+
+TEST(DecimalDifferential, MultiplyAndDivideAtEveryWordLayout) {
+  std::vector<Case> cases;
+  for (int i = 0; i < 4000; ++i) {
+    cases.push_back({"*", ToText(AnyLayout(), AnySign()), ToText(AnyLayout(), AnySign())});
+    cases.push_back({"/", ToText(AnyLayout(), AnySign()), ToText(AnyLayout(), AnySign())});
+  }
+  // Products whose leading digit lands at 10^31 or 10^32, either side of the limit.
+  for (int i = 0; i < 2000; ++i) {
+    const int top_a = Uniform(32, 63), count_a = Uniform(1, std::min(top_a + 1, 40));
+    const int top_b = Uniform(94, 95) - top_a, count_b = Uniform(1, std::min(top_b + 1, 40));
+    cases.push_back({"*", ToText(AtPosition(count_a, top_a), AnySign()),
+                     ToText(AtPosition(count_b, top_b), AnySign())});
+  }
+  // Products and quotients far below one: carries out of digits that are all truncated.
+  for (int i = 0; i < 1000; ++i) {
+    const int count_a = Uniform(1, 24), count_b = Uniform(1, 24);
+    cases.push_back({"*", ToText(AtPosition(count_a, Uniform(count_a - 1, 31)), AnySign()),
+                     ToText(AtPosition(count_b, Uniform(count_b - 1, 31)), AnySign())});
+  }
+  // Exact quotients (a = b * k, b without digits below 10^-29 so that it is not
+  // rounded), where an estimated quotient limb is as likely to come out one too high as
+  // one too low, and quotients beyond 10^32. a stays below 10^32.
+  for (int i = 0; i < 3000; ++i) {
+    const int count = Uniform(1, 34), top_b = Uniform(count + 2, 63);
+    const int top_k_limit = 94 - top_b, k_count = Uniform(1, std::min(40, top_k_limit + 1));
+    const Scaled b = AtPosition(count, top_b);
+    const Scaled k = AtPosition(k_count, Uniform(k_count - 1, top_k_limit));
+    Scaled a = Times(b, k);
+    // Half of them less one in a's last place: the quotient is then just below a limb
+    // boundary, where its estimate comes out one too high.
+    if (Uniform(0, 1)) a = Minus1(a);
+    cases.push_back({"/", ToText(a, AnySign()), ToText(b, AnySign())});
+  }
+  ExpectAgreement(cases, "word_layout");
 }
 
 }  // namespace

@@ -70,14 +70,17 @@ void ExitCoordinator::ExitWithCode(std::int32_t code) {
 }
 
 // `exiting` holds -1 while an exit's final stage runs and -2 once a halt has shut the
-// exit path; both read as negative. Telling them apart lets a second HALT return (another
-// halt is in progress) instead of cutting the first one short.
+// exit path; both read as negative. Telling them apart lets a second HALT from another
+// thread return (another halt is in progress) instead of cutting the first one short.
+// The thread running the halt's final stage cannot wait for it: whoever called it there
+// (a run-time error's halt, say) would wait for itself, so the process ends now.
 void ExitCoordinator::Halt(std::int32_t code) {
   m_shutting_down.store(true);
   int e = m_exiting.load();
   do {
     if (e == -1) m_platform.EndProcess(code);
   } while (e != -2 && !m_exiting.compare_exchange_weak(e, -2));
+  if (m_halt_thread.load() == m_platform.CurrentThreadId()) m_platform.EndProcess(code);
   int expected = 0;
   if (!m_halting.compare_exchange_strong(expected, 1)) return;
   m_exit_code.store(code);
@@ -113,6 +116,7 @@ bool ExitCoordinator::ExitFinalStage() {
 
 bool ExitCoordinator::HaltFinalStage(bool on_main_thread) {
   if (m_halting.exchange(-1) < 0) return false;
+  m_halt_thread.store(m_platform.CurrentThreadId());
   if (on_main_thread) m_platform.EndMainThreadRecord();
   m_procedures.RunAll();
   m_platform.EndProcess(m_exit_code.load());

@@ -59,6 +59,8 @@ class ExitPlatform {
   [[noreturn]] virtual void EndProcess(std::int32_t code) = 0;
   // The final stage is running on another thread, which will end the process.
   [[noreturn]] virtual void WaitForProcessEnd() = 0;
+  // The calling thread's identifier; never 0.
+  virtual std::uint32_t CurrentThreadId() = 0;
 };
 
 // Words: 0 running, 1 claimed, -1 final stage of an exit started (-2 in `exiting`: a halt
@@ -72,7 +74,9 @@ class ExitCoordinator {
   // The exit path. Returns only when another exit is already in progress.
   void ExitWithCode(std::int32_t code);
   // The halt path: exit procedures only, no module termination. Returns only when
-  // another halt is already in progress.
+  // another thread's halt is already in progress; called again on the thread that runs
+  // a halt's final stage (an exit procedure halting, or failing with a run-time error),
+  // it ends the process at once with `code`.
   void Halt(std::int32_t code);
   // The main thread's guard frame received the exit request of `kind`. Returns only when
   // another thread already runs the final stage.
@@ -92,6 +96,8 @@ class ExitCoordinator {
   ExitProcedureTable& m_procedures;
   std::atomic<int> m_exiting{0};
   std::atomic<int> m_halting{0};
+  // The thread that runs the halt's final stage (0: none yet).
+  std::atomic<std::uint32_t> m_halt_thread{0};
   std::atomic<std::int32_t> m_exit_code{0};
   std::atomic<bool> m_shutting_down{false};
 };

@@ -111,6 +111,11 @@ class FakePlatform : public ExitPlatform {
     events.push_back("park");
     throw Parked{};
   }
+  std::uint32_t CurrentThreadId() override {
+    static std::atomic<std::uint32_t> next{1};
+    thread_local std::uint32_t id = next++;
+    return id;
+  }
 };
 
 class ExitPathTest : public ::testing::Test {
@@ -213,10 +218,12 @@ TEST_F(ExitPathTest, HaltRunsExitProceduresButDoesNotTerminateModules) {
   EXPECT_THROW(exit.Halt(7), Ended);
   EXPECT_EQ(platform.events, (Events{"exit-proc B", "exit-proc A", "end 7"}));
   EXPECT_TRUE(exit.shutting_down());
-  // Later exits and halts return at once.
+  // Later exits and halts from other threads return at once.
   platform.events.clear();
-  exit.ExitWithCode(1);
-  exit.Halt(8);
+  std::thread([this] {
+    exit.ExitWithCode(1);
+    exit.Halt(8);
+  }).join();
   EXPECT_TRUE(platform.events.empty());
   EXPECT_EQ(exit.exit_code(), 7);
 }
@@ -236,15 +243,47 @@ TEST_F(ExitPathTest, HaltDuringTheExitFinalStageEndsTheProcessAtOnce) {
   EXPECT_EQ(platform.events, (Events{"end 9"}));
 }
 
-TEST_F(ExitPathTest, HaltInsideAHaltReturnsAndTheFirstHaltFinishes) {
-  procedures.Register(+[] { Current()->platform.events.push_back("first"); });
+TEST_F(ExitPathTest, HaltOnTheThreadRunningAHaltsFinalStageEndsTheProcessAtOnce) {
+  // An exit procedure that halts (or fails with a run-time error, which halts with 2)
+  // cannot wait for the halt it runs in: the process ends with its code.
+  procedures.Register(+[] { Current()->platform.events.push_back("never"); });
   procedures.Register(+[] {
-    Current()->exit.Halt(4);
-    Current()->exit.ExitWithCode(5);
-    Current()->platform.events.push_back("nested returned");
+    Current()->exit.ExitWithCode(5);  // the exit path is shut: returns
+    Current()->platform.events.push_back("exit returned");
+    Current()->exit.Halt(2);
+    Current()->platform.events.push_back("halt returned");
   });
   EXPECT_THROW(exit.Halt(3), Ended);
-  EXPECT_EQ(platform.events, (Events{"nested returned", "first", "end 3"}));
+  EXPECT_EQ(platform.events, (Events{"exit returned", "end 2"}));
+  EXPECT_EQ(platform.ends, 1);
+
+  // The same on the main thread, where the halt's final stage is carried out by its
+  // guard frame.
+  FakePlatform p2;
+  p2.guarded = true;
+  ExitProcedureTable t2;
+  ExitCoordinator e2(p2, t2);
+  p2.coordinator = &e2;
+  static ExitCoordinator* inner;
+  inner = &e2;
+  t2.Register(+[] { inner->Halt(2); });
+  EXPECT_THROW(e2.Halt(3), Ended);
+  EXPECT_EQ(p2.events, (Events{"raise-halt", "end-main-record", "end 2"}));
+}
+
+TEST_F(ExitPathTest, HaltFromAnotherThreadDuringAHaltReturnsAndTheFirstHaltFinishes) {
+  procedures.Register(+[] { Current()->platform.events.push_back("first"); });
+  procedures.Register(+[] {
+    std::thread other([] {
+      Current()->exit.Halt(4);
+      Current()->exit.ExitWithCode(5);
+    });
+    other.join();
+    Current()->platform.events.push_back("other returned");
+  });
+  EXPECT_THROW(exit.Halt(3), Ended);
+  EXPECT_EQ(platform.events, (Events{"other returned", "first", "end 3"}));
+  EXPECT_EQ(platform.ends, 1);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ void ShowRuntimeReport(const char* caption, const char* text) {
 // The halt path, so that the exit procedures run as after HALT.
 void HaltProcess(int exit_code) {
   win32::HaltPath(exit_code);
-  // Another halt is in progress; it ends the process.
+  // Another thread's halt is in progress; it ends the process.
   for (;;) ::Sleep(INFINITE);
 }
 

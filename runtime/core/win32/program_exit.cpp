@@ -87,6 +87,7 @@ class Win32ExitPlatform final : public ExitPlatform {
   [[noreturn]] void WaitForProcessEnd() override {
     for (;;) Sleep(INFINITE);
   }
+  std::uint32_t CurrentThreadId() override { return GetCurrentThreadId(); }
 };
 
 // Process-wide exit state lives in the record; these are the objects of the module that

@@ -22,7 +22,8 @@ std::int32_t RunMain(ThreadProcedure procedure);
 
 // The exit path; returns only when another exit is already in progress.
 void ExitWithCode(std::int32_t code);
-// The halt path: exit procedures only. Returns only when another halt is in progress.
+// The halt path: exit procedures only. Returns only when another thread's halt is in
+// progress; on the thread running a halt's final stage it ends the process with `code`.
 void HaltPath(std::int32_t code);
 // The HALT built-in: the message, when given, is the top entry of the string stack;
 // exactly one entry is taken off the string stack either way.

@@ -322,7 +322,9 @@ __attribute__((fastcall))
 // the outermost frame is itself too close to the fault to leave room below it.
 bool MoveOverflowReport(EXCEPTION_POINTERS* ep, ThreadRecord* t) {
   constexpr std::uintptr_t kGap = 512;
-  constexpr std::uintptr_t kRoomNeeded = 64 * 1024;
+  // The hook's share and the runtime's own calls around it (the report's text, the halt
+  // path, the exit procedures).
+  constexpr std::uintptr_t kRoomNeeded = kOverflowReportStack + 32 * 1024;
   GuardFrame* outermost = t->innermost_frame;
   while (outermost->outer) outermost = outermost->outer;
   const std::uintptr_t at =
@@ -380,6 +382,8 @@ LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* ep) noexcept {
 }
 
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
+// This copy created the process record: its vectored handler defers faults to its filter.
+bool g_serves_record = false;
 
 LONG PassOn(EXCEPTION_POINTERS* ep) {
   return g_previous_filter ? g_previous_filter(ep) : EXCEPTION_CONTINUE_SEARCH;
@@ -404,6 +408,9 @@ LONG WINAPI LastChanceFilter(EXCEPTION_POINTERS* ep) noexcept {
     HaltPath(static_cast<std::int32_t>(code));
     for (;;) Sleep(INFINITE);
   }
+  // The record is served by the filter of the copy that created it; this one (the
+  // executable's, installed at start-up) only passes on, so that nothing is reported twice.
+  if (!g_serves_record) return PassOn(ep);
   // The vectored handler has dealt with the runtime's own exceptions; a thread outside
   // every guard frame is left to whatever else handles it.
   ThreadRecord* t = CurrentThreadRecord();
@@ -416,16 +423,18 @@ LONG WINAPI LastChanceFilter(EXCEPTION_POINTERS* ep) noexcept {
   CloseAfterReport(t, choice);
 }
 
-// Only the executable's copy of the runtime installs the filter: a library's copy may be
-// unloaded while the filter would still point into it.
-extern "C" IMAGE_DOS_HEADER __ImageBase;
 void InstallLastChanceFilter() {
-  if (reinterpret_cast<HMODULE>(&__ImageBase) != GetModuleHandleW(nullptr)) return;
   LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(LastChanceFilter);
   if (previous != LastChanceFilter) g_previous_filter = previous;
 }
 
-[[maybe_unused]] const bool g_filter_installed = (InstallLastChanceFilter(), true);
+// At start-up only the executable's copy installs its filter: a library's copy may be
+// unloaded while the filter would still point into it (unless it creates the process
+// record, which pins it).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+[[maybe_unused]] const bool g_filter_installed =
+    reinterpret_cast<HMODULE>(&__ImageBase) == GetModuleHandleW(nullptr) &&
+    (InstallLastChanceFilter(), true);
 
 }  // namespace
 
@@ -509,7 +518,10 @@ void SetReportHook(ReportHook hook) { g_report = hook ? hook : DefaultReport; }
 void InstallGuardFrameHandler() {
   ProcessRecord* p = CurrentProcess();
   if (p && !p->exception_handler) p->exception_handler = AddVectoredExceptionHandler(1, GuardHandler);
-  // Again, in case something replaced the filter since start-up.
+  // The vectored handler leaves faults under system code's handlers to this filter, so
+  // the copy that owns the handler installs it (again, for the executable's copy, in case
+  // something replaced it since start-up).
+  g_serves_record = true;
   InstallLastChanceFilter();
 }
 

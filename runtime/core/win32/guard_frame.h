@@ -11,6 +11,7 @@
 // exception handler) keeps it. Nothing here throws C++ exceptions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/core/thread_end.h"
@@ -136,12 +137,19 @@ enum class ReportChoice {
 using ReportHook = ReportChoice (*)(const RuntimeReport& report);
 void SetReportHook(ReportHook hook);
 
-// Installs the process's vectored handler (once, by the module that created the process
-// record) and, in the executable's copy of the runtime, the last-chance filter. The
-// filter is installed at start-up as well, so that a fatal failure before RuntimeInit
-// (a tool, a static initialiser) gets a minimal report instead of the system's crash
-// dialog: without a process record the default report writes to standard error when the
-// program has one.
+// The stack a report hook may use when it reports a stack overflow that no frame took.
+// That report runs on the stack the abandoned calls left, below the thread's outermost
+// guard frame, and is moved there only when the room holds this much and a margin for
+// the runtime's own calls around the hook.
+inline constexpr std::size_t kOverflowReportStack = 96 * 1024;
+
+// Called once, by the copy of the runtime that created the process record (a library's
+// copy stays loaded then): installs the process's vectored handler and this copy's
+// last-chance filter, which hands a guard frame the faults left to system code's own
+// handlers first. The executable's copy installs its filter at start-up as well, so that
+// a fatal failure before RuntimeInit (a tool, a static initialiser) gets a minimal report
+// instead of the system's crash dialog: without a process record the default report
+// writes to standard error when the program has one.
 void InstallGuardFrameHandler();
 void RemoveGuardFrameHandler();
 

@@ -109,6 +109,10 @@ TEST(ProgramEnd, OrderlyEndsAndHalts) {
       // A run-time error hook is called instead of the report, and the halt path
       // follows with code 2: the exit procedures run.
       {"error-hook", 2, {"main", "error hook 35", "exit B", "exit A on main"}},
+      // ... also from an exit procedure that HALT runs: the process ends with code 2
+      // instead of waiting for the halt it is part of; the rest of the exit procedures
+      // are skipped.
+      {"error-in-halt", 2, {"main", "hook 7 depth 0", "exit C", "error hook 35"}},
       // Memory probes of system code that handles the fault itself are no failure.
       {"system-probe", 0,
        {"main", "probe bad 0", "main returns", "exit B", "exit A on main", "thread-term 1",
@@ -210,6 +214,13 @@ TEST(ProgramEnd, EveryExceptionNoFrameTakesReachesTheReport) {
     EXPECT_EQ(r.code, 0u);
     EXPECT_EQ(r.lines, c.lines);
   }
+}
+
+TEST(ProgramEnd, ALibraryThatCreatesTheRecordHandsDeferredFaultsToItsGuardFrames) {
+  ProbeRun r = RunProbe("library-guard-fault");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.code, 0u);
+  EXPECT_EQ(r.lines, (Lines{"frame took C0000005"}));
 }
 
 TEST(ProgramEnd, AFatalFailureBeforeTheRuntimeStartsGetsAMinimalReport) {

@@ -1,6 +1,7 @@
 // A program on the runtime whose way of ending is picked by its first argument; the exit
 // tests run it and read its exit code and the lines it writes to standard output.
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -176,6 +177,17 @@ void ProgramMain() {
     SetRuntimeErrorHook([](std::int32_t number) { Say("error hook " + std::to_string(number)); });
     ReportRuntimeError(35, "detail");
     Say("not reached");
+  } else if (m == "error-in-halt") {
+    // A run-time error in an exit procedure while HALT runs them: its halt (code 2)
+    // cannot wait for the halt it is part of.
+    SetRuntimeErrorHook([](std::int32_t number) { Say("error hook " + std::to_string(number)); });
+    RegisterExitProcedure([] {
+      Say("exit C");
+      ReportRuntimeError(35, "detail");
+      Say("not reached");
+    });
+    Push("msg");
+    HALT(7, false);
   } else if (m == "exit-twice") {
     g_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     StartThread(RacingExit, 0, 0);
@@ -215,7 +227,7 @@ int main(int argc, char** argv) {
     Say(std::string("version ") + caption + ": " + text);
   });
   SetReportHook([](const RuntimeReport& r) {
-    UseStack(96);
+    UseStack(kOverflowReportStack / 1024);
     char line[128];
     std::snprintf(line, sizeof line, "report %08lX thread %d",
                   static_cast<unsigned long>(r.exception_code), r.thread_number);
@@ -230,6 +242,23 @@ int main(int argc, char** argv) {
     Say(library ? "library loaded" : "no library");
     FreeLibrary(library);
     Say(GetModuleHandleA("attach_test_module.dll") ? "library stays" : "library gone");
+  }
+  if (g_mode == "library-guard-fault") {
+    // A host program whose unhandled-exception filter is not the runtime's loads a library
+    // that creates the process record; a fault in that library's guard frame, under a
+    // system handler that passes it on, still reaches the frame.
+    SetUnhandledExceptionFilter(nullptr);
+    HMODULE library = LoadLibraryA("attach_test_module.dll");
+    auto guarded_fault = reinterpret_cast<unsigned long (*)()>(
+        library ? GetProcAddress(library, "TestModuleGuardedFault") : nullptr);
+    if (!guarded_fault) {
+      Say("no library");
+      ExitProcess(1);
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "frame took %08lX", guarded_fault());
+    Say(line);
+    ExitProcess(0);
   }
   RegisterExitProcedure(ExitA);
   RegisterExitProcedure(ExitB);

@@ -6,8 +6,11 @@
 // fraction of a product is dropping four limbs.
 //
 // Eight digit bytes are also one 64-bit word, least significant digit in the lowest
-// byte. Addition, subtraction and the conversions to and from limbs work a word at a
-// time on those (SIMD within a register), which is what makes them cheap.
+// byte. Addition, subtraction and the conversion of a word to a limb work a word at a
+// time on those (SIMD within a register), which is what makes them cheap; a limb goes
+// back to a word through a table of four-digit groups. The arithmetic relies on the
+// bytes from low to high being digits 0-9, as every function here makes them; bytes
+// outside low..high may hold anything and are masked off.
 #include "runtime/core/decimal.h"
 
 #include <algorithm>

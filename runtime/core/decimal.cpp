@@ -8,9 +8,10 @@
 // Eight digit bytes are also one 64-bit word, least significant digit in the lowest
 // byte. Addition, subtraction and the conversion of a word to a limb work a word at a
 // time on those (SIMD within a register), which is what makes them cheap; a limb goes
-// back to a word through a table of four-digit groups. The arithmetic relies on the
-// bytes from low to high being digits 0-9, as every function here makes them; bytes
-// outside low..high may hold anything and are masked off.
+// back to a word through a table of four-digit groups. Bytes outside low..high may hold
+// anything and are masked off. Inside, every function here writes digits 0-9; bytes
+// that are not (a value built elsewhere by mistake) give a meaningless result, but no
+// read outside the table and no overflow.
 #include "runtime/core/decimal.h"
 
 #include <algorithm>
@@ -60,7 +61,10 @@ std::uint64_t DigitWord(const Decimal& d, int k) {
 
 // Eight digits (lowest first) to their value. Each step multiplies by 1 + f * 2^b, b the
 // lane width: a lane then holds f times itself plus the lane below, which never
-// overflows it, so every other lane holds a pair, then a quad, then the whole.
+// overflows it, so every other lane holds a pair, then a quad, then the whole. The masks
+// bound every lane whatever the bytes hold, so the result is below 2.6 * 10^8 even for
+// bytes that are not digits, which keeps the sums and table indexes of the arithmetic in
+// range.
 std::uint32_t WordToLimb(std::uint64_t w) {
   w = ((w * 0x10A) >> 8) & 0x00FF00FF00FF00FFull;                  // 10 * d1 + d0
   w = ((w * 0x10064) >> 16) & 0x0000FFFF0000FFFFull;               // 100 * p1 + p0
@@ -744,7 +748,7 @@ Decimal DecimalMultiply(const Decimal& a_in, const Decimal& b_in) {
     std::memcpy(r.digits + 8 * (k - 4), &word, 8);
   }
   if (carry && last >= 3) {  // (a carry into a limb below 4 is truncated with it)
-    if (last == 11) {
+    if (last == 11 || carry >= kBase) {  // (the second only for bytes that are no digits)
       r = DecimalOverflow();
       return r;
     }
@@ -775,6 +779,7 @@ Decimal DecimalDivide(const Decimal& a_in, const Decimal& b_in) {
       std::uint32_t q[kLimbs] = {};
       const int from = std::max(lo_a, 4);
       LoadWords(*a, from, hi_a, q + from - 4);
+      for (std::uint32_t& limb : q) limb %= kBase;  // (changes only bytes that are no digits)
       return FromLimbs(q, from - 4, hi_a - 4, negative);
     }
     if (b_copy.sign == kSignZero) return DecimalZero();
@@ -783,13 +788,15 @@ Decimal DecimalDivide(const Decimal& a_in, const Decimal& b_in) {
   // zero. The quotient * 10^32, truncated, is x * 10^64 / (b * 10^32), that is
   // x * 10^(8 shift) / y with shift = 4 - lo_b; when shift is negative, x's limbs below
   // -shift are dropped first (the quotient of the truncated dividend is the same).
-  const int lo_b = b->low >> 3, hi_b = b->high >> 3, n = hi_b - lo_b + 1;
+  const int lo_b = b->low >> 3, hi_b = b->high >> 3;
   const int shift = 4 - lo_b, from = std::max(lo_a, -shift);
   const int m = hi_a + shift + 1;  // the dividend's limbs
-  if (from > hi_a || m < n) return DecimalZero();
   std::uint32_t u[2 * kLimbs] = {}, y[kLimbs], q[2 * kLimbs + 1];
-  LoadWords(*a, from, hi_a, u + from + shift);
   LoadWords(*b, lo_b, hi_b, y);
+  int n = hi_b - lo_b + 1;
+  while (n > 0 && y[n - 1] == 0) --n;  // (only for bytes that are no digits)
+  if (n == 0 || from > hi_a || m < n) return DecimalZero();
+  LoadWords(*a, from, hi_a, u + from + shift);
   DivideLimbs(u, m, y, n, q);
   // Quotient limbs from 8 up are 10^32 and above.
   for (int j = kLimbs; j <= m - n + 1; ++j)

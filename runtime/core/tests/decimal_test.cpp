@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace tsl::core {
@@ -164,9 +166,10 @@ TEST(Decimal, Arithmetic) {
       {'/', "12345678901234567890123456789012", "7",
        "1763668414462081127160493827001.71428571428571428571428571428571"},
       {'/', "1", "0.99999999999999999999999999999", "1.00000000000000000000000000001"},
-      // The divisor rounds up to 10^32.
-      {'/', "99999999999999999999999999999999", "99999999999999999999999999999999.99999",
-       "0.99999999999999999999999999999999"},
+      // The divisor rounds to 29 places, up to 10^32.
+      {'/', "12345678901234567890.5",
+       "99999999999999999999999999999999.999999999999999999999999999999",
+       "0.0000000000001234567890123456789"},
   };
   for (const Case& c : cases) {
     Decimal a = D(c.a), b = D(c.b), r;
@@ -178,6 +181,50 @@ TEST(Decimal, Arithmetic) {
     }
     EXPECT_EQ(DecimalToString(r), c.out) << c.a << ' ' << c.op << ' ' << c.b;
   }
+}
+
+// A value whose bytes between low and high are not all digits can only come from a
+// mistake elsewhere, but the arithmetic must still stay inside its tables and limits
+// (the sanitizers watch) and give a well-formed value. Bytes anywhere, bounds and sign
+// at random, often with a non-zero byte at low and high so that the value is used as
+// it stands.
+TEST(Decimal, BytesThatAreNoDigitsGiveWellFormedResults) {
+  std::mt19937 random(5);
+  auto junk = [&random] {
+    Decimal d;
+    for (std::uint8_t& byte : d.digits)
+      byte = static_cast<std::uint8_t>(random() % 3 ? random() % 10 : random() % 256);
+    const int one = static_cast<int>(random() % 64), two = static_cast<int>(random() % 64);
+    d.low = static_cast<std::uint8_t>(std::min(one, two));
+    d.high = static_cast<std::uint8_t>(std::max(one, two));
+    d.sign = random() % 2 ? kSignPositive : kSignNegative;
+    d.form = kFormOrdinary;
+    if (random() % 2) {
+      d.digits[d.low] = static_cast<std::uint8_t>(1 + random() % 255);
+      d.digits[d.high] = static_cast<std::uint8_t>(1 + random() % 255);
+    }
+    return d;
+  };
+  auto well_formed = [](const Decimal& d) {
+    if (IsOverflow(d) || d.sign == kSignZero) return true;
+    if (d.low > d.high || d.high > 63) return false;
+    for (int p = d.low; p <= d.high; ++p)
+      if (d.digits[p] > 9) return false;
+    return true;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const Decimal a = junk(), b = junk();
+    ASSERT_TRUE(well_formed(DecimalMultiply(a, b))) << i;
+    ASSERT_TRUE(well_formed(DecimalDivide(a, b))) << i;
+    ASSERT_TRUE(well_formed(DecimalPower(a, static_cast<std::int32_t>(random() % 9) - 4))) << i;
+  }
+  // A divisor that rounds up to 10^32 moves the dividend's words down 32 places.
+  Decimal all_ones = junk();
+  std::memset(all_ones.digits, 0xFF, sizeof all_ones.digits);
+  all_ones.low = 0;
+  all_ones.high = 63;
+  EXPECT_TRUE(well_formed(DecimalDivide(
+      all_ones, D("99999999999999999999999999999999.999999999999999999999999999999"))));
 }
 
 TEST(Decimal, OverflowValueReadsAsZero) {

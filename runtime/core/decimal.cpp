@@ -627,7 +627,7 @@ void DecimalToDigitString(const Decimal& value, std::string& digits, int& intege
   digits.clear();
   negative = d.sign == kSignNegative;
   if (d.sign == kSignZero) {
-    digits = "0";
+    digits.assign(1, '0');  // not = "0": GCC 12's i686 build warns falsely on that copy
     integer_digits = 1;
     return;
   }

@@ -26,7 +26,7 @@ void SetAnimationTimerFactory(AnimationTimerFactory factory) { g_timer_factory =
 
 GifImage::GifImage(int screen_width, int screen_height, std::vector<GifRecord> records, bool true_colour,
                    std::vector<std::uint32_t> global_table, bool still)
-    : BitmapImage({}, ".gif"), m_records(std::move(records)), m_true_colour(true_colour) {
+    : BitmapImage({}, ".gif"), m_records(std::move(records)) {
   SetSize(screen_width, screen_height);
   m_frame_masks.resize(m_records.size());
   int frames = 0;

@@ -117,7 +117,6 @@ class GifImage : public BitmapImage {
   std::unique_ptr<PixelBuffer> m_canvas;
   bool m_shows_transparency = false;
   int m_shown_transparent_index = 0;
-  bool m_true_colour;
   std::unique_ptr<AnimationTimer> m_timer;
   // Masks are made on the first draw that needs them: one per frame shown on its own
   // bitmap (by record), and one for the canvas, remade after each composition.

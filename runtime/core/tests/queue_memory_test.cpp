@@ -156,7 +156,9 @@ TEST(QueueMemory, EveryFailedAllocationPostsEightAndKeepsTheQueue) {
     }
     EXPECT_TRUE(reached_end) << op.name;
     // Removing an entry needs no memory; everything else allocates something.
-    if (std::string(op.name) != "delete") EXPECT_GT(refused, 0) << op.name;
+    if (std::string(op.name) != "delete") {
+      EXPECT_GT(refused, 0) << op.name;
+    }
   }
 }
 

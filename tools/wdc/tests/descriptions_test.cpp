@@ -61,7 +61,9 @@ TEST(ProgramDescriptions, WindowsCaptionsSizesAndControls) {
     const std::uint32_t w = d.FindWindow(row.label);
     ASSERT_NE(w, 0u);
     EXPECT_EQ(d.ULong(w + window::kWindowTitle) != 0, row.caption != nullptr);
-    if (row.caption) EXPECT_EQ(d.String(d.ULong(w + window::kWindowTitle)), row.caption);
+    if (row.caption) {
+      EXPECT_EQ(d.String(d.ULong(w + window::kWindowTitle)), row.caption);
+    }
     EXPECT_EQ(d.Long(w + window::kWindowWidth), row.width);
     EXPECT_EQ(d.Long(w + window::kWindowHeight), row.height);
     EXPECT_EQ(d.ULong(w + window::kWindowTimer), row.timer);
@@ -202,7 +204,9 @@ TEST(ProgramDescriptions, FrameSpotValues) {
     EXPECT_EQ(x.Str(r, 17), i.name);
     EXPECT_EQ(x.Str(r, 25), i.text);
     EXPECT_EQ(x.Str(r, 45), i.msg);
-    if (i.kind == 20) EXPECT_EQ(d.Long(r + 77), i.std);
+    if (i.kind == 20) {
+      EXPECT_EQ(d.Long(r + 77), i.std);
+    }
   }
   // ?EXIT is the File menu's item; the Edit menu holds CUT, COPY, PASTE in order.
   EXPECT_EQ(d.FirstChild(x.Feq(-2), 89), x.Feq(-3));
@@ -277,7 +281,9 @@ TEST(ProgramDescriptions, FrameworkWindowSpotValues) {
     const std::uint32_t b = e.Feq(feq);
     EXPECT_EQ(e.d.Byte(b), 9);
     EXPECT_TRUE(e.d.ULong(b + 5) & 0x400);
-    if (feq > 100) EXPECT_LT(e.d.Long(b + 21), e.d.Long(e.Feq(feq - 1) + 21));
+    if (feq > 100) {
+      EXPECT_LT(e.d.Long(b + 21), e.d.Long(e.Feq(feq - 1) + 21));
+    }
   }
 
   const Window q = Open("NBQUERY_RSC", "P3$W");

@@ -581,11 +581,15 @@ TEST(GuardFrame, OnWorkerThreadsTooStartedOrAdopted) {
   CloseHandle(g_done);
 }
 
-__attribute__((noinline)) int Recurse(volatile int depth) {
+// Runs until the stack overflows, on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+__attribute__((noinline)) int Recurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
   return Recurse(depth + 1) + pad[0];
 }
+#pragma GCC diagnostic pop
 
 TEST(GuardFrame, AFrameThatTakesFaultsSurvivesStackOverflowsBelowIt) {
   // On a thread of its own: an overflow uses up the stack's guard page, which the frame

@@ -77,11 +77,15 @@ void Fault() {
   *nowhere = 1;
 }
 
+// Runs until the stack overflows, on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int Recurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
   return Recurse(depth + 1) + pad[0];
 }
+#pragma GCC diagnostic pop
 
 // Uses as much stack as a report dialog might, page by page.
 __attribute__((noinline)) void UseStack(int kilobytes) {

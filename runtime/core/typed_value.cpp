@@ -910,58 +910,34 @@ std::vector<bool> SharedReferences(const files::DecodedLayout& layout) {
   return shared;
 }
 
-// Clears entries first..last, the members of one element of their group; `shift` is how far
-// that element lies past the group's first one. A dimensioned GROUP clears its members once
-// per element, nested groups in turn.
-void ClearMembers(const files::DecodedLayout& layout, const std::vector<bool>& shared,
-                  int32_t first, int32_t last, uint64_t shift, uint8_t* record, int fill) {
+// Walks entries first..last as a record holds them and calls `visit(i, entry, offset)` for
+// every element of a field that has bytes, with the element's offset in the record. `shift`
+// is how far the element of the enclosing group lies past its first one: a dimensioned GROUP
+// walks its members once per element, nested groups in turn.
+template <typename Visit>
+void ForEachElement(const files::DecodedLayout& layout, int32_t first, int32_t last,
+                    uint64_t shift, Visit&& visit) {
   for (int32_t i = first; i <= last; ++i) {
     const files::LayoutEntry& e = *layout.Entry(i);
-    const uint64_t start = uint64_t(e.offset) + shift;
     if (e.type == uint8_t(TypeCode::kGroup)) {
-      // A group of no bytes has members of no bytes: nothing to clear in any element.
+      // A group of no bytes has members of no bytes: nothing in any element.
       if (e.size > 0)
         for (uint32_t k = 0; k < e.Elements(); ++k)
-          ClearMembers(layout, shared, i + 1, i + e.count, shift + uint64_t(k) * uint32_t(e.size),
-                       record, fill);
+          ForEachElement(layout, i + 1, i + e.count, shift + uint64_t(k) * uint32_t(e.size),
+                         visit);
       i += e.count;
       continue;
     }
     if (e.size <= 0) continue;
-    // A reference that shares its bytes, or whose field cannot hold one, is emptied as bytes.
-    const bool plain_bytes = IsReference(e.type) && (shared[size_t(i)] ||
-                                                     uint32_t(e.size) < ReferenceSize(e.type));
-    for (uint32_t k = 0; k < e.Elements(); ++k) {
-      uint8_t* element = record + start + uint64_t(k) * uint32_t(e.size);
-      if (plain_bytes)
-        std::memset(element, 0, uint32_t(e.size));  // an empty reference, nothing freed
-      else
-        ClearStoredValue(e.type, uint32_t(e.size), uint8_t(e.places), element, fill);
-    }
+    for (uint32_t k = 0; k < e.Elements(); ++k)
+      visit(i, e, uint64_t(e.offset) + shift + uint64_t(k) * uint32_t(e.size));
   }
 }
 
-// Lists the owning references among entries first..last, walked as ClearMembers walks them.
-void CollectReferences(const files::DecodedLayout& layout, const std::vector<bool>& shared,
-                       int32_t first, int32_t last, uint64_t shift,
-                       std::vector<RecordReference>& out) {
-  for (int32_t i = first; i <= last; ++i) {
-    const files::LayoutEntry& e = *layout.Entry(i);
-    const uint64_t start = uint64_t(e.offset) + shift;
-    if (e.type == uint8_t(TypeCode::kGroup)) {
-      if (e.size > 0)
-        for (uint32_t k = 0; k < e.Elements(); ++k)
-          CollectReferences(layout, shared, i + 1, i + e.count,
-                            shift + uint64_t(k) * uint32_t(e.size), out);
-      i += e.count;
-      continue;
-    }
-    if (!IsReference(e.type) || e.size <= 0 || shared[size_t(i)] ||
-        uint32_t(e.size) < ReferenceSize(e.type))
-      continue;
-    for (uint32_t k = 0; k < e.Elements(); ++k)
-      out.push_back({uint32_t(start + uint64_t(k) * uint32_t(e.size)), e.type});
-  }
+// A reference that shares its bytes with another field, or whose field cannot hold one, is
+// plain bytes: emptied as bytes, never copied or freed.
+bool IsPlainBytes(const files::LayoutEntry& e, const std::vector<bool>& shared, int32_t i) {
+  return shared[size_t(i)] || uint32_t(e.size) < ReferenceSize(e.type);
 }
 
 // Empties a reference without freeing anything.
@@ -975,14 +951,26 @@ void EmptyReference(const RecordReference& r, uint8_t* record) {
 }  // namespace
 
 void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill) {
-  ClearMembers(layout, SharedReferences(layout), 1, layout.EntryCount(), 0, record, fill);
+  const std::vector<bool> shared = SharedReferences(layout);
+  ForEachElement(layout, 1, layout.EntryCount(), 0,
+                 [&](int32_t i, const files::LayoutEntry& e, uint64_t offset) {
+                   uint8_t* element = record + offset;
+                   if (IsReference(e.type) && IsPlainBytes(e, shared, i))
+                     std::memset(element, 0, uint32_t(e.size));  // an empty reference
+                   else
+                     ClearStoredValue(e.type, uint32_t(e.size), uint8_t(e.places), element, fill);
+                 });
 }
 
 std::vector<RecordReference> OwnedReferences(const files::DecodedLayout& layout) {
   std::vector<RecordReference> out;
   const std::vector<bool> shared = SharedReferences(layout);
   if (shared.empty()) return out;  // no references at all
-  CollectReferences(layout, shared, 1, layout.EntryCount(), 0, out);
+  ForEachElement(layout, 1, layout.EntryCount(), 0,
+                 [&](int32_t i, const files::LayoutEntry& e, uint64_t offset) {
+                   if (IsReference(e.type) && !IsPlainBytes(e, shared, i))
+                     out.push_back({uint32_t(offset), e.type});
+                 });
   std::sort(out.begin(), out.end(),
             [](const RecordReference& a, const RecordReference& b) { return a.offset < b.offset; });
   return out;

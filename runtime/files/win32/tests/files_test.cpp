@@ -112,11 +112,11 @@ int TraceLines(const std::string& log, const std::string& data, int count) {
 // A child process started by the tests below: TSL_FILES_CHILD="path|tag|count" appends
 // lines, TSL_FILES_TRACE_CHILD="log|data|count" writes trace lines.
 const bool g_child_ran = [] {
-  char spec[1024];
+  char request[1024];
   for (const char* kind : {"TSL_FILES_CHILD", "TSL_FILES_TRACE_CHILD"}) {
-    const DWORD n = GetEnvironmentVariableA(kind, spec, sizeof spec);
-    if (n == 0 || n >= sizeof spec) continue;
-    std::string s(spec, n);
+    const DWORD n = GetEnvironmentVariableA(kind, request, sizeof request);
+    if (n == 0 || n >= sizeof request) continue;
+    std::string s(request, n);
     const size_t a = s.find('|'), b = s.rfind('|');
     const std::string first = s.substr(0, a), second = s.substr(a + 1, b - a - 1);
     const int count = std::atoi(s.c_str() + b + 1);
@@ -129,8 +129,8 @@ const bool g_child_ran = [] {
 
 PROCESS_INFORMATION StartChild(const std::string& path, const std::string& tag, int count,
                                const char* kind = "TSL_FILES_CHILD") {
-  const std::string spec = path + "|" + tag + "|" + std::to_string(count);
-  SetEnvironmentVariableA(kind, spec.c_str());
+  const std::string request = path + "|" + tag + "|" + std::to_string(count);
+  SetEnvironmentVariableA(kind, request.c_str());
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string command = std::string("\"") + exe + "\"";

@@ -25,9 +25,14 @@ std::atomic<ModuleId> g_module{0};
 std::atomic<ResourceSource*> g_source{nullptr};
 std::atomic<ModuleId> g_app_instance{0};  // 0: none registered
 
+void SleepStep() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+std::atomic<void (*)()> g_wait_step{nullptr};
+
 void TakeLock() {
-  while (g_lock.exchange(-1, std::memory_order_acquire) < 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (g_lock.exchange(-1, std::memory_order_acquire) < 0) {
+    void (*step)() = g_wait_step.load();
+    (step ? step : SleepStep)();
+  }
   t_holds_lock = true;
 }
 
@@ -91,6 +96,8 @@ ResourceSource& PlatformResourceSource() {
 #endif
 
 void SetResourceSource(ResourceSource* source) { g_source.store(source); }
+
+void SetDescriptionLockWaitStep(void (*step)()) { g_wait_step.store(step); }
 
 ResourceSource& CurrentResourceSource() {
   ResourceSource* s = g_source.load();

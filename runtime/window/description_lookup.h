@@ -35,6 +35,12 @@ void SetResourceSource(ResourceSource* source);
 ResourceSource& CurrentResourceSource();
 ResourceSource& PlatformResourceSource();
 
+// What a thread waiting for the description lock does between attempts; null restores a
+// 1 ms sleep. A thread that owns windows must not sleep blind there (another thread's MDI
+// child being created sends to it), so the native engine installs a step that lets sent
+// messages through.
+void SetDescriptionLockWaitStep(void (*step)());
+
 // The module registered as the application's resource instance (the SYSTEM property
 // AppInstance): every lookup tries it first. 0 removes the registration, and the source's
 // own default applies again (the executable on Windows). Any thread; takes effect with the

@@ -9,6 +9,7 @@ namespace tsl::window {
 // A window's part in modality. Belongs to its window; used by the window's thread (the
 // frame's count also by the threads of MDI windows, under the engine's window lock).
 struct ModalWindow {
+  void* owner = nullptr;            // the window object this belongs to (for the port)
   ModalWindow* previous = nullptr;  // the thread's top window when this one was opened
   bool mdi_child = false;
   bool frame = false;

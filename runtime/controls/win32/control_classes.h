@@ -1,0 +1,37 @@
+// Control window classes: "<Name>_<module hex>" based on a system class or on none,
+// registered once per process through the class state word, and the engine's control
+// procedure that passes everything to the base class. Win32.
+#pragma once
+
+#include "runtime/core/win32/windows_api.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace tsl::controls::win32 {
+
+struct ControlClass {
+  const char* name;       // "TslEdit"
+  const char* base;       // system class it is based on, or null
+  UINT extra_styles;      // added to the base class's styles
+  std::atomic<std::int32_t> state{0};
+  // Filled by the registration.
+  std::string full_name;  // "TslEdit_400000"
+  ATOM atom = 0;
+  WNDPROC base_proc = nullptr;
+  int object_offset = 0;  // where the control object sits in the window's extra bytes
+};
+
+// Registers the class once (concurrent callers wait, letting sent messages through).
+// Reports internal error 502 "WSLCLASS" when the base class is missing and 501 "WSLCLASS"
+// when the registration fails (the state word goes back to 0); returns false then.
+bool RegisterControlClass(ControlClass& c);
+
+// The classes of every control kind.
+ControlClass& ClassNamed(const char* name);
+
+// The control object stored in a control window, or null.
+void* ControlObjectOf(HWND hwnd);
+
+}  // namespace tsl::controls::win32

@@ -1,0 +1,46 @@
+// The control object every native control of a window has: what the common creation path
+// fills in, and what later behaviour reads. Win32.
+#pragma once
+
+#include "runtime/core/win32/windows_api.h"
+#include "runtime/window/control_creation.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tsl::window::win32 {
+
+class Window;
+struct SharedFont;
+
+class ControlObject : public Control, public ControlOwner {
+ public:
+  ~ControlObject() override;
+
+  // ControlOwner, for containers: their children go to the same window.
+  UseVariableList* UseVariables() override;
+  std::string_view InheritedMsg() override;
+  std::string_view InheritedHlp() override;
+  ControlOwner* AddControl(std::unique_ptr<Control> control, std::uint32_t record) override;
+
+  Window* window = nullptr;
+  ControlObject* container = nullptr;  // GROUP, OPTION, SHEET or TAB holding it
+  std::uint8_t kind = 0;
+  std::int32_t feq = 0;
+  std::uint32_t attributes = 0;
+  std::string use_name;
+  std::string text;
+  std::string icon_name;
+  MessageTexts texts;
+  Binding binding;
+  SharedFont* font = nullptr;
+  HWND hwnd = nullptr;
+  RECT rect{};             // in the parent's client coordinates
+  std::uint32_t style = 0, ex_style = 0;
+  bool is_default = false; // a BUTTON marked DEFAULT
+  bool holds_children = false;
+  HWND child_parent = nullptr;  // the native parent of the children (TAB: itself)
+  POINT child_origin{};         // what the children's positions are offset by
+};
+
+}  // namespace tsl::window::win32

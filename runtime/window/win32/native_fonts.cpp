@@ -1,0 +1,112 @@
+// Native fonts shared by windows and controls. Win32.
+#include "runtime/window/win32/native_fonts.h"
+
+#include "runtime/window/win32/window_engine.h"
+
+#include <cstring>
+#include <list>
+#include <mutex>
+
+namespace tsl::window::win32 {
+namespace {
+
+std::mutex g_fonts_lock;
+std::list<SharedFont> g_fonts;  // stable addresses
+
+int CALLBACK NoteFace(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM out) {
+  auto* facts = reinterpret_cast<TypefaceFacts*>(out);
+  facts->exists = true;
+  facts->charset = lf->lfCharSet;
+  facts->raster = (type & RASTER_FONTTYPE) != 0;
+  return 0;  // the first match is enough
+}
+
+TypefaceFacts FactsOf(HDC dc, const std::string& face) {
+  TypefaceFacts facts;
+  LOGFONTA lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+  EnumFontFamiliesExA(dc, &lf, NoteFace, reinterpret_cast<LPARAM>(&facts), 0);
+  return facts;
+}
+
+FontMeasures Measure(HDC dc, HFONT font) {
+  HGDIOBJ old = SelectObject(dc, font);
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size{};
+  GetTextExtentPoint32A(dc, kAlphabet, 52, &size);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  return MeasuresFromAlphabet(size.cx, tm.tmHeight);
+}
+
+}  // namespace
+
+Resolution DisplayResolution() {
+  HDC dc = GetDC(nullptr);
+  Resolution r{GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
+  ReleaseDC(nullptr, dc);
+  return r;
+}
+
+SharedFont* AcquireFont(const FontSpec& spec) {
+  HDC dc = GetDC(nullptr);
+  const int dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
+  const std::string face = spec.typeface.empty() ? "System" : spec.typeface;
+  const LogFontFields fields = MakeLogFont(spec, dpi_y, Settings().charset, FactsOf(dc, face));
+  std::lock_guard<std::mutex> hold(g_fonts_lock);
+  for (SharedFont& f : g_fonts) {
+    if (f.fields == fields) {
+      ++f.references;
+      ReleaseDC(nullptr, dc);
+      return &f;
+    }
+  }
+  LOGFONTA lf{};
+  lf.lfHeight = fields.height;
+  lf.lfWidth = fields.width;
+  lf.lfEscapement = fields.escapement;
+  lf.lfOrientation = fields.orientation;
+  lf.lfWeight = fields.weight;
+  lf.lfItalic = fields.italic;
+  lf.lfUnderline = fields.underline;
+  lf.lfStrikeOut = fields.strike_out;
+  lf.lfCharSet = fields.charset;
+  lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+  lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = fields.pitch_and_family;
+  lstrcpynA(lf.lfFaceName, fields.face.c_str(), LF_FACESIZE);
+  HFONT handle = CreateFontIndirectA(&lf);
+  if (!handle) {
+    ReleaseDC(nullptr, dc);
+    return nullptr;
+  }
+  SharedFont& f = g_fonts.emplace_back();
+  f.handle = handle;
+  f.fields = fields;
+  f.measures = Measure(dc, handle);
+  f.references = 1;
+  ReleaseDC(nullptr, dc);
+  return &f;
+}
+
+void ReleaseFont(SharedFont* font) {
+  if (!font) return;
+  std::lock_guard<std::mutex> hold(g_fonts_lock);
+  if (--font->references > 0) return;
+  DeleteObject(font->handle);
+  for (auto it = g_fonts.begin(); it != g_fonts.end(); ++it)
+    if (&*it == font) {
+      g_fonts.erase(it);
+      break;
+    }
+}
+
+int LiveFontCount() {
+  std::lock_guard<std::mutex> hold(g_fonts_lock);
+  return static_cast<int>(g_fonts.size());
+}
+
+}  // namespace tsl::window::win32

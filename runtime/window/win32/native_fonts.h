@@ -1,0 +1,29 @@
+// Native fonts shared by every window and control that declares the same font: one HFONT
+// per logical font, counted, with the measures dialog units are based on. Win32.
+#pragma once
+
+#include "runtime/core/win32/windows_api.h"
+#include "runtime/window/font_spec.h"
+#include "runtime/window/window_units.h"
+
+namespace tsl::window::win32 {
+
+struct SharedFont {
+  HFONT handle = nullptr;
+  FontMeasures measures;
+  LogFontFields fields;
+  int references = 0;
+};
+
+// The font for a spec at the display's resolution, one reference more; null when the
+// system cannot make it. Any thread.
+SharedFont* AcquireFont(const FontSpec& spec);
+// Drops a reference; the last deletes the HFONT. Null is ignored.
+void ReleaseFont(SharedFont* font);
+// Fonts alive now (for tests: an open and close leaves the count where it was).
+int LiveFontCount();
+
+// The display's pixels per inch.
+Resolution DisplayResolution();
+
+}  // namespace tsl::window::win32

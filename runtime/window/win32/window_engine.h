@@ -1,0 +1,225 @@
+// The window engine's native side: window objects of the three classes (window, MDI child,
+// application frame), opening and closing them, first display, the engine's settings and
+// the native calls tests may replace. Win32.
+#pragma once
+
+#include "runtime/core/win32/windows_api.h"
+#include "runtime/window/control_creation.h"
+#include "runtime/window/font_spec.h"
+#include "runtime/window/modality.h"
+#include "runtime/window/window_units.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tsl::core::win32 {
+struct ThreadRecord;
+}
+
+namespace tsl::window::win32 {
+
+class Window;
+class ControlObject;
+struct SharedFont;
+struct MenuBar;
+
+// The SYSTEM values the engine reads. Process-wide; set before windows open.
+struct EngineSettings {
+  bool hide = false;                 // windows are created disabled and never shown
+  std::uint8_t charset = 0;          // what character set 1 (default) becomes
+  std::uint8_t colour_high_byte = 0;
+  void (*open_window_hook)(Window* w) = nullptr;   // replaces the engine's open
+  void (*open_report_hook)(Window* w) = nullptr;
+  void (*close_window_hook)(Window* w) = nullptr;  // replaces the engine's close
+  void (*close_report_hook)(Window* w) = nullptr;
+  int (*low_resources_hook)(int number) = nullptr; // non-zero: the shortage is handled
+};
+EngineSettings& Settings();
+// "Threading off" is the runtime's single-thread switch being on: MDI and APPLICATION
+// declarations then give plain windows.
+bool ThreadingOn();
+
+// The native calls through which windows and classes are made; tests swap them to make
+// creation or registration fail.
+struct NativeCalls {
+  HWND(WINAPI* create_window_ex)(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU,
+                                 HINSTANCE, LPVOID);
+  HWND(WINAPI* create_mdi_window)(LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HINSTANCE,
+                                  LPARAM);
+  ATOM(WINAPI* register_class_ex)(const WNDCLASSEXA*);
+};
+NativeCalls& Native();
+void RestoreNativeCalls();
+
+// A control's native window could not be made for a reason other than a lack of handles:
+// by default a "System Error" box with the system's text and the fatal path with the
+// error number. Tests replace it (it may return; the open then fails with 529).
+using SystemErrorHandler = void (*)(DWORD error);
+SystemErrorHandler SetSystemErrorHandler(SystemErrorHandler handler);
+void RaiseSystemError(DWORD error);
+
+// A native creation failed during an open: the number travels to the open's guard and is
+// reported there (528, 529, 533).
+struct OpenFailure {
+  int number;
+};
+
+// Private messages between the engine's windows.
+inline constexpr UINT kQueryTabBarChange = 45103;  // to the frame: its MDI children changed
+
+inline constexpr int kMdiClientId = 0xA000;
+inline constexpr int kFirstMdiChildId = 0xA001;
+inline constexpr int kControlIdBase = 0x4000;
+
+// Starts the engine once per process: thread-end hooks, the description lock's wait step
+// (letting sent messages through), the common controls. Any thread; later calls return.
+void StartWindowEngine();
+
+// A thread's open windows: the top one; the rest through each window's `previous`.
+struct ThreadWindows {
+  Window* top = nullptr;
+};
+ThreadWindows* CurrentThreadWindows();
+
+// The process's application frame, its native window and MDI client (null when none).
+Window* CurrentFrame();
+HWND FrameWindow();
+HWND MdiClientWindow();
+
+enum class WindowKind { kWindow, kMdiChild, kFrame };
+
+// A declared window. Owned by the procedure that declared it; its thread opens, shows and
+// closes it.
+class Window : public ControlOwner {
+ public:
+  Window(std::string module_name, std::string label, std::vector<void*> uses);
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The class queries.
+  virtual bool IsMdiChild() const { return false; }
+  virtual bool IsFrame() const { return false; }
+  virtual bool IsReport() const { return false; }
+  // Closes this window alone (C2).
+  virtual void Close();
+  // The class open; raises OpenFailure for a native failure, reports other errors itself.
+  virtual void Open(Window* owner);
+  virtual void CreateNative(std::uint32_t record);
+  // First display.
+  virtual void Show();
+
+  // ControlOwner.
+  UseVariableList* UseVariables() override { return &use_list; }
+  std::string_view InheritedMsg() override { return msg; }
+  std::string_view InheritedHlp() override { return hlp; }
+  ControlOwner* AddControl(std::unique_ptr<Control> control, std::uint32_t record) override;
+
+  // The control with this field equate, or null.
+  ControlObject* ControlByFeq(std::int32_t feq) const;
+  const std::vector<std::unique_ptr<ControlObject>>& Controls() const { return controls; }
+
+  std::int32_t ToPixelsX(std::int32_t n) const { return window::ToPixelsX(scale, n); }
+  std::int32_t ToPixelsY(std::int32_t n) const { return window::ToPixelsY(scale, n); }
+  std::int32_t FromPixelsX(std::int32_t n) const { return window::FromPixelsX(scale, n); }
+  std::int32_t FromPixelsY(std::int32_t n) const { return window::FromPixelsY(scale, n); }
+
+  // Fields other parts of the engine read and write. Touched by the window's thread only,
+  // apart from the frame's modality count (see modality.h).
+  std::string module_name, label;
+  UseVariableList use_list;
+  std::uint32_t record = 0;
+  std::uintptr_t resource_module = 0;
+  HWND hwnd = nullptr;
+  HWND client_hwnd = nullptr;
+  HWND status_bar = nullptr;
+  std::uint32_t attributes = 0;
+  std::uint32_t style = 0;
+  std::uint32_t native_style = 0;
+  UnitScale scale;
+  SharedFont* font = nullptr;
+  FontSpec font_spec;
+  ColourBlock colours;
+  std::string caption, icon_name, cursor_name, msg, hlp, wallpaper_name;
+  std::uint8_t wallpaper_mode = 0;
+  std::vector<std::uint32_t> alerts;
+  std::vector<std::int32_t> status_widths;  // window units, -1 the rest
+  MenuBar* menubar = nullptr;
+  std::uint32_t timer_period = 0;
+  UINT_PTR timer_id = 0;
+  Window* owner = nullptr;
+  Window* previous = nullptr;
+  ControlObject* default_button = nullptr;
+  ControlObject* first_focus = nullptr;
+  ModalWindow modal;
+  bool closing = false;
+  bool remove_maximise_box = false;
+  bool opened = false;       // linked into its thread's windows
+  DWORD thread_id = 0;
+  std::string class_name;    // "TslWin<module>_<n>", registered on first open
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  std::vector<std::unique_ptr<ControlObject>> controls;
+
+ protected:
+  // Steps shared by the class opens.
+  bool OpenFromRecord();
+  void ResolveOwner(Window* given);
+  void CreateClientAndControls(std::uint32_t record);
+  void RegisterWindowClass();
+
+ private:
+  std::vector<void*> m_uses;  // as declared; each open starts the use list afresh
+};
+
+class MdiWindow : public Window {
+ public:
+  using Window::Window;
+  bool IsMdiChild() const override { return true; }
+  void Open(Window* owner) override;
+  void CreateNative(std::uint32_t record) override;
+};
+
+class ApplicationFrame : public Window {
+ public:
+  using Window::Window;
+  bool IsFrame() const override { return true; }
+  void Open(Window* owner) override;
+  void CreateNative(std::uint32_t record) override;
+  HWND mdi_client = nullptr;
+  std::uint32_t own_menubar = 0, own_toolbar = 0;  // records the frame keeps as its own
+};
+
+// Declarations: allocate the window object of the class (a plain window for MDI and
+// APPLICATION while threading is off); nothing native happens. `uses` ends at its first
+// null entry.
+std::unique_ptr<Window> DeclareWindow(std::string module, std::string label,
+                                      std::vector<void*> uses = {});
+std::unique_ptr<Window> DeclareMdiWindow(std::string module, std::string label,
+                                         std::vector<void*> uses = {});
+std::unique_ptr<Window> DeclareApplication(std::string module, std::string label,
+                                           std::vector<void*> uses = {});
+
+// O1-O4: opens the window (errors are reported, not returned).
+void OpenWindow(Window* window, Window* owner = nullptr);
+// C1: closes the window and every window its thread opened after it.
+void CloseWindow(Window* window);
+// Closes the window if it is open; the caller then frees the object. Unregisters its class.
+void DisposeWindow(std::unique_ptr<Window> window);
+// The first display (the event loop's first cycle calls it).
+void FirstDisplay(Window* window);
+
+// The toolbar, built by the toolbar's own module when installed: called by CreateNative
+// with the window and its toolbar record.
+using ToolbarBuilder = void (*)(Window& window, std::uint32_t record);
+void SetToolbarBuilder(ToolbarBuilder builder);
+
+// A window's object from its native window (engine windows only), else null.
+Window* WindowFromHandle(HWND hwnd);
+
+// The module handle in upper-case hex, unpadded ("400000"), as class names carry it.
+std::string ModuleHex(HINSTANCE instance);
+
+}  // namespace tsl::window::win32

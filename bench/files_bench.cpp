@@ -14,7 +14,7 @@
 #include "runtime/files/ascii_file.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/files/os_file.h"
 #include "runtime/files/trace_log.h"
 
@@ -49,8 +49,8 @@ void MakeReadFile() {
 class DeclaredFile {
  public:
   explicit DeclaredFile(const std::string& path) : m_path(path), m_record(kRecord, ' ') {
-    LayoutBuilder b;
-    b.Add(TypeCode::kString, "TXT", FieldSpec().Size(kRecord));
+    core::LayoutBuilder b;
+    b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(kRecord));
     m_layout = b.Build();
     m_block.driver = &AsciiDriverEntry;
     m_block.name = DeclText{m_path.c_str(), -1};

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/core/queue.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 namespace {
 
@@ -47,11 +47,11 @@ const std::vector<Record>& Records() {
 }
 
 std::vector<uint8_t> Layout() {
-  files::LayoutBuilder b;
-  b.Add(files::TypeCode::kLong, "A")
-      .Add(files::TypeCode::kString, "B", files::FieldSpec().Size(8))
-      .Add(files::TypeCode::kLong, "SEQ")
-      .Add(files::TypeCode::kString, "REST", files::FieldSpec().Size(48));
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kLong, "A")
+      .Add(core::TypeCode::kString, "B", core::FieldSpec().Size(8))
+      .Add(core::TypeCode::kLong, "SEQ")
+      .Add(core::TypeCode::kString, "REST", core::FieldSpec().Size(48));
   return b.Build();
 }
 

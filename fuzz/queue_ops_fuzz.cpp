@@ -9,7 +9,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 using namespace tsl;
 
@@ -17,12 +17,12 @@ namespace {
 
 const std::vector<uint8_t>& Layout() {
   static const std::vector<uint8_t> layout = [] {
-    files::LayoutBuilder b;
-    b.Add(files::TypeCode::kLong, "A")
-        .Add(files::TypeCode::kString, "S", files::FieldSpec().Size(3))
-        .Add(files::TypeCode::kReal, "R")
-        .Add(files::TypeCode::kCstring, "C", files::FieldSpec().Size(120))
-        .Add(files::TypeCode::kPstring, "P", files::FieldSpec().Size(20));
+    core::LayoutBuilder b;
+    b.Add(core::TypeCode::kLong, "A")
+        .Add(core::TypeCode::kString, "S", core::FieldSpec().Size(3))
+        .Add(core::TypeCode::kReal, "R")
+        .Add(core::TypeCode::kCstring, "C", core::FieldSpec().Size(120))
+        .Add(core::TypeCode::kPstring, "P", core::FieldSpec().Size(20));
     return b.Build();
   }();
   return layout;

@@ -9,7 +9,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
 using namespace tsl::files;
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "runtime/core/string_stack.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
 namespace tsl::core {
 namespace {
@@ -20,7 +20,7 @@ class ArrayValue final : public Value {
         m_count(count),
         m_stride(stride) {}
 
-  int Type() const override { return int(files::TypeCode::kArray); }
+  int Type() const override { return int(core::TypeCode::kArray); }
   uint32_t Size() const override { return m_count * m_stride; }
   ValueKind Kind() const override { return ValueKind::kText; }
 
@@ -96,9 +96,9 @@ class ArrayValue final : public Value {
   }
 
   // The same type, element size and element count as this array.
-  bool ShapeMatches(const files::LayoutEntry& entry) const override {
+  bool ShapeMatches(const core::LayoutEntry& entry) const override {
     const Value* inner = m_element.get();
-    while (inner->Type() == int(files::TypeCode::kArray))
+    while (inner->Type() == int(core::TypeCode::kArray))
       inner = static_cast<const ArrayValue*>(inner)->m_element.get();
     return entry.type == inner->Type() && uint32_t(entry.size) == inner->Size() &&
            uint64_t(entry.Elements()) * uint32_t(entry.size) == Size() && entry.dimension_count > 0;
@@ -136,7 +136,7 @@ class ArrayValue final : public Value {
 Value* MakeArrayValue(Value* element, uint32_t count, uint32_t stride) {
   ValuePtr held(element);
   if (!held || count == 0 || stride == 0) return nullptr;
-  ValuePtr whole(MakeValue(held->Address(), int(files::TypeCode::kString), count * stride, 0, false));
+  ValuePtr whole(MakeValue(held->Address(), int(core::TypeCode::kString), count * stride, 0, false));
   if (!whole) return nullptr;
   return new (std::nothrow) ArrayValue(std::move(held), std::move(whole), count, stride);
 }

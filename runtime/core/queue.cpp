@@ -17,7 +17,8 @@
 #include "runtime/core/real_equality.h"
 #include "runtime/core/text_locale.h"
 #include "runtime/core/typed_value.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
+#include "runtime/core/record_walk.h"
 
 namespace tsl::core {
 
@@ -42,10 +43,6 @@ bool QueueKey::operator==(const QueueKey& other) const {
 namespace {
 
 enum class Status { kOk = 0, kNoQueue = 7, kNoMemory = 8, kNotFound = 30, kBadField = 75 };
-
-using files::DecodedLayout;
-using files::LayoutEntry;
-using files::TypeCode;
 
 // One stored record, known by an opaque handle: for records below the compression
 // threshold the handle is the address of the record itself (a block of the queue's pool,
@@ -1246,7 +1243,7 @@ void Run(Queue* q, const QueueKey* key, Fn fn) {
 
 Queue* QueueNew(const uint8_t* layout) {
   try {
-    auto decoded = files::CachedLayout(layout);
+    auto decoded = core::CachedLayout(layout);
     if (!decoded || !decoded->ok()) return nullptr;
     auto q = std::make_unique<Queue>();
     const LayoutEntry& root = *decoded->Entry(0);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
 namespace tsl::core {
 namespace {
@@ -65,23 +65,23 @@ size_t RunLengthDecode(std::span<const uint8_t> in, std::span<uint8_t> out) {
   return o;
 }
 
-TextTailPlan::TextTailPlan(const files::DecodedLayout& layout) {
+TextTailPlan::TextTailPlan(const core::DecodedLayout& layout) {
   const int32_t n = layout.EntryCount();
   // A group entry g contains the entries g + 1 .. g + count(g).
   auto contains = [&](int32_t g, int32_t i) {
-    const files::LayoutEntry& e = *layout.Entry(g);
-    return e.type == uint8_t(files::TypeCode::kGroup) && i > g && i <= g + e.count;
+    const core::LayoutEntry& e = *layout.Entry(g);
+    return e.type == uint8_t(core::TypeCode::kGroup) && i > g && i <= g + e.count;
   };
   for (int32_t i = 1; i <= n; ++i) {
-    const files::LayoutEntry& e = *layout.Entry(i);
-    const bool cstring = e.type == uint8_t(files::TypeCode::kCstring);
-    const bool pstring = e.type == uint8_t(files::TypeCode::kPstring);
+    const core::LayoutEntry& e = *layout.Entry(i);
+    const bool cstring = e.type == uint8_t(core::TypeCode::kCstring);
+    const bool pstring = e.type == uint8_t(core::TypeCode::kPstring);
     if ((!cstring && !pstring) || uint32_t(e.size) < kMinTidySize) continue;
     const int64_t start = e.offset, end = start + int64_t(e.TotalSize());
     bool overlaps = false;
     for (int32_t j = 1; j <= n && !overlaps; ++j) {
       if (j == i || contains(j, i)) continue;
-      const files::LayoutEntry& o = *layout.Entry(j);
+      const core::LayoutEntry& o = *layout.Entry(j);
       const int64_t os = o.offset, oe = os + int64_t(o.TotalSize());
       overlaps = os < end && start < oe && oe > os;
     }

@@ -7,11 +7,9 @@
 #include <span>
 #include <vector>
 
-namespace tsl::files {
-class DecodedLayout;
-}
-
 namespace tsl::core {
+
+class DecodedLayout;
 
 // Records below this size are stored as they are.
 inline constexpr size_t kCompressThreshold = 128;
@@ -34,7 +32,7 @@ size_t RunLengthDecode(std::span<const uint8_t> in, std::span<uint8_t> out);
 class TextTailPlan {
  public:
   TextTailPlan() = default;
-  explicit TextTailPlan(const files::DecodedLayout& layout);
+  explicit TextTailPlan(const core::DecodedLayout& layout);
   void Apply(uint8_t* record) const;
   bool empty() const { return m_fields.empty(); }
 

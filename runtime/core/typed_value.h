@@ -10,15 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
-
-namespace tsl::files {
-struct LayoutEntry;
-class DecodedLayout;
-}  // namespace tsl::files
 
 namespace tsl::core {
+
+struct LayoutEntry;
+class DecodedLayout;
 
 // How two values combine (Kind()).
 enum class ValueKind : int {
@@ -106,7 +102,7 @@ class Value {
   // Shifts the value (and any value it wraps) by `offset` bytes within the caller's
   // storage; an object holding a private copy stays where it is.
   virtual void Move(std::ptrdiff_t offset);
-  virtual bool ShapeMatches(const files::LayoutEntry& entry) const;
+  virtual bool ShapeMatches(const core::LayoutEntry& entry) const;
   virtual int CompareSame(const Value& other) const;
   // Copies the value's bytes out; returns how many.
   virtual uint32_t CopyOut(void* buffer) const;
@@ -177,35 +173,5 @@ uint32_t HashBytes(const void* data, size_t size);
 // results as the value objects give, without allocating one.
 int CompareStoredValues(int type, uint32_t size, uint8_t places, const void* a, const void* b);
 void ClearStoredValue(int type, uint32_t size, uint8_t places, void* address, int fill);
-// Clears every field of a record by its layout: each element of a dimensioned field, and the
-// members of a dimensioned GROUP in every element of the group. `record` holds RecordSize()
-// bytes (one element of the outermost group).
-void ClearRecord(const files::DecodedLayout& layout, uint8_t* record, int fill);
-
-// A reference in a record (an OLE string or a variant) that holds what it refers to: the
-// record owns the string or variant, so a copy of the record needs a duplicate of its own,
-// and freeing the record frees what it refers to.
-struct RecordReference {
-  uint32_t offset;
-  uint8_t type;
-};
-// The owning references of a record, every element of every such field, by offset. A
-// reference sharing its bytes with another field, or whose field is too small for this
-// build's reference, holds plain bytes (as ClearRecord treats it) and is not listed.
-std::vector<RecordReference> OwnedReferences(const files::DecodedLayout& layout);
-// Gives each listed reference of `record`, a byte copy of another record, a duplicate of what
-// it refers to. False when memory runs out: the duplicates made are freed and every listed
-// reference of `record` is left empty (nothing in it refers to the original's strings).
-bool DuplicateReferences(std::span<const RecordReference> references, uint8_t* record);
-// Frees what each listed reference of `record` refers to and leaves it empty.
-void ReleaseReferences(std::span<const RecordReference> references, uint8_t* record);
-// The bytes a reference of the type takes in this build.
-uint32_t ReferenceSize(uint8_t type);
-
-// Old BASIC binary floating point (4 and 8 bytes) to and from doubles.
-double Bfloat4ToDouble(const uint8_t* bytes);
-double Bfloat8ToDouble(const uint8_t* bytes);
-void DoubleToBfloat4(double value, uint8_t* bytes);
-void DoubleToBfloat8(double value, uint8_t* bytes);
 
 }  // namespace tsl::core

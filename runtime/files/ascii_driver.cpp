@@ -12,7 +12,8 @@
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_properties.h"
 #include "runtime/files/files_platform.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
+#include "runtime/core/record_walk.h"
 #include "runtime/files/saved_states.h"
 #include "runtime/files/trace_log.h"
 
@@ -89,7 +90,7 @@ int32_t MapCreateError(uint32_t e) {
 // OVER another are skipped, so no byte is converted twice).
 void ConvertStrings(const AsciiInstance& a, uint8_t* record, uint32_t length, bool to_ansi) {
   for (const AsciiField& f : a.fields) {
-    if (f.type != static_cast<uint8_t>(TypeCode::kString) || f.over != 0) continue;
+    if (f.type != static_cast<uint8_t>(core::TypeCode::kString) || f.over != 0) continue;
     if (f.offset < 0 || uint64_t(f.offset) >= length) continue;
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(f.total, length - uint64_t(f.offset)));
     char* text = reinterpret_cast<char*>(record + f.offset);
@@ -164,17 +165,17 @@ void SetAsciiFileSystem(FileSystem* fs) { g_file_system.store(fs); }
 
 int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) {
   fields->clear();
-  const DecodedLayout decoded = DecodeLayout(layout);
-  const LayoutEntry* root = decoded.Entry(0);
-  if (!root || root->type != static_cast<uint8_t>(TypeCode::kGroup)) return 75;
+  const core::DecodedLayout decoded = core::DecodeLayout(layout);
+  const core::LayoutEntry* root = decoded.Entry(0);
+  if (!root || root->type != static_cast<uint8_t>(core::TypeCode::kGroup)) return 75;
   const int32_t n = decoded.EntryCount();
   // running[level]: where the next member of the enclosing group at that level starts.
-  std::vector<int64_t> running(kMaxDimensions + 260, 0);
+  std::vector<int64_t> running(core::kMaxDimensions + 260, 0);
   std::vector<int32_t> group_start(running.size(), 0);  // first field number of the group
   running[1] = root->offset;
   int64_t record_size = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    const LayoutEntry& e = *decoded.Entry(i);
+    const core::LayoutEntry& e = *decoded.Entry(i);
     const size_t level = e.level;
     if (level == 0 || level + 1 >= running.size()) return 75;
     AsciiField f;
@@ -188,7 +189,7 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
     f.name_is_label = e.name.empty();
     f.name = f.name_is_label ? f.label : std::string(e.name);
     f.picture = std::string(e.picture);
-    f.members = e.type == static_cast<uint8_t>(TypeCode::kGroup) ? e.count : 0;
+    f.members = e.type == static_cast<uint8_t>(core::TypeCode::kGroup) ? e.count : 0;
     if (e.offset > running[level]) return 75;  // a gap
     if (e.offset < running[level]) {
       for (int32_t j = i - 1; j >= group_start[level] && j >= 1; --j) {
@@ -200,8 +201,8 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
       }
       if (f.over == 0) return 75;
     }
-    const bool is_group = e.type == static_cast<uint8_t>(TypeCode::kGroup);
-    const bool is_string = e.type == static_cast<uint8_t>(TypeCode::kString);
+    const bool is_group = e.type == static_cast<uint8_t>(core::TypeCode::kGroup);
+    const bool is_string = e.type == static_cast<uint8_t>(core::TypeCode::kString);
     if (!is_group && !is_string && f.over == 0)
       return DeclarationError(DeclKind::kField, 2, i, "TYPE", DeclSide::kDriver);
     if (is_string && e.size < 0)
@@ -306,7 +307,7 @@ int32_t AsciiOps::CopyOrRename(AsciiInstance& a, bool rename, std::string target
 void AsciiOps::Clear(AsciiInstance& a, const FileBlock& block, int64_t how) {
   if (!a.record) return;
   const int fill = how == 0 ? 0 : (how < 0 ? 0x80 : 1);
-  const auto layout = CachedLayout(block.layout);
+  const auto layout = core::CachedLayout(block.layout);
   if (layout && layout->ok() && layout->RecordSize() <= a.record_length) {
     core::ClearRecord(*layout, a.record, fill);
     return;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/files/file_call.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/files/opcodes.h"
 
 namespace tsl::files {
@@ -118,23 +118,23 @@ void Set(CallbackParameters& p, size_t offset, const T& v) {
 // Members are packed fields of the CallbackParameters struct; `Sized` stands for the
 // references, whose width is the platform's.
 std::vector<uint8_t> BuildLayout() {
-  const FieldSpec ref = FieldSpec().Size(int32_t(sizeof(void*)));
-  const FieldSpec text_ref = FieldSpec().Size(int32_t(sizeof(TextRef)));
-  LayoutBuilder b;
-  b.Add(TypeCode::kLong, "AHEAD").Add(TypeCode::kLong, "BEHIND").Add(TypeCode::kLong, "BUFFER");
-  b.Add(TypeCode::kLong, "FIELD").Add(TypeCode::kSized, "FIELDLIST", text_ref);
-  b.Add(TypeCode::kLong, "FIELDS").Add(TypeCode::kSized, "FILE", ref);
-  b.Add(TypeCode::kLong, "INDEX").Add(TypeCode::kSized, "KEY1", ref);
-  b.Add(TypeCode::kSized, "KEY2", ref).Add(TypeCode::kLong, "LEN");
-  b.Add(TypeCode::kLong, "OPENMODE").Add(TypeCode::kLong, "POINTER");
-  b.Add(TypeCode::kSized, "POSITION", text_ref).Add(TypeCode::kSized, "PROPERTY", text_ref);
-  b.Add(TypeCode::kLong, "RECORDS").Add(TypeCode::kLong, "SECONDS");
-  b.Add(TypeCode::kUlong, "START").Add(TypeCode::kLong, "STATE").Add(TypeCode::kUlong, "STOP");
-  b.Add(TypeCode::kSized, "TEXT", text_ref).Add(TypeCode::kLong, "TIMEOUT");
-  b.Add(TypeCode::kSized, "RETURNSTR", text_ref).Add(TypeCode::kLong, "RETURNLONG");
-  b.Add(TypeCode::kByte, "RESTOREBUFFER").Add(TypeCode::kLong, "TRANSACTIONOPCODE");
-  b.Add(TypeCode::kByte, "SAVEBLOB").Add(TypeCode::kSized, "VIEW", ref);
-  b.Add(TypeCode::kByte, "STOPOPERATION");
+  const core::FieldSpec ref = core::FieldSpec().Size(int32_t(sizeof(void*)));
+  const core::FieldSpec text_ref = core::FieldSpec().Size(int32_t(sizeof(TextRef)));
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kLong, "AHEAD").Add(core::TypeCode::kLong, "BEHIND").Add(core::TypeCode::kLong, "BUFFER");
+  b.Add(core::TypeCode::kLong, "FIELD").Add(core::TypeCode::kSized, "FIELDLIST", text_ref);
+  b.Add(core::TypeCode::kLong, "FIELDS").Add(core::TypeCode::kSized, "FILE", ref);
+  b.Add(core::TypeCode::kLong, "INDEX").Add(core::TypeCode::kSized, "KEY1", ref);
+  b.Add(core::TypeCode::kSized, "KEY2", ref).Add(core::TypeCode::kLong, "LEN");
+  b.Add(core::TypeCode::kLong, "OPENMODE").Add(core::TypeCode::kLong, "POINTER");
+  b.Add(core::TypeCode::kSized, "POSITION", text_ref).Add(core::TypeCode::kSized, "PROPERTY", text_ref);
+  b.Add(core::TypeCode::kLong, "RECORDS").Add(core::TypeCode::kLong, "SECONDS");
+  b.Add(core::TypeCode::kUlong, "START").Add(core::TypeCode::kLong, "STATE").Add(core::TypeCode::kUlong, "STOP");
+  b.Add(core::TypeCode::kSized, "TEXT", text_ref).Add(core::TypeCode::kLong, "TIMEOUT");
+  b.Add(core::TypeCode::kSized, "RETURNSTR", text_ref).Add(core::TypeCode::kLong, "RETURNLONG");
+  b.Add(core::TypeCode::kByte, "RESTOREBUFFER").Add(core::TypeCode::kLong, "TRANSACTIONOPCODE");
+  b.Add(core::TypeCode::kByte, "SAVEBLOB").Add(core::TypeCode::kSized, "VIEW", ref);
+  b.Add(core::TypeCode::kByte, "STOPOPERATION");
   return b.Build();
 }
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "runtime/files/fault_safe_lock.h"
+#include "runtime/core/fault_safe_lock.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/saved_states.h"
 #include "runtime/files/trace_log.h"
@@ -74,7 +74,7 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   // The driver lock, unless the file is per-thread. Instance creation reads the record
   // layout and opens the trace log under it, so a hold is one a guard frame releases when a
   // fault abandons the operation.
-  auto lock = [&](std::optional<FaultSafeLock>& hold) {
+  auto lock = [&](std::optional<core::FaultSafeLock>& hold) {
     if (!thread_file) hold.emplace(ops.DriverLock());
   };
 
@@ -107,7 +107,7 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     if (!instance) BareInstance(ops, block).reset();
     code = 80;
   } else if (!instance && !is_close && !is_destroy) {
-    std::optional<FaultSafeLock> hold;
+    std::optional<core::FaultSafeLock> hold;
     lock(hold);
     // Another thread's first operation on the same file may have built it meanwhile.
     instance = block.instance.get();
@@ -193,7 +193,7 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
       instance->resync_position.clear();
     }
     if (is_destroy) {
-      std::optional<FaultSafeLock> hold;
+      std::optional<core::FaultSafeLock> hold;
       lock(hold);
       block.instance.reset();
       block.open_state.reset();

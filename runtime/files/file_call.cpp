@@ -10,7 +10,7 @@
 #include "runtime/core/fault_guard.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/files/error_port.h"
-#include "runtime/files/fault_safe_lock.h"
+#include "runtime/core/fault_safe_lock.h"
 
 namespace tsl::files {
 namespace {
@@ -215,7 +215,7 @@ void RollBackTo(std::size_t depth) {
 [[maybe_unused]] const bool kTransactionsRegistered =
     core::AddThreadEndProcedure(core::ThreadEndStage::kCloseFrames, CommitAllTransactions) &&
     core::AddFrameStack({TransactionDepth, RollBackTo}) &&
-    core::AddFrameStack(FaultSafeLockFrames());
+    core::AddFrameStack(core::FaultSafeLockFrames());
 
 }  // namespace
 

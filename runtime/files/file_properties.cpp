@@ -8,7 +8,7 @@
 
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_services.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 #include "runtime/files/trace_log.h"
 
 namespace tsl::files {
@@ -35,7 +35,7 @@ uint32_t CountBlobs(const FileBlock& block, bool blobs) {
 
 // Field numbers in the date-and-time presentation (110, 112) count a STRING(8) with a GROUP
 // of a DATE and a TIME over it as one field; maps such a number to the layout entry.
-int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n, bool* is_datetime) {
+int32_t DateTimeFieldEntry(const core::DecodedLayout& d, int32_t n, bool* is_datetime) {
   *is_datetime = false;
   int32_t visible = 0;
   for (int32_t i = 1; i <= d.EntryCount(); ++i) {
@@ -49,18 +49,18 @@ int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n, bool* is_datetime)
   return 0;
 }
 
-int32_t DateTimeFieldEntry(const DecodedLayout& d, int32_t n) {
+int32_t DateTimeFieldEntry(const core::DecodedLayout& d, int32_t n) {
   bool is_datetime = false;
   return DateTimeFieldEntry(d, n, &is_datetime);
 }
 
-std::string FieldProperty(const DecodedLayout& d, int32_t n, int32_t property, bool datetime_form) {
+std::string FieldProperty(const core::DecodedLayout& d, int32_t n, int32_t property, bool datetime_form) {
   bool is_datetime = false;
   const int32_t index = datetime_form ? DateTimeFieldEntry(d, n, &is_datetime) : n;
-  const LayoutEntry* e = index > 0 ? d.Entry(index) : nullptr;
+  const core::LayoutEntry* e = index > 0 ? d.Entry(index) : nullptr;
   if (!e) return {};
   switch (property) {
-    case 29458: return std::to_string(e->type == uint8_t(TypeCode::kGroup) ? e->count : 1);
+    case 29458: return std::to_string(e->type == uint8_t(core::TypeCode::kGroup) ? e->count : 1);
     case 29462:
       if (e->label.empty()) return std::string(e->name);
       return e->name == e->label ? std::string() : std::string(e->name);
@@ -68,9 +68,9 @@ std::string FieldProperty(const DecodedLayout& d, int32_t n, int32_t property, b
     case 29475: return std::to_string(e->Elements() > 1 ? e->Elements() : 0);
     case 29476: return std::to_string(OverEntry(d, index));
     case 29523: return std::string(e->picture);
-    case 31745: return is_datetime ? "System.DateTime" : TypeName(e->type);
+    case 31745: return is_datetime ? "System.DateTime" : core::TypeName(e->type);
     case 31929:
-      if (e->type == uint8_t(TypeCode::kDecimal) || e->type == uint8_t(TypeCode::kPdecimal))
+      if (e->type == uint8_t(core::TypeCode::kDecimal) || e->type == uint8_t(core::TypeCode::kPdecimal))
         return std::to_string(e->size * 2 - 1);
       return std::to_string(e->size);
     default: return {};
@@ -161,7 +161,7 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
     return 0;
   }
 
-  std::shared_ptr<const DecodedLayout> decoded = CachedLayout(block.layout);
+  std::shared_ptr<const core::DecodedLayout> decoded = core::CachedLayout(block.layout);
   if (index > 0) {  // a field
     if (!is_set && property == 31851) {  // the key n, not a field
       if (const KeyBlock* key = KeyReference(block, index)) args.answer = Address(key);
@@ -177,7 +177,7 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
         return 0;
       }
       if (auto it = instance.field_names.find(entry); it != instance.field_names.end()) {
-        const LayoutEntry* e = decoded->Entry(entry);
+        const core::LayoutEntry* e = decoded->Entry(entry);
         args.answer = e->label == it->second ? std::string() : it->second;
         return 0;
       }

@@ -9,9 +9,9 @@
 namespace tsl::files {
 
 GroupFields::GroupFields(uint8_t* buffer, const uint8_t* layout)
-    : GroupFields(buffer, CachedLayout(layout)) {}
+    : GroupFields(buffer, core::CachedLayout(layout)) {}
 
-GroupFields::GroupFields(uint8_t* buffer, std::shared_ptr<const DecodedLayout> decoded)
+GroupFields::GroupFields(uint8_t* buffer, std::shared_ptr<const core::DecodedLayout> decoded)
     : m_buffer(buffer), m_decoded(std::move(decoded)) {
   if (m_decoded) m_slots.resize(size_t(m_decoded->EntryCount()) + 1);
 }
@@ -20,7 +20,7 @@ GroupFields::~GroupFields() = default;
 
 // One element: a picture-formatted value when the entry has a picture, else the plain
 // value of its type.
-core::Value* GroupFields::ElementValue(const LayoutEntry& e, uint8_t* address) {
+core::Value* GroupFields::ElementValue(const core::LayoutEntry& e, uint8_t* address) {
   if (!e.picture.empty())
     if (core::Value* v = format::MakePictureValue(address, e.type, uint32_t(e.size), e.picture)) return v;
   return core::MakeValue(address, e.type, uint32_t(e.size), uint8_t(e.places), false);
@@ -29,7 +29,7 @@ core::Value* GroupFields::ElementValue(const LayoutEntry& e, uint8_t* address) {
 // The whole of a dimensioned entry: the first element's value wrapped in one array per
 // dimension, from the last dimension to the first, so that element access goes from the
 // first dimension inwards.
-core::Value* GroupFields::WholeArray(const LayoutEntry& e) {
+core::Value* GroupFields::WholeArray(const core::LayoutEntry& e) {
   core::Value* v = ElementValue(e, m_buffer + e.offset);
   uint32_t stride = uint32_t(e.size);
   for (int d = int(e.dimension_count) - 1; d >= 0 && v; --d) {
@@ -41,7 +41,7 @@ core::Value* GroupFields::WholeArray(const LayoutEntry& e) {
 
 core::Value* GroupFields::Field(int32_t i, int32_t element) {
   if (!m_decoded || i < 0 || i > m_decoded->EntryCount() || element < 0) return nullptr;
-  const LayoutEntry& e = *m_decoded->Entry(i);
+  const core::LayoutEntry& e = *m_decoded->Entry(i);
   const uint32_t elements = e.Elements();
   if (uint32_t(element) > elements) return nullptr;
   std::vector<core::ValuePtr>& slots = m_slots[size_t(i)];

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/core/typed_value.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
 namespace tsl::files {
 
@@ -22,7 +22,7 @@ namespace tsl::files {
 class GroupFields {
  public:
   GroupFields(uint8_t* buffer, const uint8_t* layout);
-  GroupFields(uint8_t* buffer, std::shared_ptr<const DecodedLayout> decoded);
+  GroupFields(uint8_t* buffer, std::shared_ptr<const core::DecodedLayout> decoded);
   ~GroupFields();
   GroupFields(const GroupFields&) = delete;
   GroupFields& operator=(const GroupFields&) = delete;
@@ -34,15 +34,15 @@ class GroupFields {
   void Rebase(uint8_t* buffer);
 
   int32_t EntryCount() const { return m_decoded ? m_decoded->EntryCount() : 0; }
-  const DecodedLayout* decoded() const { return m_decoded.get(); }
+  const core::DecodedLayout* decoded() const { return m_decoded.get(); }
   uint8_t* buffer() const { return m_buffer; }
 
  private:
-  core::Value* ElementValue(const LayoutEntry& e, uint8_t* address);
-  core::Value* WholeArray(const LayoutEntry& e);
+  core::Value* ElementValue(const core::LayoutEntry& e, uint8_t* address);
+  core::Value* WholeArray(const core::LayoutEntry& e);
 
   uint8_t* m_buffer;
-  std::shared_ptr<const DecodedLayout> m_decoded;
+  std::shared_ptr<const core::DecodedLayout> m_decoded;
   // Per entry: slot 0 the whole field, slot e element e (dimensioned entries only).
   std::vector<std::vector<core::ValuePtr>> m_slots;
 };

@@ -15,7 +15,7 @@
 #include "runtime/files/error_port.h"
 #include "runtime/files/files_platform.h"
 #include "runtime/files/opcodes.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 #include "runtime/format/format.h"
 
 namespace tsl::files {
@@ -462,36 +462,36 @@ void TraceLog::DumpRecord(const DriverInstance& instance) {
     }
     Line("");
   }
-  const DecodedLayout decoded = DecodeLayout(block->layout);
+  const core::DecodedLayout decoded = core::DecodeLayout(block->layout);
   for (int32_t i = 1; i <= decoded.EntryCount(); ++i) {
-    const LayoutEntry& e = *decoded.Entry(i);
-    if (e.type == static_cast<uint8_t>(TypeCode::kGroup)) continue;
+    const core::LayoutEntry& e = *decoded.Entry(i);
+    if (e.type == static_cast<uint8_t>(core::TypeCode::kGroup)) continue;
     if (uint64_t(e.offset) + e.TotalSize() > block->record_length) continue;
     const uint8_t* p = block->record + e.offset;
     std::string value;
-    switch (static_cast<TypeCode>(e.type)) {
-      case TypeCode::kByte: { char b[8]; std::snprintf(b, sizeof b, "%02XH", p[0]); value = b; break; }
-      case TypeCode::kShort: value = std::to_string(Load<int16_t>(p)); break;
-      case TypeCode::kUshort: value = std::to_string(Load<uint16_t>(p)); break;
-      case TypeCode::kLong: value = std::to_string(Load<int32_t>(p)); break;
-      case TypeCode::kUlong: value = std::to_string(Load<uint32_t>(p)); break;
-      case TypeCode::kDate: value = DateText(Load<int32_t>(p)); break;
-      case TypeCode::kTime: value = TimeText(Load<int32_t>(p)); break;
-      case TypeCode::kSreal: { char b[40]; std::snprintf(b, sizeof b, "%.7g", Load<float>(p)); value = b; break; }
-      case TypeCode::kReal:
-      case TypeCode::kBfloat8: { char b[40]; std::snprintf(b, sizeof b, "%.15g", Load<double>(p)); value = b; break; }
-      case TypeCode::kDecimal:
-      case TypeCode::kPdecimal: value = DecimalText(p, e.size, e.places); break;
-      case TypeCode::kString:
-      case TypeCode::kCstring:
-      case TypeCode::kPstring: {
+    switch (static_cast<core::TypeCode>(e.type)) {
+      case core::TypeCode::kByte: { char b[8]; std::snprintf(b, sizeof b, "%02XH", p[0]); value = b; break; }
+      case core::TypeCode::kShort: value = std::to_string(Load<int16_t>(p)); break;
+      case core::TypeCode::kUshort: value = std::to_string(Load<uint16_t>(p)); break;
+      case core::TypeCode::kLong: value = std::to_string(Load<int32_t>(p)); break;
+      case core::TypeCode::kUlong: value = std::to_string(Load<uint32_t>(p)); break;
+      case core::TypeCode::kDate: value = DateText(Load<int32_t>(p)); break;
+      case core::TypeCode::kTime: value = TimeText(Load<int32_t>(p)); break;
+      case core::TypeCode::kSreal: { char b[40]; std::snprintf(b, sizeof b, "%.7g", Load<float>(p)); value = b; break; }
+      case core::TypeCode::kReal:
+      case core::TypeCode::kBfloat8: { char b[40]; std::snprintf(b, sizeof b, "%.15g", Load<double>(p)); value = b; break; }
+      case core::TypeCode::kDecimal:
+      case core::TypeCode::kPdecimal: value = DecimalText(p, e.size, e.places); break;
+      case core::TypeCode::kString:
+      case core::TypeCode::kCstring:
+      case core::TypeCode::kPstring: {
         if (IsDateTimeString(decoded, i)) {
           value = DateText(Load<int32_t>(p)) + " " + TimeText(Load<int32_t>(p + 4));
           break;
         }
         std::string text(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));
-        if (e.type == static_cast<uint8_t>(TypeCode::kCstring)) text = text.substr(0, text.find('\0'));
-        if (e.type == static_cast<uint8_t>(TypeCode::kPstring) && e.size > 0)
+        if (e.type == static_cast<uint8_t>(core::TypeCode::kCstring)) text = text.substr(0, text.find('\0'));
+        if (e.type == static_cast<uint8_t>(core::TypeCode::kPstring) && e.size > 0)
           text = std::string(reinterpret_cast<const char*>(p) + 1,
                              std::min<size_t>(p[0], size_t(e.size) - 1));
         if (!e.picture.empty()) {
@@ -523,9 +523,9 @@ void TraceLog::DumpDeclaration(const DriverInstance& instance) {
   if (block->attributes & attr::kReclaim) line += ",RECLAIM";
   if (block->attributes & attr::kThread) line += ",THREAD";
   Line(line);
-  const DecodedLayout decoded = DecodeLayout(block->layout);
+  const core::DecodedLayout decoded = core::DecodeLayout(block->layout);
   auto field_label = [&](int32_t n) {
-    const LayoutEntry* e = decoded.Entry(n < 0 ? -n : n);
+    const core::LayoutEntry* e = decoded.Entry(n < 0 ? -n : n);
     return e ? std::string(e->label) : std::string();
   };
   for (uint8_t k = 0; k < block->key_count && block->keys; ++k) {
@@ -565,12 +565,12 @@ void TraceLog::DumpDeclaration(const DriverInstance& instance) {
       Line(FillTo("", open_groups.back().second) + "END");
       open_groups.pop_back();
     }
-    const LayoutEntry& e = *decoded.Entry(i);
+    const core::LayoutEntry& e = *decoded.Entry(i);
     const size_t column = 40 + 2 * (e.level > 0 ? e.level - 1 : 0);
     std::string entry = FillTo(FillTo("", column) + std::string(e.label), column + 20);
-    entry += TypeName(e.type);
-    if (e.type == static_cast<uint8_t>(TypeCode::kDecimal) ||
-        e.type == static_cast<uint8_t>(TypeCode::kPdecimal))
+    entry += core::TypeName(e.type);
+    if (e.type == static_cast<uint8_t>(core::TypeCode::kDecimal) ||
+        e.type == static_cast<uint8_t>(core::TypeCode::kPdecimal))
       entry += "(" + std::to_string(e.size * 2 - 1) + "," + std::to_string(e.places) + ")";
     if (e.type >= 18 && e.type <= 20)
       entry += e.picture.empty() ? "(" + std::to_string(e.size) + ")"
@@ -588,7 +588,7 @@ void TraceLog::DumpDeclaration(const DriverInstance& instance) {
       name = it->second;
     if (!name.empty() && name != e.label) entry += ", NAME('" + name + "')";
     Line(entry);
-    if (e.type == static_cast<uint8_t>(TypeCode::kGroup)) open_groups.push_back({i + e.count, column});
+    if (e.type == static_cast<uint8_t>(core::TypeCode::kGroup)) open_groups.push_back({i + e.count, column});
   }
   while (!open_groups.empty()) {
     Line(FillTo("", open_groups.back().second) + "END");

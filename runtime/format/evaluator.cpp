@@ -863,7 +863,7 @@ EvalStatus EvalContext::Bind(std::string_view name, const BoundValue* variable) 
   Symbol sym;
   sym.name = BindName(name);
   sym.kind = SymbolKind::kVariable;
-  sym.type = ResultTypeForTypeCode(variable ? variable->TypeCode() : 6);
+  sym.type = ResultTypeForTypeCode(variable ? variable->TypeCode() : int(core::TypeCode::kLong));
   sym.value = variable;
   if (!sym.name.empty() && variable) m_scopes.back()->Put(std::move(sym));
   return {};
@@ -874,7 +874,7 @@ EvalStatus EvalContext::BindObject(std::string_view name, const BoundValue* obje
   Symbol sym;
   sym.name = BindName(name);
   sym.kind = SymbolKind::kObject;
-  sym.type = ResultTypeForTypeCode(object ? object->TypeCode() : 18);
+  sym.type = ResultTypeForTypeCode(object ? object->TypeCode() : int(core::TypeCode::kString));
   sym.value = object;
   if (!sym.name.empty() && object) m_scopes.back()->Put(std::move(sym));
   return {};

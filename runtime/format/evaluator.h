@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/type_codes.h"
+
 namespace tsl::format {
 
 // Result type of a node; the numbers are the ones stored trees and callers use.
@@ -73,18 +75,6 @@ inline constexpr int kMaxTreeHeight = 400;
 // Characters of a name that count.
 inline constexpr std::size_t kMaxNameLength = 99;
 
-// Record type codes of bound variables that matter here.
-enum class VariableType : std::uint8_t {
-  kByte = 1,
-  kDate = 4,
-  kTime = 5,
-  kLong = 6,
-  kReal = 9,
-  kString = 18,
-  kCString = 19,
-  kPString = 20,
-};
-
 // A value the evaluator reads by name: a bound program variable (kind 1) or an
 // expression object (kind 9). Implementations belong to the program and must outlive
 // every tree and binding that refers to them.
@@ -104,7 +94,8 @@ ResultType ResultTypeForTypeCode(int type_code);
 // Simple variables over program storage, for programs, tools and tests.
 class LongVariable final : public BoundValue {
  public:
-  explicit LongVariable(std::int32_t* storage, int type_code = 6) : m_p(storage), m_type(type_code) {}
+  explicit LongVariable(std::int32_t* storage, int type_code = int(core::TypeCode::kLong))
+      : m_p(storage), m_type(type_code) {}
   int TypeCode() const override { return m_type; }
   std::int32_t GetLong() const override { return *m_p; }
   double GetReal() const override { return *m_p; }
@@ -116,7 +107,7 @@ class LongVariable final : public BoundValue {
 class RealVariable final : public BoundValue {
  public:
   explicit RealVariable(double* storage) : m_p(storage) {}
-  int TypeCode() const override { return 9; }
+  int TypeCode() const override { return int(core::TypeCode::kReal); }
   std::int32_t GetLong() const override;
   double GetReal() const override { return *m_p; }
   void GetText(std::string& out) const override;
@@ -125,7 +116,8 @@ class RealVariable final : public BoundValue {
 };
 class TextVariable final : public BoundValue {
  public:
-  explicit TextVariable(std::string* storage, int type_code = 18) : m_p(storage), m_type(type_code) {}
+  explicit TextVariable(std::string* storage, int type_code = int(core::TypeCode::kString))
+      : m_p(storage), m_type(type_code) {}
   int TypeCode() const override { return m_type; }
   std::int32_t GetLong() const override;
   double GetReal() const override;

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 #include "runtime/format/format_stack.h"
 
 namespace tsl::format {
@@ -71,10 +71,10 @@ class PictureValue final : public core::TextValueBase {
 }  // namespace
 
 Value* MakePictureValue(void* address, int type, uint32_t size, std::string_view picture) {
-  switch (files::TypeCode(type & 0xFF)) {
-    case files::TypeCode::kString:
-    case files::TypeCode::kCstring:
-    case files::TypeCode::kPstring: break;
+  switch (core::TypeCode(type & 0xFF)) {
+    case core::TypeCode::kString:
+    case core::TypeCode::kCstring:
+    case core::TypeCode::kPstring: break;
     default: return nullptr;
   }
   ValuePtr text(core::MakeValue(address, type, size, 0, false));

@@ -334,16 +334,16 @@ void WriteTypedComparison(EvalContext& ctx, Node& n, SqlWriter& w) {
   bool right_is_column = IsVariable(right) && w.Dialect().ColumnName(right).has_value();
   int type_code = IsVariable(left) && left.value ? left.value->TypeCode() : -1;
   if (IsVariable(left) && !right_is_column) {
-    auto t = static_cast<VariableType>(type_code);
-    if (t == VariableType::kDate || t == VariableType::kTime) {
+    auto t = static_cast<core::TypeCode>(type_code);
+    if (t == core::TypeCode::kDate || t == core::TypeCode::kTime) {
       w.WriteNode(ctx, left);
       WriteOperator(n, w);
       std::int32_t value = ctx.ComputeLong(right);
-      w.AppendText(t == VariableType::kDate ? w.Dialect().DateLiteral(value) : w.Dialect().TimeLiteral(value));
+      w.AppendText(t == core::TypeCode::kDate ? w.Dialect().DateLiteral(value) : w.Dialect().TimeLiteral(value));
       n.hook = false;
       return;
     }
-    if (t == VariableType::kString || t == VariableType::kCString || t == VariableType::kPString) {
+    if (t == core::TypeCode::kString || t == core::TypeCode::kCstring || t == core::TypeCode::kPstring) {
       for (Node* side : {&left, &right}) {
         std::string prefix, suffix;
         w.Dialect().StringAffixes(prefix, suffix);

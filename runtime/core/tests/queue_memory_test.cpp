@@ -12,7 +12,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 namespace {
 
@@ -45,10 +45,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace tsl::core {
 namespace {
-
-using files::FieldSpec;
-using files::LayoutBuilder;
-using files::TypeCode;
 
 const std::vector<uint8_t>& Layout() {
   static const std::vector<uint8_t> layout = [] {

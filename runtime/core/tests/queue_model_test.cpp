@@ -15,14 +15,10 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/text_locale.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 namespace tsl::core {
 namespace {
-
-using files::FieldSpec;
-using files::LayoutBuilder;
-using files::TypeCode;
 
 // LONG A, BYTE B, LONG ID (the model's identities are separate), STRING(8) T, and in
 // half the runs a text filler that makes the record large enough to be stored compressed.

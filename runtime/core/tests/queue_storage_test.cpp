@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/layout_builder.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/layout_builder.h"
+#include "runtime/core/record_layout.h"
 
 namespace tsl::core {
 namespace {
@@ -57,9 +57,7 @@ TEST(QueueStorage, DecodingStopsAtItsLimits) {
 }
 
 TEST(QueueStorage, TextTailsAreTidiedOutsideTheirValues) {
-  using files::FieldSpec;
-  using files::TypeCode;
-  files::LayoutBuilder b;
+  core::LayoutBuilder b;
   b.Add(TypeCode::kCstring, "Z", FieldSpec().Size(20))
       .Add(TypeCode::kPstring, "P", FieldSpec().Size(20))
       .Add(TypeCode::kCstring, "SHORT", FieldSpec().Size(8))           // under 16 bytes
@@ -67,7 +65,7 @@ TEST(QueueStorage, TextTailsAreTidiedOutsideTheirValues) {
       .Add(TypeCode::kString, "OVER", FieldSpec().Size(4).Displacement(-20))  // overlays A
       .Add(TypeCode::kPstring, "BAD", FieldSpec().Size(16).Displacement(16));  // after A
   std::vector<uint8_t> layout = b.Build();
-  files::DecodedLayout d = files::DecodeLayout(layout.data());
+  core::DecodedLayout d = core::DecodeLayout(layout.data());
   ASSERT_EQ(d.RecordSize(), 84u);
   std::vector<uint8_t> rec(84, 'x');
   std::memcpy(rec.data(), "abc", 4);      // Z: "abc" then junk

@@ -13,14 +13,10 @@
 #include "runtime/core/platform.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/typed_value.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 namespace tsl::core {
 namespace {
-
-using files::FieldSpec;
-using files::LayoutBuilder;
-using files::TypeCode;
 
 std::string PopText() {
   std::string s(TopTextLength(), '\0');
@@ -456,7 +452,7 @@ TEST(QueueClearing, DimensionedGroupsAreClearedInEveryElement) {
 TEST(QueueClearing, ReferencesSharingBytesWithOtherFieldsAreEmptiedNotFreed) {
   // The field's declared size (a 64-bit build's own pointers would not fit: such a field is
   // emptied as bytes there in any case).
-  const int32_t pointer = int32_t(files::TypeSize(int(TypeCode::kOleString)));
+  const int32_t pointer = int32_t(core::TypeSize(int(TypeCode::kOleString)));
   LayoutBuilder b;
   b.Add(TypeCode::kString, "S", FieldSpec().Size(pointer))
       .Add(TypeCode::kOleString, "R", FieldSpec().Displacement(-pointer))
@@ -481,7 +477,7 @@ TEST(QueueClearing, ReferencesSharingBytesWithOtherFieldsAreEmptiedNotFreed) {
 // Small records and large ones (stored coded) alike.
 TEST(QueueReferences, EntriesHoldStringsAndVariantsOfTheirOwn) {
   const uint32_t string_at = 4;
-  const uint32_t variant_at = string_at + files::TypeSize(int(TypeCode::kOleString));
+  const uint32_t variant_at = string_at + core::TypeSize(int(TypeCode::kOleString));
   for (int32_t filler : {0, 200}) {
     SCOPED_TRACE(filler ? "large records" : "small records");
     LayoutBuilder b;

@@ -17,7 +17,8 @@
 #include "runtime/core/real_equality.h"
 #include "runtime/core/decimal_stack.h"
 #include "runtime/core/string_stack.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
+#include "runtime/core/record_walk.h"
 
 namespace tsl::core {
 namespace {
@@ -372,7 +373,7 @@ TEST(TypedValue, CopiesOwnAndReleaseFrees) {
 TEST(TypedValue, ShapeMatchesSingleElementOfSameTypeAndSize) {
   int32_t x = 0;
   ValuePtr v(MakeValue(&x, 6, 0, 0, false));
-  files::LayoutEntry e;
+  core::LayoutEntry e;
   e.type = 6;
   e.size = 4;
   EXPECT_TRUE(v->ShapeMatches(e));
@@ -461,82 +462,7 @@ TEST(TypedValue, OleStringsAndVariants) {
   EXPECT_EQ(StringStackDepth(), 0);
 }
 
-// A record owning an OLE string and two variants (one holding a string): a byte copy given
-// duplicates of its own still reads the same after the original's strings are freed, and
-// releasing it frees its own (the host build's leak check sees any left over).
-TEST(TypedValue, RecordReferencesAreDuplicatedAndReleased) {
-  constexpr uint32_t kVariant = uint32_t(platform::kVariantSize);
-  const RecordReference refs[] = {{0, 42}, {8, 45}, {8 + kVariant, 45}};
-  alignas(8) uint8_t original[8 + 2 * kVariant] = {};
-  char16_t* text = platform::AllocCountedWide(u"hello", 5);
-  std::memcpy(original, &text, sizeof text);
-  platform::VariantInit(original + 8);
-  platform::VariantSetText(original + 8, u"abc", 3);
-  platform::VariantInit(original + 8 + kVariant);
-  platform::VariantSetInteger(original + 8 + kVariant, 7);
-
-  alignas(8) uint8_t copy[sizeof original];
-  std::memcpy(copy, original, sizeof copy);
-  ASSERT_TRUE(DuplicateReferences(refs, copy));
-  char16_t* duplicate;
-  std::memcpy(&duplicate, copy, sizeof duplicate);
-  EXPECT_NE(duplicate, text);
-  ReleaseReferences(refs, original);
-  char16_t* emptied;
-  std::memcpy(&emptied, original, sizeof emptied);
-  EXPECT_EQ(emptied, nullptr);
-  EXPECT_EQ(std::u16string(duplicate, platform::CountedWideLength(duplicate)), u"hello");
-  EXPECT_EQ(platform::VariantToBytes(copy + 8), "abc");
-  EXPECT_EQ(platform::VariantToDouble(copy + 8 + kVariant), 7.0);
-  ReleaseReferences(refs, copy);
-  EXPECT_EQ(platform::VariantToBytes(copy + 8), "");
-}
-
-#ifndef _WIN32
-// When a duplicate cannot be made, the duplicates already made are freed and no reference of
-// the copy is left pointing at the original's strings. (The host's counted strings carry
-// their length in front: one claiming 2 GiB characters cannot be duplicated.)
-TEST(TypedValue, RecordReferencesThatCannotBeDuplicatedLeaveTheCopyEmpty) {
-  alignas(8) uint32_t huge[2] = {0xFFFFFFF0u, 0};
-  char16_t* unallocatable = reinterpret_cast<char16_t*>(huge + 1);
-  const RecordReference refs[] = {{0, 42}, {8, 42}, {16, 45}};
-  alignas(8) uint8_t original[16 + platform::kVariantSize] = {};
-  char16_t* text = platform::AllocCountedWide(u"hello", 5);
-  std::memcpy(original, &text, sizeof text);
-  std::memcpy(original + 8, &unallocatable, sizeof unallocatable);
-  platform::VariantInit(original + 16);
-  platform::VariantSetText(original + 16, u"abc", 3);
-
-  alignas(8) uint8_t copy[sizeof original];
-  std::memcpy(copy, original, sizeof copy);
-  EXPECT_FALSE(DuplicateReferences(refs, copy));
-  char16_t* first;
-  char16_t* second;
-  std::memcpy(&first, copy, sizeof first);
-  std::memcpy(&second, copy + 8, sizeof second);
-  EXPECT_EQ(first, nullptr);
-  EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(platform::VariantToBytes(copy + 16), "");
-  // The original still holds its own.
-  EXPECT_EQ(std::u16string(text, platform::CountedWideLength(text)), u"hello");
-  EXPECT_EQ(platform::VariantToBytes(original + 16), "abc");
-  platform::FreeCountedWide(text);
-  platform::VariantClear(original + 16);
-}
-#endif
-
 TEST(TypedValue, OtherNumericClasses) {
-  // BASIC floating point: 1.0 is 00 00 00 81.
-  uint8_t b4[4];
-  DoubleToBfloat4(1.0, b4);
-  EXPECT_EQ(std::vector<uint8_t>(b4, b4 + 4), (std::vector<uint8_t>{0, 0, 0, 0x81}));
-  for (double d : {1.0, -2.5, 0.0, 1234.5625, 1e-10, -3e30}) {
-    uint8_t b8[8];
-    DoubleToBfloat8(d, b8);
-    EXPECT_DOUBLE_EQ(Bfloat8ToDouble(b8), d);
-    DoubleToBfloat4(d, b4);
-    EXPECT_NEAR(Bfloat4ToDouble(b4), d, std::fabs(d) * 1e-7);
-  }
   // Narrow integers wrap as C stores them; their clears use their own range.
   uint8_t byte = 0;
   ValuePtr vb(MakeValue(&byte, 1, 0, 0, false));

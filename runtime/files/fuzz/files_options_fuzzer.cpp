@@ -9,6 +9,7 @@
 #include "runtime/files/ascii_file.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/os_file.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 using namespace tsl::files;
 

@@ -17,9 +17,10 @@
 #include "runtime/files/ascii_file.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/files/os_file.h"
 #include "runtime/files/trace_log.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 using namespace tsl::files;
 
@@ -116,8 +117,8 @@ class DriverTarget final : public Target {
   DriverTarget(MemoryFileSystem& fs, std::vector<uint8_t>& record, uint32_t mode)
       : Target(record) {
     SetAsciiFileSystem(&fs);
-    LayoutBuilder b;
-    b.Add(TypeCode::kString, "TXT", FieldSpec().Size(int32_t(record.size())));
+    core::LayoutBuilder b;
+    b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(int32_t(record.size())));
     m_layout = b.Build();
     m_block.driver = &AsciiDriverEntry;
     m_block.name = DeclText{kPath, -1};

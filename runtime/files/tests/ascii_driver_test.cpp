@@ -15,7 +15,8 @@
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
 #include "runtime/files/trace_log.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/files/tests/memory_file_system.h"
+#include "runtime/core/layout_builder.h"
 
 namespace tsl::files {
 namespace {
@@ -187,8 +188,8 @@ TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
 }
 
 TEST_F(AsciiDriverTest, DeclarationErrors) {
-  LayoutBuilder with_long;
-  with_long.Add(TypeCode::kLong, "ID");
+  core::LayoutBuilder with_long;
+  with_long.Add(core::TypeCode::kLong, "ID");
   const std::vector<uint8_t> long_layout = with_long.Build();
   Declare("x.txt", long_layout.data(), 4);
   Call(Opcode::kOPEN, 0x42);
@@ -197,9 +198,9 @@ TEST_F(AsciiDriverTest, DeclarationErrors) {
   EXPECT_EQ(errors::FileErrorText(), "Data type not supported");
   EXPECT_EQ(block.instance.get(), nullptr) << "the half-built instance is discarded";
 
-  LayoutBuilder over;
-  over.Add(TypeCode::kString, "S", FieldSpec().Size(4))
-      .Add(TypeCode::kLong, "L", FieldSpec().Displacement(-4));
+  core::LayoutBuilder over;
+  over.Add(core::TypeCode::kString, "S", core::FieldSpec().Size(4))
+      .Add(core::TypeCode::kLong, "L", core::FieldSpec().Displacement(-4));
   const std::vector<uint8_t> over_layout = over.Build();
   Declare("x.txt", over_layout.data(), 4);
   Call(Opcode::kSETfile);
@@ -370,10 +371,10 @@ TEST_F(AsciiDriverTest, Properties) {
 // CLEAR clears field by field through the layout: a LONG declared OVER the start of a
 // STRING holds the highest, lowest or zero value, the rest of the text its fill.
 TEST_F(AsciiDriverTest, ClearFollowsTheLayout) {
-  LayoutBuilder b;
-  b.Add(TypeCode::kString, "S", FieldSpec().Size(8))
-      .Add(TypeCode::kLong, "L", FieldSpec().Displacement(-8))
-      .Add(TypeCode::kString, "T", FieldSpec().Size(4).Displacement(4));  // after S
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "S", core::FieldSpec().Size(8))
+      .Add(core::TypeCode::kLong, "L", core::FieldSpec().Displacement(-8))
+      .Add(core::TypeCode::kString, "T", core::FieldSpec().Size(4).Displacement(4));  // after S
   const std::vector<uint8_t> layout = b.Build();
   Declare("clear.txt", layout.data(), 12);
   struct Case {

@@ -1,6 +1,7 @@
 // The text-file engine: lines forward and backward across buffer boundaries, tabs, Ctrl-Z,
 // clipping, end-of-record sequences, locks and the option requests.
 #include "runtime/files/ascii_file.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The buffered window: reads across the buffer, collected writes, and no silent loss when
 // a write back fails.
 #include "runtime/files/buffered_file.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 #include <gtest/gtest.h>
 

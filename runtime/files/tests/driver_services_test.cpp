@@ -8,8 +8,9 @@
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_properties.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/files/trace_log.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 namespace tsl::files {
 namespace {
@@ -178,9 +179,9 @@ TEST_F(PropertyTest, KeyReferencesAreNewBlocksUntilReleased) {
 }
 
 TEST_F(PropertyTest, RenamedFieldsAndMemosAnswerTheirNewNames) {
-  LayoutBuilder builder;
-  builder.Add(TypeCode::kString, "CODE", FieldSpec().Size(4))
-      .Add(TypeCode::kLong, "AMOUNT", FieldSpec().Name("Amt"));
+  core::LayoutBuilder builder;
+  builder.Add(core::TypeCode::kString, "CODE", core::FieldSpec().Size(4))
+      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldSpec().Name("Amt"));
   const std::vector<uint8_t> layout = builder.Build();
   block.layout = layout.data();
   BlobBlock memo;

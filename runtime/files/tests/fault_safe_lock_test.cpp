@@ -1,7 +1,7 @@
 // Lock holds abandoned by a fault: the guard frame's unwinding releases the holds taken
 // inside it, before it rolls back the transactions opened inside it (whose ROLLBACK takes
 // the driver lock again), and leaves holds taken outside it alone.
-#include "runtime/files/fault_safe_lock.h"
+#include "runtime/core/fault_safe_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,11 @@ bool IsFree(std::mutex& m) {
 
 TEST(FaultSafeLock, AHoldEndsWithItsScope) {
   {
-    FaultSafeLock hold(g_driver_lock);
-    EXPECT_EQ(FaultSafeLocksHeld(), 1);
+    core::FaultSafeLock hold(g_driver_lock);
+    EXPECT_EQ(core::FaultSafeLocksHeld(), 1);
     EXPECT_FALSE(IsFree(g_driver_lock));
   }
-  EXPECT_EQ(FaultSafeLocksHeld(), 0);
+  EXPECT_EQ(core::FaultSafeLocksHeld(), 0);
   EXPECT_TRUE(IsFree(g_driver_lock));
 }
 
@@ -48,7 +48,7 @@ TEST(FaultSafeLock, AHoldEndsWithItsScope) {
 // made there never see their destructors, and the frame's unwinding frees them.
 TEST(FaultSafeLock, AGuardFramesUnwindingReleasesTheHoldsItAbandons) {
   std::mutex outside, cache;
-  FaultSafeLock before_the_frame(outside);
+  core::FaultSafeLock before_the_frame(outside);
 
   std::size_t marks[core::kMaxFrameStacks];
   const int count = core::MarkFrameStacks(marks);
@@ -56,14 +56,14 @@ TEST(FaultSafeLock, AGuardFramesUnwindingReleasesTheHoldsItAbandons) {
   file.driver = &LockCheckingDriver;
   TransactionRecord record{false, &file, 0x42, true, true, false};
   BeginTransaction({&record});
-  alignas(FaultSafeLock) unsigned char abandoned[2][sizeof(FaultSafeLock)];
-  new (abandoned[0]) FaultSafeLock(g_driver_lock);  // never destroyed, as after a fault
-  new (abandoned[1]) FaultSafeLock(cache);
-  EXPECT_EQ(FaultSafeLocksHeld(), 3);
+  alignas(core::FaultSafeLock) unsigned char abandoned[2][sizeof(core::FaultSafeLock)];
+  new (abandoned[0]) core::FaultSafeLock(g_driver_lock);  // never destroyed, as after a fault
+  new (abandoned[1]) core::FaultSafeLock(cache);
+  EXPECT_EQ(core::FaultSafeLocksHeld(), 3);
 
   g_rollbacks = 0;
   core::UnwindFrameStacks(marks, count);
-  EXPECT_EQ(FaultSafeLocksHeld(), 1);
+  EXPECT_EQ(core::FaultSafeLocksHeld(), 1);
   EXPECT_TRUE(IsFree(g_driver_lock));
   EXPECT_TRUE(IsFree(cache));
   EXPECT_FALSE(IsFree(outside)) << "taken before the frame: not the frame's to release";

@@ -13,8 +13,9 @@
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 #include "runtime/files/trace_log.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 namespace tsl::files {
 namespace {
@@ -113,7 +114,7 @@ TEST(FileCall, StopOperationSuppressesDriverAndAfter) {
 }
 
 TEST(CallbackParameters, LayoutDescribesTheRecordByLabel) {
-  const DecodedLayout d = DecodeLayout(CallbackParametersLayout());
+  const core::DecodedLayout d = core::DecodeLayout(CallbackParametersLayout());
   ASSERT_TRUE(d.ok());
   EXPECT_EQ(d.Entry(0)->size, int32_t(sizeof(CallbackParameters)));
   using P = CallbackParameters;
@@ -137,7 +138,7 @@ TEST(CallbackParameters, LayoutDescribesTheRecordByLabel) {
   for (const auto& f : fields) {
     bool found = false;
     for (int32_t i = 1; i <= d.EntryCount(); ++i) {
-      const LayoutEntry* e = d.Entry(i);
+      const core::LayoutEntry* e = d.Entry(i);
       if (e->label != f.label) continue;
       found = true;
       EXPECT_EQ(size_t(e->offset), f.offset) << f.label;

@@ -12,6 +12,7 @@
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/file_call.h"
 #include "runtime/files/trace_log.h"
+#include "runtime/files/tests/memory_file_system.h"
 
 namespace tsl::files {
 namespace {

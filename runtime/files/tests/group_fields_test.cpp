@@ -9,7 +9,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/string_stack.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/format/format.h"
 
 namespace tsl::files {
@@ -28,17 +28,17 @@ struct ReportCollector : ::testing::Environment {
 const auto* const kCollector = ::testing::AddGlobalTestEnvironment(new ReportCollector);
 
 TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
-  LayoutBuilder b;
-  b.Add(TypeCode::kLong, "ID")
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kLong, "ID")
       .BeginGroup("POS")
-      .Add(TypeCode::kShort, "X")
-      .Add(TypeCode::kShort, "Y")
+      .Add(core::TypeCode::kShort, "X")
+      .Add(core::TypeCode::kShort, "Y")
       .EndGroup()
-      .Add(TypeCode::kLong, "M", FieldSpec().Dimensions({3, 2}))
-      .Add(TypeCode::kString, "NAME", FieldSpec().Size(6));
+      .Add(core::TypeCode::kLong, "M", core::FieldSpec().Dimensions({3, 2}))
+      .Add(core::TypeCode::kString, "NAME", core::FieldSpec().Size(6));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[38] = {};
-  ASSERT_EQ(CachedLayout(layout.data())->RecordSize(), sizeof record);
+  ASSERT_EQ(core::CachedLayout(layout.data())->RecordSize(), sizeof record);
 
   GroupFields fields(record, layout.data());
   ASSERT_EQ(fields.EntryCount(), 6);
@@ -59,7 +59,7 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
   EXPECT_EQ(fields.Field(5, 4), fields.Field(5, 4));
   // The whole dimensioned field and the whole group cover all their bytes.
   EXPECT_EQ(fields.Field(5, 0)->Size(), 24u);
-  EXPECT_EQ(fields.Field(5, 0)->Type(), int(TypeCode::kArray));
+  EXPECT_EQ(fields.Field(5, 0)->Type(), int(core::TypeCode::kArray));
   EXPECT_EQ(fields.Field(2)->Size(), 4u);
   EXPECT_EQ(fields.Field(0)->Size(), 38u);
   // Out of range.
@@ -94,8 +94,8 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
 // The whole of a LONG with dimensions 3 x 2: element (a, b) is element 2(a - 1) + b; the
 // array moves with Rebase, clears and assigns every element, and copies all its bytes.
 TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
-  LayoutBuilder b;
-  b.Add(TypeCode::kByte, "FLAG").Add(TypeCode::kLong, "M", FieldSpec().Dimensions({3, 2}));
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kByte, "FLAG").Add(core::TypeCode::kLong, "M", core::FieldSpec().Dimensions({3, 2}));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[25] = {};
   GroupFields fields(record, layout.data());
@@ -106,7 +106,7 @@ TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
     core::Value* row = m->ElementAt(a);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Size(), 8u);
-    EXPECT_EQ(row->Type(), int(TypeCode::kArray));
+    EXPECT_EQ(row->Type(), int(core::TypeCode::kArray));
     for (int32_t c = 1; c <= 2; ++c) row->ElementAt(c)->SetLong(10 * a + c);
   }
   for (int32_t e = 1; e <= 6; ++e) {
@@ -156,11 +156,11 @@ TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
 // Text fields with a picture store what they are given as the picture shows it, and read
 // back as numbers through the picture.
 TEST(GroupFields, FieldsWithAPictureFormatAndDeformat) {
-  LayoutBuilder b;
-  b.Add(TypeCode::kString, "AMOUNT", FieldSpec().Size(12).Picture("@N-12.2"))
-      .Add(TypeCode::kString, "DAY", FieldSpec().Size(10).Picture("@D2"))
-      .Add(TypeCode::kString, "CODES", FieldSpec().Size(4).Picture("@P##-#P").Dimensions({2}))
-      .Add(TypeCode::kString, "PLAIN", FieldSpec().Size(6));
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "AMOUNT", core::FieldSpec().Size(12).Picture("@N-12.2"))
+      .Add(core::TypeCode::kString, "DAY", core::FieldSpec().Size(10).Picture("@D2"))
+      .Add(core::TypeCode::kString, "CODES", core::FieldSpec().Size(4).Picture("@P##-#P").Dimensions({2}))
+      .Add(core::TypeCode::kString, "PLAIN", core::FieldSpec().Size(6));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[12 + 10 + 8 + 6];
   std::memset(record, ' ', sizeof record);

@@ -15,7 +15,8 @@
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/file_call.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/files/tests/memory_file_system.h"
+#include "runtime/core/layout_builder.h"
 
 namespace tsl::files {
 namespace {
@@ -210,14 +211,14 @@ class MemoInstance : public DriverInstance {
 };
 
 TEST_F(TraceTest, DeclarationAndRecordDumps) {
-  LayoutBuilder builder;
-  builder.Add(TypeCode::kString, "CODE", FieldSpec().Size(6).Picture("@S4"))
-      .Add(TypeCode::kString, "STAMP", FieldSpec().Size(8))
-      .BeginGroup("PARTS", FieldSpec().Displacement(-8))
-      .Add(TypeCode::kDate, "D")
-      .Add(TypeCode::kTime, "T")
+  core::LayoutBuilder builder;
+  builder.Add(core::TypeCode::kString, "CODE", core::FieldSpec().Size(6).Picture("@S4"))
+      .Add(core::TypeCode::kString, "STAMP", core::FieldSpec().Size(8))
+      .BeginGroup("PARTS", core::FieldSpec().Displacement(-8))
+      .Add(core::TypeCode::kDate, "D")
+      .Add(core::TypeCode::kTime, "T")
       .EndGroup()
-      .Add(TypeCode::kLong, "AMOUNT", FieldSpec().Name("Amt"));
+      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldSpec().Name("Amt"));
   const std::vector<uint8_t> layout = builder.Build();
   std::vector<uint8_t> rec(18, ' ');
   std::memcpy(rec.data(), "ABCDEF", 6);

@@ -17,7 +17,7 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/string_stack.h"
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 #include "runtime/format/calendar.h"
 #include "runtime/format/locale.h"
 #include "runtime/format/locale_source.h"
@@ -70,8 +70,8 @@ TEST(StartFormatting, InstallsTheSettingsFileBeforeAnythingFormatsAndSeedsOnce) 
   const std::uint32_t latest = SeedNow();
 
   // A queue of one-character strings, sorted before any FORMAT ran: the file's order.
-  files::LayoutBuilder b;
-  b.Add(files::TypeCode::kString, "T", files::FieldSpec().Size(1));
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "T", core::FieldSpec().Size(1));
   const std::vector<uint8_t> layout = b.Build();
   core::Queue* q = core::QueueNew(layout.data());
   ASSERT_NE(q, nullptr);

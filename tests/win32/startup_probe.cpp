@@ -10,7 +10,7 @@
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/runtime_init.h"
-#include "runtime/core/win32/tests/fake_values.h"
+#include "tests/win32/fake_values.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
 

@@ -17,7 +17,7 @@
 #include "runtime/core/process_names.h"
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/error_port.h"
-#include "runtime/files/fault_safe_lock.h"
+#include "runtime/core/fault_safe_lock.h"
 #include "runtime/files/file_call.h"
 #include "runtime/files/opcodes.h"
 #include "runtime/files/trace_log.h"
@@ -26,7 +26,7 @@
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/runtime_init.h"
 #include "runtime/core/win32/sync_objects.h"
-#include "runtime/core/win32/tests/fake_values.h"
+#include "tests/win32/fake_values.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
@@ -890,7 +890,7 @@ TEST(FileDriverFaults, AFaultUnderTheDriverLockLeavesItFree) {
     files::FileCall(static_cast<int32_t>(files::Opcode::kOPEN), bad, open);
     EXPECT_EQ(files::errors::Code(), 90);
     EXPECT_EQ(files::errors::FileErrorCode(), "Access Violation");
-    EXPECT_EQ(files::FaultSafeLocksHeld(), 0);
+    EXPECT_EQ(core::FaultSafeLocksHeld(), 0);
     // Another file on another thread: answered, not left waiting for the lock.
     int code = -1;
     HANDLE h = CreateThread(nullptr, 0, OpenMissingAsciiFile, &code, 0, nullptr);

@@ -1,4 +1,6 @@
 // An in-memory file system with Windows-like sharing and byte locks, for tests (portable).
+#include "runtime/files/tests/memory_file_system.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <set>
 #include <vector>
-
-#include "runtime/files/os_file.h"
 
 namespace tsl::files {
 

@@ -1,5 +1,5 @@
 // Record layouts: the byte format, decoding and its validation, the cache, addressing.
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
-namespace tsl::files {
+namespace tsl::core {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -303,4 +303,4 @@ TEST(RecordLayout, CacheSharesAndRefreshesChangedBytes) {
 }
 
 }  // namespace
-}  // namespace tsl::files
+}  // namespace tsl::core

@@ -9,7 +9,7 @@
 
 #include "runtime/core/thread_end.h"
 
-namespace tsl::files {
+namespace tsl::core {
 
 // Locks `mutex` for the lifetime of the hold, like std::lock_guard, and records it on the
 // calling thread's stack of holds. Unlocks in the destructor, or when a guard frame entered
@@ -35,4 +35,4 @@ int FaultSafeLocksHeld();
 // it rolls back transactions, whose ROLLBACK takes the driver lock again.
 core::FrameStack FaultSafeLockFrames();
 
-}  // namespace tsl::files
+}  // namespace tsl::core

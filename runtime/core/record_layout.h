@@ -9,45 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tsl::files {
+#include "runtime/core/type_codes.h"
 
-// Type codes of record members and value objects. Only the low 8 bits of a code count.
-enum class TypeCode : uint8_t {
-  kEnd = 0,
-  kByte = 1,
-  kShort = 2,
-  kUshort = 3,
-  kDate = 4,
-  kTime = 5,
-  kLong = 6,
-  kUlong = 7,
-  kSreal = 8,
-  kReal = 9,
-  kDecimal = 10,
-  kPdecimal = 11,
-  kDum1 = 12,
-  kBfloat4 = 13,
-  kBfloat8 = 14,
-  kAny = 15,
-  kTempUfo = 16,
-  kString = 18,
-  kCstring = 19,
-  kPstring = 20,
-  kMemo = 21,
-  kGroup = 22,
-  kClass = 23,
-  kArray = 24,
-  kField = 25,
-  kQueue = 26,
-  kBlob = 27,
-  kStackStr = 28,
-  kPicture = 29,
-  kStdNum = 30,
-  kSized = 31,         // internal type that carries its own size in the entry
-  kOleString = 42,     // reference to an OLE string
-  kInternal32 = 43,
-  kOleVariant = 45,
-};
+namespace tsl::core {
 
 // Flags of a layout entry.
 enum LayoutFlag : uint8_t {
@@ -60,11 +24,6 @@ enum LayoutFlag : uint8_t {
 
 inline constexpr int kMaxDimensions = 20;
 inline constexpr size_t kGroupHeaderSize = 14;
-
-// "BYTE", "LONG", ...; "UNKNOWN" for codes above 30.
-const char* TypeName(int code);
-// The fixed size of a type in bytes; 0 for types whose size is declared in the entry.
-uint32_t TypeSize(int code);
 
 // Reads a compact integer at `bytes`: one lead byte (low five bits the high-order value
 // bits, bits 5-6 the number of further bytes, bit 7 the sign) and up to three more bytes.
@@ -175,4 +134,4 @@ bool IsDateTimeString(const DecodedLayout& decoded, int32_t i);
 // differ. False when i or i + other's count lies past `decoded`'s end.
 bool SameShape(const DecodedLayout& decoded, int32_t i, const DecodedLayout& other);
 
-}  // namespace tsl::files
+}  // namespace tsl::core

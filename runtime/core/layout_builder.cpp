@@ -1,10 +1,10 @@
 // Serialises a declared member tree into record layout bytes. Portable.
-#include "runtime/files/layout_builder.h"
+#include "runtime/core/layout_builder.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace tsl::files {
+namespace tsl::core {
 
 struct LayoutBuilder::Node {
   TypeCode type = TypeCode::kGroup;
@@ -142,4 +142,4 @@ std::vector<uint8_t> LayoutBuilder::Build() const {
   return Writer::Write(*m_root, true);
 }
 
-}  // namespace tsl::files
+}  // namespace tsl::core

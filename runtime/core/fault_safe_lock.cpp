@@ -1,11 +1,11 @@
 // Lock holds that a guard frame releases when it abandons their holder (portable).
-#include "runtime/files/fault_safe_lock.h"
+#include "runtime/core/fault_safe_lock.h"
 
 #include <cstddef>
 
 #include "runtime/core/thread_end.h"
 
-namespace tsl::files {
+namespace tsl::core {
 namespace {
 
 // Holds nest a few levels at most (the driver lock, then the layout cache's); a hold beyond
@@ -42,4 +42,4 @@ FaultSafeLock::~FaultSafeLock() {
 
 int FaultSafeLocksHeld() { return static_cast<int>(t_held_count); }
 
-}  // namespace tsl::files
+}  // namespace tsl::core

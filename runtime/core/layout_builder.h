@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/files/record_layout.h"
+#include "runtime/core/record_layout.h"
 
-namespace tsl::files {
+namespace tsl::core {
 
 // What a member carries beyond its type; everything optional, set by chained calls:
 // FieldSpec().Size(20).Picture("@S20").
@@ -59,4 +59,4 @@ class LayoutBuilder {
   std::vector<Node*> m_open;
 };
 
-}  // namespace tsl::files
+}  // namespace tsl::core

@@ -7,7 +7,7 @@
 #include "runtime/window/description.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "runtime/window/control_creation.h"
 
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/window_errors.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // Window description buffer and bounds-checked readers. Portable.
 #include "runtime/window/description.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "runtime/window/description.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // Where a window opens and how big it is. Portable.
 #include "runtime/window/window_geometry.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Native window styles computed from a description. Portable.
 #include "runtime/window/window_style.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 namespace tsl::window {
 namespace {

@@ -1,7 +1,7 @@
 // Window units and their conversion to pixels. Portable.
 #include "runtime/window/window_units.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include "runtime/window/description.h"
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "tools/wdc/source_lexer.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "runtime/window/description.h"
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "tools/wdc/pe_resources.h"
 #include "tools/wdc/source_lexer.h"
 #include "tools/wdc/source_writer.h"

@@ -1,7 +1,7 @@
 // Writing window descriptions in the source format. Portable.
 #include "tools/wdc/source_writer.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "tools/wdc/source_lexer.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/window/control_creation.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"

@@ -1,7 +1,7 @@
 // Hand-built description resources for the reader tests.
 #pragma once
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <cstdint>
 #include <string>

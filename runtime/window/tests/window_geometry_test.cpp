@@ -1,7 +1,7 @@
 // Tests of window placement: client size plus frame, parent origin, clamping, centring.
 #include "runtime/window/window_geometry.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <gtest/gtest.h>
 

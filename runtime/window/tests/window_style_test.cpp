@@ -1,7 +1,7 @@
 // Tests of the window style computation and the controls' base styles.
 #include "runtime/window/window_style.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the rounding multiply-divide and the unit conversions.
 #include "runtime/window/window_units.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The plain native menu bar of a window. Win32.
 #include "runtime/window/win32/menu_bar.h"
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/window/description_lookup.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/menu_bar.h"

@@ -4,7 +4,7 @@
 
 #include "runtime/window/description.h"
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <gtest/gtest.h>
 

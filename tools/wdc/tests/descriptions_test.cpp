@@ -3,7 +3,7 @@
 // program, the framework and the control kinds rely on.
 #include "runtime/window/description.h"
 #include "runtime/window/description_tree.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "tools/wdc/compiler.h"
 #include "tools/wdc/tests/program_windows.h"
 #include "tools/wdc/tests/window_sources.h"

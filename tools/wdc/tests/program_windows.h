@@ -2,7 +2,7 @@
 // control counts over all chains, nested controls included.
 #pragma once
 
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <cstdint>
 #include <map>

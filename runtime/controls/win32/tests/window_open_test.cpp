@@ -6,7 +6,7 @@
 #include "runtime/core/error_record.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_lookup.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/native_fonts.h"

@@ -3,7 +3,7 @@
 #include "runtime/window/description_lookup.h"
 
 #include "runtime/core/error_record.h"
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/window_errors.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-// The record layout table of window descriptions. Portable.
+// The layout table of window-description records. Portable.
 //
 // Two fields have no place in the base layouts and sit at offsets the other kinds leave
 // free: REGION keeps its colour block at 37, and ITEM keeps its check flag byte at 69 and
 // its standard behaviour number (STD) at 77.
-#include "runtime/window/record_layout.h"
+#include "runtime/window/description_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -370,14 +370,20 @@ constexpr FlagName kTabFlagNames[] = {{"req", 0x02, 0x02}};
 constexpr FlagName kListFlagNames[] = {{"vcr", 0x02, 0x02}};
 
 struct UseTypeEntry {
-  std::uint8_t code;
+  core::TypeCode code;
   const char* name;
 };
 constexpr UseTypeEntry kUseTypes[] = {
-    {1, "byte"},      {2, "short"},    {3, "ushort"},  {4, "date"},    {5, "time"},
-    {6, "long"},      {7, "ulong"},    {8, "sreal"},   {9, "real"},    {10, "decimal"},
-    {11, "pdecimal"}, {13, "bfloat4"}, {14, "bfloat8"}, {15, "any"},   {18, "string"},
-    {19, "cstring"},  {20, "pstring"}, {22, "group"},  {25, "record"}, {26, "queue"},
+    {core::TypeCode::kByte, "byte"},         {core::TypeCode::kShort, "short"},
+    {core::TypeCode::kUshort, "ushort"},     {core::TypeCode::kDate, "date"},
+    {core::TypeCode::kTime, "time"},         {core::TypeCode::kLong, "long"},
+    {core::TypeCode::kUlong, "ulong"},       {core::TypeCode::kSreal, "sreal"},
+    {core::TypeCode::kReal, "real"},         {core::TypeCode::kDecimal, "decimal"},
+    {core::TypeCode::kPdecimal, "pdecimal"}, {core::TypeCode::kBfloat4, "bfloat4"},
+    {core::TypeCode::kBfloat8, "bfloat8"},   {core::TypeCode::kAny, "any"},
+    {core::TypeCode::kString, "string"},     {core::TypeCode::kCstring, "cstring"},
+    {core::TypeCode::kPstring, "pstring"},   {core::TypeCode::kGroup, "group"},
+    {core::TypeCode::kField, "record"},      {core::TypeCode::kQueue, "queue"},
 };
 
 }  // namespace
@@ -469,13 +475,13 @@ int CreationSlotOfKind(std::uint8_t kind) {
 
 const char* UseTypeName(std::uint8_t type) {
   for (const UseTypeEntry& e : kUseTypes)
-    if (e.code == type) return e.name;
+    if (std::uint8_t(e.code) == type) return e.name;
   return nullptr;
 }
 
 int UseTypeOfName(std::string_view name) {
   for (const UseTypeEntry& e : kUseTypes)
-    if (name == e.name) return e.code;
+    if (name == e.name) return int(e.code);
   return -1;
 }
 

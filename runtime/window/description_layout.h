@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "runtime/core/type_codes.h"
+
 namespace tsl::window {
 
 // Record kind codes: the first byte of every record, and what the Type property answers.
@@ -80,12 +82,13 @@ inline constexpr std::uint32_t kWallpaperSize = 5;
 
 inline constexpr std::int32_t kNotGiven = static_cast<std::int32_t>(0x80000000u);
 
-// Use descriptor type codes with a special meaning for binding.
-inline constexpr std::uint8_t kUseTypeString = 18;
-inline constexpr std::uint8_t kUseTypeGroupBinding = 22;
-inline constexpr std::uint8_t kUseTypeInvalid = 24;
-inline constexpr std::uint8_t kUseTypeRecordGroup = 25;
-inline constexpr std::uint8_t kUseTypeQueue = 26;
+// A use descriptor's type byte is a record type code; these have a special meaning for
+// binding.
+inline constexpr std::uint8_t kUseTypeString = std::uint8_t(core::TypeCode::kString);
+inline constexpr std::uint8_t kUseTypeGroupBinding = std::uint8_t(core::TypeCode::kGroup);
+inline constexpr std::uint8_t kUseTypeInvalid = std::uint8_t(core::TypeCode::kArray);
+inline constexpr std::uint8_t kUseTypeRecordGroup = std::uint8_t(core::TypeCode::kField);
+inline constexpr std::uint8_t kUseTypeQueue = std::uint8_t(core::TypeCode::kQueue);
 
 // How a field's bytes are stored and what they refer to.
 enum class FieldType : std::uint8_t {

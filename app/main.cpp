@@ -1,12 +1,15 @@
 // Glyphshow entry point (Win32): the runtime's start-up for the program module, the
-// program main on the main thread, and the runtime's exit path. The program main shows
-// the placeholder frame window until the window procedures take over.
+// program main on the main thread, and the runtime's exit path. The program main opens the
+// application frame from its window description and runs its messages until it closes.
 #include <cstdint>
+#include <memory>
 
+#include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/module_table.h"
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/format/startup.h"
+#include "runtime/window/win32/window_engine.h"
 
 namespace {
 
@@ -27,13 +30,14 @@ ProgramThreadData g_thread_data = {{tsl::core::kUnregisteredSlot, &g_program_mod
 
 // The program module's initialisation table. The formatting layer starts first: the
 // locale settings reach the core and the random generator is seeded before any program
-// procedure runs.
-const tsl::core::InitRecord kProgramInitTable[] = {tsl::format::kFormatStartRecord};
+// procedure runs. Then the window engine and its control kinds.
+const tsl::core::InitRecord kProgramInitTable[] = {tsl::format::kFormatStartRecord,
+                                                   tsl::controls::win32::kControlsStartRecord};
 
 ModuleDescriptor g_program_module = {
     .next_module = nullptr,
     .init_table_begin = kProgramInitTable,
-    .init_table_end = kProgramInitTable + 1,
+    .init_table_end = kProgramInitTable + 2,
     .instance = nullptr,
     .tls_begin = &g_thread_data.header,
     .tls_init_end = &g_thread_data + 1,
@@ -49,33 +53,22 @@ ModuleDescriptor g_program_module = {
     .rtl_signature = tsl::core::kRtlSignature,
 };
 
-LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) noexcept {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcA(hwnd, msg, wparam, lparam);
-}
-
+// Until the event loop takes over, the frame's messages run here; a close request on the
+// frame closes it, which ends the loop.
 void ProgramMain() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = FrameProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-  wc.lpszClassName = "GlyphshowFrame";
-  if (!RegisterClassA(&wc)) return;
-  HWND frame = CreateWindowExA(0, wc.lpszClassName, "Clear Type Font Example",
-                               WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
-                               nullptr, nullptr, instance, nullptr);
-  if (!frame) return;
-  ShowWindow(frame, SW_SHOWDEFAULT);
+  using namespace tsl::window::win32;
+  std::unique_ptr<Window> frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+  OpenWindow(frame.get());
+  if (!frame->hwnd) return;
+  FirstDisplay(frame.get());
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+  while (frame->hwnd && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (!TranslateMDISysAccel(MdiClientWindow(), &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
   }
+  DisposeWindow(std::move(frame));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Closing windows (C1-C3), first display with its counted disables, disposal, and what a
 // failed open leaves behind. Win32.
 #include "runtime/core/win32/thread_record.h"
+#include "runtime/images/image.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/menu_bar.h"
@@ -76,6 +77,8 @@ void DiscardNative(Window& w) {
   w.first_focus = w.default_button = nullptr;
   ReleaseFont(w.font);
   w.font = nullptr;
+  if (w.wallpaper) w.wallpaper->Release();
+  w.wallpaper = nullptr;
   if (w.IsFrame()) {
     auto& f = static_cast<ApplicationFrame&>(w);
     f.mdi_client = nullptr;

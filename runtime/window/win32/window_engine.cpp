@@ -7,6 +7,7 @@
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/images/image_registry.h"
+#include "runtime/images/win32/gdi_surface.h"
 #include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/win32/control_object.h"
@@ -106,8 +107,28 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept 
   }
 }
 
+// Draws a window's wallpaper over the whole of `hwnd`'s client area; false without one.
+// The record's mode byte selects the layout: 0 stretched over the area, 1 centred, 2 tiled.
+bool EraseWithWallpaper(Window* w, HWND hwnd, HDC dc) {
+  if (!w || !w->wallpaper) return false;
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  images::win32::DrawOptions options;
+  options.layout = static_cast<images::win32::ImageLayout>(w->wallpaper_mode <= 2 ? w->wallpaper_mode : 0);
+  if (options.layout == images::win32::ImageLayout::kCentred) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  images::win32::DrawImage(dc, *w->wallpaper, r, options);
+  return true;
+}
+
 LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   try {
+    if (msg == WM_NCCREATE)
+      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+    if (msg == WM_ERASEBKGND &&
+        EraseWithWallpaper(reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)), hwnd,
+                           reinterpret_cast<HDC>(wp)))
+      return 1;
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {
     return 0;
@@ -117,6 +138,11 @@ LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
 WNDPROC g_mdi_client_proc = nullptr;
 LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   try {
+    if (msg == WM_ERASEBKGND && EraseWithWallpaper(CurrentFrame(), hwnd, reinterpret_cast<HDC>(wp)))
+      return 1;
+    // A stretched wallpaper follows the client's size.
+    if (msg == WM_SIZE && CurrentFrame() && CurrentFrame()->wallpaper)
+      InvalidateRect(hwnd, nullptr, TRUE);
     return CallWindowProcA(g_mdi_client_proc, hwnd, msg, wp, lp);
   } catch (...) {
     return 0;

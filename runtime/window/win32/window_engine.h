@@ -17,6 +17,9 @@
 namespace tsl::core::win32 {
 struct ThreadRecord;
 }
+namespace tsl::images {
+class Image;
+}
 
 namespace tsl::window::win32 {
 
@@ -144,6 +147,7 @@ class Window : public ControlOwner {
   ColourBlock colours;
   std::string caption, icon_name, cursor_name, msg, hlp, wallpaper_name;
   std::uint8_t wallpaper_mode = 0;
+  images::Image* wallpaper = nullptr;  // one reference while open
   std::vector<std::uint32_t> alerts;
   std::vector<std::int32_t> status_widths;  // window units, -1 the rest
   MenuBar* menubar = nullptr;

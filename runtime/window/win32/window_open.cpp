@@ -3,6 +3,7 @@
 // inside its creation messages, so nothing unwinds through a system frame). Win32.
 #include "runtime/core/error_record.h"
 #include "runtime/core/win32/thread_record.h"
+#include "runtime/images/image_registry.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -255,6 +256,9 @@ bool Window::OpenFromRecord() {
     alerts = ReadValueList(d, d.ULong(record + kWindowAlerts));
     wallpaper_mode = d.Byte(record + kWindowWallpaperMode);
     wallpaper_name.assign(d.String(d.ULong(record + kWindowWallpaper)));
+    if (!wallpaper_name.empty())
+      wallpaper = images::LoadImageByName(nullptr, images::kResourcesFirst, wallpaper_name,
+                                          nullptr, 0);
   }
   caption.assign(d.String(d.ULong(record + kWindowTitle)));
   timer_period = d.ULong(record + kWindowTimer);

@@ -178,6 +178,19 @@ TEST_F(WindowOpen, TheFrameHasItsClassStyleClientStatusBarAndMenu) {
 
   FirstDisplay(frame);
   EXPECT_TRUE(IsWindowVisible(frame->hwnd));
+
+  // The wallpaper covers the MDI client instead of the workspace colour.
+  ASSERT_NE(frame->wallpaper, nullptr);
+  PumpFor(200);
+  HDC dc = GetDC(client->hwnd);
+  int workspace_pixels = 0;
+  const COLORREF workspace = GetSysColor(COLOR_APPWORKSPACE);
+  for (int i = 1; i < 10; ++i)
+    if (GetPixel(dc, client->client_rect.right * i / 10, client->client_rect.bottom * i / 10) ==
+        workspace)
+      ++workspace_pixels;
+  ReleaseDC(client->hwnd, dc);
+  EXPECT_EQ(workspace_pixels, 0);
 }
 
 // An MDI child whose thread is not the frame's: GLYPHSHOW002 in detail.

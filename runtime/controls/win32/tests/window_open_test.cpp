@@ -4,6 +4,7 @@
 // modality; and what a close leaves behind.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/error_record.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_layout.h"
@@ -612,6 +613,75 @@ TEST_F(WindowOpen, ACloseRequestClosesAndDisposalUnregistersTheClass) {
 // 0x80000000 is left out: with a negative divisor the system negates the operands in 32
 // bits, where that value stays negative (1 * 0x7FFFFFFF / 0x80000000 gives 0 there, and
 // 0x80000000 * 1 / -2 gives -0x40000000); the host table checks the rounded values.
+TEST_F(WindowOpen, ControlsWithoutASizeAndControlsInContainers) {
+  auto w = DeclareWindow("ENGINETEST", "W$SIZES");
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+  const WindowSnapshot s = Snapshot(w->hwnd);
+
+  // The prompt takes the size of its text in its own font; the button's width its text's
+  // plus margins, its height as given.
+  const WindowSnapshot* prompt = s.FindId(0x4001);
+  ASSERT_NE(prompt, nullptr);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, prompt->font);
+  SIZE text{};
+  GetTextExtentPoint32A(dc, "A prompt of its own size", 24, &text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(prompt->logfont.lfHeight, -13);
+  EXPECT_EQ(prompt->window_rect.right - prompt->window_rect.left, text.cx);
+  EXPECT_EQ(prompt->window_rect.bottom - prompt->window_rect.top, text.cy);
+  const WindowSnapshot* button = s.FindId(0x4002);
+  ASSERT_NE(button, nullptr);
+  EXPECT_GT(button->window_rect.right - button->window_rect.left, 0);
+  EXPECT_EQ(button->window_rect.bottom - button->window_rect.top, w->ToPixelsY(14));
+
+  // The first control of each chain starts a group; the group's child is the first of
+  // its chain, and the control on the tab is a child of the tab window.
+  EXPECT_TRUE(prompt->style & WS_GROUP);
+  EXPECT_FALSE(button->style & WS_GROUP);
+  const WindowSnapshot* in_group = s.FindId(0x4004);
+  ASSERT_NE(in_group, nullptr);
+  EXPECT_TRUE(in_group->style & WS_GROUP);
+  EXPECT_TRUE(s.FindId(0x4003)->style & WS_VISIBLE) << "a BOXED group is visible";
+  const WindowSnapshot* tab = s.FindId(0x4006);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->style, 0x42000000u | WS_GROUP);
+  const WindowSnapshot* on_tab = tab->FindId(0x4007);
+  ASSERT_NE(on_tab, nullptr) << testing::Describe(s);
+  EXPECT_TRUE(on_tab->style & WS_GROUP);
+  POINT at{on_tab->window_rect.left, on_tab->window_rect.top};
+  ScreenToClient(w->client_hwnd, &at);
+  EXPECT_EQ(at.x, w->ToPixelsX(10));
+  EXPECT_EQ(at.y, w->ToPixelsY(70));
+  CloseWindow(w.get());
+
+  // A window in pixels: the client is exactly the given size.
+  auto p = DeclareWindow("ENGINETEST", "W$PIXELS");
+  OpenWindow(p.get());
+  ASSERT_NE(p->hwnd, nullptr);
+  RECT client{};
+  GetClientRect(p->hwnd, &client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 200);
+  CloseWindow(p.get());
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(WindowOpen, WithThreadingOffMdiAndApplicationDeclarationsArePlainWindows) {
+  core::win32::SetSingleThreadSwitch(true);
+  auto child = DeclareMdiWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
+  auto frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+  core::win32::SetSingleThreadSwitch(false);
+  EXPECT_FALSE(child->IsMdiChild());
+  EXPECT_FALSE(frame->IsFrame());
+  OpenWindow(child.get());
+  EXPECT_TRUE(TakeReports().empty()) << "no frame is needed";
+  EXPECT_NE(child->hwnd, nullptr);
+  CloseWindow(child.get());
+}
+
 TEST(MulDivUnderWine, MatchesTheSystem) {
   const std::int32_t values[] = {0, 1, -1, 2, -2, 3, 7, -7, 13, 254, 1000, 65535, -65536,
                                  123456789, -987654321, 0x7FFFFFFF, -0x7FFFFFFF};

@@ -118,6 +118,8 @@ void GuiThreadMain() {
       auto* job = reinterpret_cast<Job*>(m.lParam);
       (*job->work)();
       SetEvent(job->done);
+      CloseHandle(job->done);
+      delete job;
       continue;
     }
     if (m.hwnd == nullptr && m.message == kQuitLoop) break;
@@ -154,14 +156,24 @@ GuiThread::~GuiThread() {
   }
 }
 
-bool GuiThread::Run(const std::function<void()>& job, DWORD timeout_ms) {
-  if (!m_thread_id) return false;
-  Job j{&job, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
-  PostThreadMessageA(m_thread_id, kRunJob, 0, reinterpret_cast<LPARAM>(&j));
-  const bool done =
-      PumpUntil([&] { return WaitForSingleObject(j.done, 0) == WAIT_OBJECT_0; }, timeout_ms);
-  if (done) CloseHandle(j.done);
+HANDLE GuiThread::RunAsync(const std::function<void()>& job) {
+  if (!m_thread_id) return nullptr;
+  // The job record lives until the thread has run it; it is freed there.
+  auto* j = new Job{&job, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE done = nullptr;
+  DuplicateHandle(GetCurrentProcess(), j->done, GetCurrentProcess(), &done, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  PostThreadMessageA(m_thread_id, kRunJob, 0, reinterpret_cast<LPARAM>(j));
   return done;
+}
+
+bool GuiThread::Run(const std::function<void()>& job, DWORD timeout_ms) {
+  HANDLE done = RunAsync(job);
+  if (!done) return false;
+  const bool finished =
+      PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, timeout_ms);
+  CloseHandle(done);
+  return finished;
 }
 
 const WindowSnapshot* WindowSnapshot::FindId(int child_id) const {

@@ -35,6 +35,9 @@ class GuiThread {
   GuiThread& operator=(const GuiThread&) = delete;
   // False when the job did not finish within the time.
   bool Run(const std::function<void()>& job, DWORD timeout_ms = 20000);
+  // Hands the job over and returns at once; the event is set when it is done (the caller
+  // closes it; `job` must outlive it).
+  HANDLE RunAsync(const std::function<void()>& job);
   DWORD ThreadId() const { return m_thread_id; }
   bool Started() const { return m_thread_id != 0; }
 

@@ -682,6 +682,36 @@ TEST_F(WindowOpen, WithThreadingOffMdiAndApplicationDeclarationsArePlainWindows)
   CloseWindow(child.get());
 }
 
+// A thread that holds the description lock and sends to a window of a thread waiting for
+// the lock must get its answer: the wait lets sent messages through.
+TEST_F(WindowOpen, WaitingForTheDescriptionLockLetsSentMessagesThrough) {
+  HWND target = CreateWindowExA(0, "Static", "target", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(target, nullptr);
+  GuiThread thread;
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  bool answered = false;
+  std::function<void()> job = [&] {
+    ASSERT_NE(LoadWindowDescription("Glyphshow$Glyphshow003", "P1$WINDOW"), 0u);
+    SetEvent(held);
+    Sleep(100);  // the main thread is waiting for the lock by now
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutA(target, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+    ReleaseWindowDescription();
+  };
+  HANDLE done = thread.RunAsync(job);
+  ASSERT_NE(done, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(held, 0) == WAIT_OBJECT_0; }));
+  // No pumping here: only the lock's own wait can deliver the message.
+  EXPECT_NE(LoadWindowDescription("Glyphshow$Glyphshow003", "P1$WINDOW"), 0u);
+  ReleaseWindowDescription();
+  ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }));
+  EXPECT_TRUE(answered);
+  CloseHandle(done);
+  CloseHandle(held);
+  DestroyWindow(target);
+}
+
 TEST(MulDivUnderWine, MatchesTheSystem) {
   const std::int32_t values[] = {0, 1, -1, 2, -2, 3, 7, -7, 13, 254, 1000, 65535, -65536,
                                  123456789, -987654321, 0x7FFFFFFF, -0x7FFFFFFF};

@@ -119,31 +119,48 @@ std::uint32_t LoadWindowDescription(std::string_view module, std::string_view la
   }
   ResourceSource& source = CurrentResourceSource();
   const std::string name = ResourceNameOfModule(module);
-  std::vector<ModuleId> order;
   const std::optional<ModuleId> instance = AppResourceInstance();
-  if (instance) order.push_back(*instance);
-  for (ModuleId m : source.LoadedModules())
-    if (!instance || m != *instance) order.push_back(m);
 
-  for (ModuleId m : order) {
+  // The window record in module m, or 0; sets `corrupt` when the matching description
+  // does not decode.
+  bool corrupt = false;
+  auto try_module = [&](ModuleId m) -> std::uint32_t {
     const std::optional<std::span<const std::uint8_t>> bytes =
         source.FindDescriptionResource(m, name);
-    if (!bytes || !ResourceNamesModule(*bytes, module)) continue;
+    if (!bytes || !ResourceNamesModule(*bytes, module)) return 0;
     CandidateGuard guard;
     std::optional<Description> d = Description::FromResource(*bytes);
-    if (!d) continue;
+    if (!d) return 0;
     const std::uint32_t window = d->FindWindow(label);
-    if (window == 0) continue;
+    if (window == 0) return 0;
     // Every record the engine will walk is checked once here, so the creation code can
     // rely on offsets that stay inside the buffer.
     if (!DecodeWindow(*d, window).ok) {
-      ReportWindowError(InternalError::kInternal502, kDetailCorrupt);
+      corrupt = true;
       return 0;
     }
     g_current = std::make_unique<Description>(std::move(*d));
     g_module.store(m);
     guard.Keep();
     return window;
+  };
+
+  // The resource instance usually holds the description; the module list (costly to
+  // take) is only walked when it does not.
+  if (instance) {
+    if (const std::uint32_t w = try_module(*instance)) return w;
+    if (corrupt) {
+      ReportWindowError(InternalError::kInternal502, kDetailCorrupt);
+      return 0;
+    }
+  }
+  for (ModuleId m : source.LoadedModules()) {
+    if (instance && m == *instance) continue;
+    if (const std::uint32_t w = try_module(m)) return w;
+    if (corrupt) {
+      ReportWindowError(InternalError::kInternal502, kDetailCorrupt);
+      return 0;
+    }
   }
   ReportWindowError(InternalError::kInternal502, kDetailDialog);
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
 
 namespace tsl::window::win32 {
@@ -12,6 +13,10 @@ namespace {
 
 std::mutex g_fonts_lock;
 std::list<SharedFont> g_fonts;  // stable addresses
+// What the system said about each typeface asked for: enumerating fonts is slow and the
+// installed fonts do not change while windows open.
+std::mutex g_faces_lock;
+std::map<std::string, TypefaceFacts> g_faces;
 
 int CALLBACK NoteFace(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPARAM out) {
   auto* facts = reinterpret_cast<TypefaceFacts*>(out);
@@ -22,11 +27,17 @@ int CALLBACK NoteFace(const LOGFONTA* lf, const TEXTMETRICA* tm, DWORD type, LPA
 }
 
 TypefaceFacts FactsOf(HDC dc, const std::string& face) {
+  {
+    std::lock_guard<std::mutex> hold(g_faces_lock);
+    if (auto it = g_faces.find(face); it != g_faces.end()) return it->second;
+  }
   TypefaceFacts facts;
   LOGFONTA lf{};
   lf.lfCharSet = DEFAULT_CHARSET;
   lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);
   EnumFontFamiliesExA(dc, &lf, NoteFace, reinterpret_cast<LPARAM>(&facts), 0);
+  std::lock_guard<std::mutex> hold(g_faces_lock);
+  g_faces[face] = facts;
   return facts;
 }
 

@@ -171,7 +171,11 @@ TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
   Put("cc");
   Call(Opcode::kPUT);
   ASSERT_EQ(Error(), 0);
-  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc\r\n\r\n");
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc  \r\n");
+  Put("longer");
+  Call(Opcode::kPUT);
+  EXPECT_EQ(Error(), kRecordDoesNotFit) << "a longer line would overwrite the next one";
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc  \r\n");
   Call(Opcode::kGETfileptr, 0);
   EXPECT_EQ(Error(), 0);
   Call(Opcode::kPUT);
@@ -184,7 +188,7 @@ TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
   args.words[1] = 2;
   FileCall(Opcode::kPUTfileptrlen, block, args);
   EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "cc\r\n\r\ncc\r\n\r\n");
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "lo  \r\ncc  \r\n");
 }
 
 TEST_F(AsciiDriverTest, DeclarationErrors) {

@@ -317,6 +317,51 @@ TEST(StartThread, AFailedSetUpDropsTheArgumentsAndRunsNothing) {
   CloseHandle(g_done);
 }
 
+// A new thread that ends before its start-up handshake (a fault in its first instructions,
+// TerminateThread) is a failed start: StartThread answers 0, the arguments are gone from
+// the starter's stack, and neither its record nor its handles stay behind. The starter runs
+// on a thread of its own, so that a starter left waiting fails the test instead of hanging.
+TEST(StartThread, AThreadThatEndsBeforeItsHandshakeIsAFailedStart) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  DWORD handles_before = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_before);
+  const int live = testing::g_live_values;
+  g_ran = false;
+  SetThreadStartHook([] { ExitThread(7); });
+  std::atomic<int> answer{-1};
+  std::atomic<size_t> left_on_stack{99};
+  std::thread starter([&] {
+    MyValues()->strings = {"a", "b"};
+    const int n = StartThread(RecordingProcedure, 0, 2);
+    left_on_stack = MyValues()->strings.size();
+    answer = n;
+  });
+  const bool returned = WaitFor([&] { return answer != -1; }, 5000);
+  SetThreadStartHook(nullptr);
+  if (!returned) {
+    starter.detach();  // still waiting for a thread that is gone
+    FAIL() << "StartThread waits for ever for a thread that ended before its handshake";
+  }
+  starter.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(left_on_stack, 0u);
+  ReleaseStartedThreads();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_FALSE(g_ran);
+  EXPECT_EQ(testing::g_live_values, live) << "the arguments moved to the dead thread were freed";
+  DWORD handles_after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_after);
+  EXPECT_LE(handles_after, handles_before + 2) << handles_before << " -> " << handles_after;
+
+  // Threads start normally again afterwards.
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(StartThread(RecordingProcedure, 0, 0), 0);
+  ReleaseStartedThreads();
+  EXPECT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_done);
+}
+
 TEST(SyncObjects, MutexResults) {
   DWORD error = 0;
   EXPECT_EQ(CreateMutexObject("TslTestNoSuchMutex", false, true, &error), nullptr);

@@ -994,6 +994,32 @@ TEST(SecondModule, ADllAttachesToTheSameProcessRecordAndDetachesOnFreeLibrary) {
   EXPECT_FALSE(CurrentThreadRecord()->attached[0] & (1u << s));
 }
 
+// Looking up a thread-local address by the address alone walks the module list, which a
+// library that attaches and detaches changes meanwhile: every lookup still finds the
+// program's own module (the oldest entry, behind the library's).
+TEST(SecondModule, LookupsStayRightWhileALibraryAttachesAndDetaches) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> wrong{0}, lookups{0};
+  std::thread reader([&] {
+    TestData* mine = Mine();
+    while (!stop) {
+      if (ThreadLocalAddress(&g_data.counter, nullptr) != &mine->counter) ++wrong;
+      ++lookups;
+    }
+  });
+  int cycles = 0;
+  for (; cycles < 300; ++cycles) {
+    HMODULE dll = LoadLibraryA("attach_test_module.dll");
+    if (!dll) break;
+    FreeLibrary(dll);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(cycles, 300) << "LoadLibrary failed: " << GetLastError();
+  EXPECT_EQ(wrong, 0) << "of " << lookups << " lookups";
+  EXPECT_GT(lookups, 0);
+}
+
 void StressProcedure() {
   TestData* d = Mine();
   bool fresh = d->counter == 42 && d->zeroed[0] == 0;

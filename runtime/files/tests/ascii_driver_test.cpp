@@ -336,6 +336,34 @@ TEST_F(AsciiDriverTest, SendCommandsAndOptions) {
   EXPECT_TRUE(block.instance->needs_reset);
 }
 
+TEST_F(AsciiDriverTest, CleanupOnAnOpenFileRebuildsOnlyAfterTheClose) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"TAB=4"});
+  const DriverInstance* before = block.instance.get();
+  Call(Opcode::kSEND, 0, {"CLEANUP"});
+  ASSERT_EQ(Error(), 0);
+  // The file stays open and usable, with its instance and settings.
+  Call(Opcode::kSETfile);
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "one");
+  Put("ONE");
+  Call(Opcode::kPUT);
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "4");
+  EXPECT_EQ(block.instance.get(), before);
+  Call(Opcode::kCLOSE);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "ONE\r\ntwo\r\n");
+  // Closed, the next operation works on a fresh instance.
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "8");
+  EXPECT_FALSE(block.instance->needs_reset);
+}
+
 TEST_F(AsciiDriverTest, Properties) {
   struct Case {
     int64_t index;

@@ -287,6 +287,16 @@ int32_t AsciiFile::Previous(LastMove last_move) {
     case LastMove::kSetFile:
       if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0) return 5;
       s = m_file_size;
+      // A Ctrl-Z that ends the file is where its lines end.
+      if (s > 0 && CtrlZEnds()) {
+        const uint8_t* d = nullptr;
+        uint32_t valid = 0;
+        if (const uint32_t r = m_file->Window(s - 1, 1, &d, &valid); r != 0) {
+          m_os_error = m_file->os_error();
+          return static_cast<int32_t>(r);
+        }
+        if (valid >= 1 && d[0] == kCtrlZ) --s;
+      }
       break;
     case LastMove::kSequential:
       s = m_current;

@@ -80,6 +80,19 @@ TEST_F(AsciiFileTest, PreviousReadsBackwards) {
   file.SetPointer(3);
   ASSERT_EQ(file.Previous(AsciiFile::LastMove::kOther), 0);
   EXPECT_EQ(Trimmed(), "xy");
+  // A Ctrl-Z that ends the file ends its last line; as data it is a line of its own.
+  Open("ab\r\n\x1A", 10);
+  file.SetFile();
+  ASSERT_EQ(file.Previous(AsciiFile::LastMove::kSetFile), 0);
+  EXPECT_EQ(Trimmed(), "ab");
+  EXPECT_EQ(file.Pointer(), 1u);
+  Open("ab\r\ncd\r\n\x1A", 10);
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"cd", "ab"}));
+  Open("ab\r\ncd\x1A", 10);
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"cd", "ab"}));
+  Open("ab\r\n\x1A", 10);
+  file.OptionRequest("CTRLZISEOF=OFF");
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"\x1A", "ab"}));
 }
 
 TEST_F(AsciiFileTest, LinesAcrossBufferBoundaries) {

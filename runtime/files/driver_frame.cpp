@@ -143,7 +143,8 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
       if (code == 0) {
         const std::string_view position =
             args.strings.empty() ? std::string_view() : std::string_view(args.strings[0]);
-        code = CheckState(instance->state, instance->post_actions, opcode, key, position);
+        code = CheckState(instance->state, instance->post_actions, opcode, key, position,
+                          ops.Positions());
       }
       if (code == 0) {
         if (RefreshesNames(opcode) && !(instance->state & state::kOpen))

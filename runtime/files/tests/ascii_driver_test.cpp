@@ -497,5 +497,39 @@ TEST_F(AsciiDriverTest, SavedStates) {
   FileCall(Opcode::kDESTROY, other);
 }
 
+// Positions are the 4 bytes of an offset: any 4 bytes are a position (blanks too, which is
+// offset 0x20202020), fewer are none.
+TEST_F(AsciiDriverTest, PositionsAreFourBinaryBytes) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  const struct {
+    Opcode op;
+    std::string position;
+    int32_t error;
+  } cases[] = {
+      {Opcode::kRESETfile, "    ", 0},
+      {Opcode::kREGETfile, "    ", 33},  // a position past the end
+      {Opcode::kREGETfile, std::string("\x06\0\0\0", 4), 0},
+      {Opcode::kRESETfile, std::string("\x06\0\0\0", 4), 0},
+      {Opcode::kRESETfile, "", 35},
+      {Opcode::kRESETfile, std::string("\x06\0\0", 3), 35},
+      {Opcode::kREGETfile, "ab", 35},
+  };
+  for (const auto& c : cases) {
+    errors::Clear();
+    Call(c.op, 0, {c.position});
+    EXPECT_EQ(Error(), c.error) << static_cast<int>(c.op) << " '" << c.position << "'";
+  }
+  // RESET to the blank position, then NEXT: the read is past the end.
+  Call(Opcode::kRESETfile, 0, {"    "});
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 33);
+  Call(Opcode::kRESETfile, 0, {std::string("\x06\0\0\0", 4)});
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "two");
+}
+
 }  // namespace
 }  // namespace tsl::files

@@ -497,6 +497,40 @@ TEST_F(AsciiDriverTest, SavedStates) {
   FileCall(Opcode::kDESTROY, other);
 }
 
+// RESTORESTATE runs all its steps and answers the first failure: a reopen that fails, a lock
+// that cannot be taken again although the record is restored after it.
+TEST_F(AsciiDriverTest, RestoreStateAnswersTheFirstFailedStep) {
+  const std::string path = "C:\\DATA\\NimbusError.Log";
+  fs.SetContents(path, "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kLOCKfile);
+  Call(Opcode::kGETfileptr, 6);
+  ASSERT_EQ(Error(), 0);
+  CallArgs get;
+  const int32_t handle = FileCall(Opcode::kGETSTATE, block, get);
+  ASSERT_NE(handle, 0);
+  CallArgs restore;
+  restore.words[0] = handle;
+  restore.words[1] = 1;
+
+  // The lock is taken again, after the UNLOCK below, and another program holds it.
+  Call(Opcode::kUNLOCK);
+  Call(Opcode::kGETfileptr, 1);
+  fs.FailLocks(1, 33);
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 33) << "the lock could not be taken";
+  EXPECT_EQ(Call(Opcode::kPOINTERfile), 6) << "the record was restored all the same";
+
+  // The file is reopened, and it has gone meanwhile.
+  Call(Opcode::kCLOSE);
+  ASSERT_EQ(fs.Remove(path), 0u);
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 2) << "a failed reopen";
+  CallArgs free_args;
+  free_args.words[0] = handle;
+  FileCall(Opcode::kFREESTATE, block, free_args);
+}
+
 // Positions are the 4 bytes of an offset: any 4 bytes are a position (blanks too, which is
 // offset 0x20202020), fewer are none.
 TEST_F(AsciiDriverTest, PositionsAreFourBinaryBytes) {

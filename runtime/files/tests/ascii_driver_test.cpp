@@ -565,5 +565,68 @@ TEST_F(AsciiDriverTest, PositionsAreFourBinaryBytes) {
   EXPECT_EQ(Line(), "two");
 }
 
+// A composed COPY or RENAME target (a directory and the file's name) over 259 characters is
+// an invalid name, even when the directory exists.
+TEST_F(AsciiDriverTest, ComposedTargetsOver259CharactersAreInvalid) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "log\r\n");
+  const std::string file_name = "NimbusError.Log";
+  for (const Opcode op : {Opcode::kCOPY, Opcode::kRENAME}) {
+    for (const size_t length : {size_t{259}, size_t{260}, size_t{261}}) {
+      // "C:\" + the directory's name + "\" + the file name is `length` characters.
+      const std::string directory =
+          "C:\\" + std::string(length - 3 - 1 - file_name.size(), 'd');
+      fs.AddDirectory(directory);
+      errors::Clear();
+      Call(op, 0, {directory + "\\"});
+      const std::string target = directory + "\\" + file_name;
+      ASSERT_EQ(target.size(), length);
+      SCOPED_TRACE(std::string(op == Opcode::kCOPY ? "COPY " : "RENAME ") +
+                   std::to_string(length));
+      if (length <= 259) {
+        EXPECT_EQ(Error(), 0);
+        EXPECT_TRUE(fs.Exists(target));
+        if (op == Opcode::kCOPY)
+          fs.Remove(target);
+        else
+          Declare(target.c_str(), kErrorLogLayout, 1024);  // the file has moved
+      } else {
+        EXPECT_EQ(Error(), 45);
+        EXPECT_FALSE(fs.Exists(target));
+      }
+    }
+  }
+}
+
+// ADDfilelen and PUTfileptrlen: a length below 0 or past the record is the whole record.
+TEST_F(AsciiDriverTest, LengthsOutsideTheRecordMeanTheWholeRecord) {
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(8));
+  const std::vector<uint8_t> layout = b.Build();
+  Declare("SMALL.TXT", layout.data(), 8);
+  fs.SetContents("C:\\DATA\\SMALL.TXT", "");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"CLIP=OFF"});  // so that a length that is not clamped would show
+  Put("abc");
+  for (const int64_t length : {int64_t{-1}, int64_t{INT_MIN}, int64_t{9}, int64_t{INT_MAX}, int64_t{2}}) {
+    Call(Opcode::kADDfilelen, length);
+    EXPECT_EQ(Error(), 0) << length;
+  }
+  EXPECT_EQ(fs.Contents("C:\\DATA\\SMALL.TXT"),
+            "abc     \r\nabc     \r\nabc     \r\nabc     \r\nab\r\n");
+  Put("xyz");
+  for (const int64_t length : {int64_t{-5}, int64_t{100}}) {
+    CallArgs args;
+    args.words[0] = 1;
+    args.words[1] = length;
+    errors::Clear();
+    FileCall(Opcode::kPUTfileptrlen, block, args);
+    EXPECT_EQ(Error(), 0) << length;
+  }
+  EXPECT_EQ(fs.Contents("C:\\DATA\\SMALL.TXT"),
+            "xyz     \r\nabc     \r\nabc     \r\nabc     \r\nab\r\n");
+  Call(Opcode::kCLOSE);
+}
+
 }  // namespace
 }  // namespace tsl::files

@@ -362,6 +362,34 @@ TEST(StartThread, AThreadThatEndsBeforeItsHandshakeIsAFailedStart) {
   CloseHandle(g_done);
 }
 
+// The main thread's final wait covers every other thread, however many more than one wait
+// can take (63 handles): 100 threads, released only once the wait has begun.
+HANDLE g_gate = nullptr;
+void GatedProcedure() {
+  WaitForSingleObject(g_gate, 20000);
+  Sleep(static_cast<DWORD>(ThreadNumber() % 7) * 10);  // they end at different moments
+  ++g_finished;
+}
+
+TEST(FinalWait, WaitsForMoreThreadsThanOneWaitTakes) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  constexpr int kThreads = 100;
+  g_gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_finished = 0;
+  for (int i = 0; i < kThreads; ++i) ASSERT_NE(StartThread(GatedProcedure, 0, 0), 0);
+  ReleaseStartedThreads();
+  HANDLE gate = g_gate;
+  std::thread opener([gate] {
+    Sleep(300);
+    SetEvent(gate);
+  });
+  WaitForOtherThreads(CurrentThreadRecord());
+  EXPECT_EQ(g_finished, kThreads) << "the wait returned before every thread had ended";
+  opener.join();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_gate);
+}
+
 TEST(SyncObjects, MutexResults) {
   DWORD error = 0;
   EXPECT_EQ(CreateMutexObject("TslTestNoSuchMutex", false, true, &error), nullptr);

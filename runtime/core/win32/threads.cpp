@@ -305,7 +305,9 @@ void WaitForOtherThreads(ThreadRecord* self) {
     ForEachThreadRecord(p, [&](ThreadRecord* r) {
       if (r == self || n == kMaxHandlesPerWait || !r->thread) return;
       if (WaitForSingleObject(r->thread, 0) != WAIT_TIMEOUT) return;  // already ended
-      AddThreadReference(r);
+      // A record whose last reference is being dropped is past the thread's end: taking
+      // a reference on it would return it to the pool a second time.
+      if (!TryAddThreadReference(r)) return;
       batch[n] = r;
       handles[n++] = r->thread;
     });

@@ -107,6 +107,9 @@ class AsciiOps final : public DriverOps {
  public:
   std::string_view Name() const override { return "ASCII"; }
   std::mutex& DriverLock() override { return m_lock; }
+  // A position is the 4 bytes of a byte offset, any of whose values (blanks included) is a
+  // position; fewer than 4 bytes are refused by REGET and RESET themselves.
+  PositionKind Positions() const override { return PositionKind::kBinary; }
   FileSystem& Files() override { return Fs(); }
   std::unique_ptr<DriverInstance> NewInstance() override {
     return std::make_unique<AsciiInstance>(Fs());

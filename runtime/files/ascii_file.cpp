@@ -287,6 +287,16 @@ int32_t AsciiFile::Previous(LastMove last_move) {
     case LastMove::kSetFile:
       if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0) return 5;
       s = m_file_size;
+      // A Ctrl-Z that ends the file is where its lines end.
+      if (s > 0 && CtrlZEnds()) {
+        const uint8_t* d = nullptr;
+        uint32_t valid = 0;
+        if (const uint32_t r = m_file->Window(s - 1, 1, &d, &valid); r != 0) {
+          m_os_error = m_file->os_error();
+          return static_cast<int32_t>(r);
+        }
+        if (valid >= 1 && d[0] == kCtrlZ) --s;
+      }
       break;
     case LastMove::kSequential:
       s = m_current;
@@ -383,6 +393,27 @@ int32_t AsciiFile::Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t
         }
       }
     }
+    if (!append && n > 0) {
+      // A write inside the file rewrites the line that starts there; a Ctrl-Z that ends
+      // the file is the end, where the line is added as by an append.
+      if (shared && !QuickScan() && RefreshSize() != 0) {
+        result = 5;
+        break;
+      }
+      if (pos < m_file_size) {
+        const uint8_t* d = nullptr;
+        uint32_t valid = 0;
+        if (const uint32_t r = m_file->Window(pos, 1, &d, &valid); r != 0) {
+          m_os_error = m_file->os_error();
+          result = 5;
+          break;
+        }
+        if (valid > 0 && !(d[0] == kCtrlZ && CtrlZEnds())) {
+          result = Rewrite(pos, bytes, n);
+          break;
+        }
+      }
+    }
     if (m_file->Seek(pos) != 0) {
       result = 5;
       break;
@@ -396,11 +427,7 @@ int32_t AsciiFile::Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t
       m_file_size = pos;
       break;
     }
-    if (m_clip) {
-      uint32_t trimmed = m_record_length;
-      while (trimmed > 0 && bytes[trimmed - 1] == ' ') --trimmed;
-      n = std::min(n, trimmed);
-    }
+    n = Clipped(bytes, n);
     // The line and its end go out in one write: one system call for an uncached file, and
     // a reader never sees a line without its end for longer than that call.
     m_line_out.assign(bytes, bytes + n);
@@ -417,6 +444,74 @@ int32_t AsciiFile::Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t
   } while (false);
   if (shared) DropWriteLock();
   return result;
+}
+
+uint32_t AsciiFile::Clipped(const uint8_t* bytes, uint32_t n) const {
+  if (!m_clip) return n;
+  uint32_t trimmed = m_record_length;
+  while (trimmed > 0 && bytes[trimmed - 1] == ' ') --trimmed;
+  return std::min(n, trimmed);
+}
+
+// The line that starts at offset o: *text bytes, then its end of *end_bytes bytes (the
+// end-of-record sequence, a Ctrl-Z that ends the file, or 0 at the end of the data).
+int32_t AsciiFile::MeasureLine(uint64_t o, uint32_t* text, uint32_t* end_bytes) {
+  uint32_t skipped = 0;
+  if (const int32_t r = SkipRest(o, &skipped); r != 0) return r;
+  *text = skipped;
+  *end_bytes = 0;
+  const uint32_t e = m_eor_length;
+  const uint8_t* d = nullptr;
+  uint32_t valid = 0;
+  if (skipped >= e) {
+    if (const uint32_t r = m_file->Window(o + skipped - e, e, &d, &valid); r != 0) {
+      m_os_error = m_file->os_error();
+      return static_cast<int32_t>(r);
+    }
+    if (valid >= e && std::memcmp(d, m_eor, e) == 0) {
+      *text = skipped - e;
+      *end_bytes = e;
+      return 0;
+    }
+  }
+  if (skipped >= 1 && CtrlZEnds()) {
+    if (const uint32_t r = m_file->Window(o + skipped - 1, 1, &d, &valid); r != 0) {
+      m_os_error = m_file->os_error();
+      return static_cast<int32_t>(r);
+    }
+    if (valid >= 1 && d[0] == kCtrlZ) {
+      *text = skipped - 1;
+      *end_bytes = 1;
+    }
+  }
+  return 0;
+}
+
+// Rewrites the line at o in place. Its text becomes the first n bytes, padded with blanks
+// to the old text's length; its end and every other byte of the file stay. Text beyond the
+// old length is refused unless it is only blanks (which the padding would give anyway, so
+// CLIP=OFF rewrites a short line as well).
+int32_t AsciiFile::Rewrite(uint64_t o, const uint8_t* bytes, uint32_t n) {
+  n = Clipped(bytes, n);
+  uint32_t text = 0, end_bytes = 0;
+  if (MeasureLine(o, &text, &end_bytes) != 0) return 5;
+  if (n > text) {
+    for (uint32_t i = text; i < n; ++i)
+      if (bytes[i] != ' ') return kRecordDoesNotFit;
+    n = text;
+  }
+  m_line_out.assign(bytes, bytes + n);
+  m_line_out.resize(text, ' ');
+  if (m_file->Seek(o) != 0) return 5;
+  if (!m_line_out.empty() &&
+      m_file->Write(m_line_out.data(), static_cast<uint32_t>(m_line_out.size())) != 0) {
+    m_os_error = m_file->os_error();
+    return 5;
+  }
+  m_current = o;
+  m_line_bytes = text + end_bytes;
+  m_flags |= kHasRecord;
+  return 0;
 }
 
 int32_t AsciiFile::Append(const uint8_t* bytes, uint32_t n) { return Write(0, true, bytes, n); }

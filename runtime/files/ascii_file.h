@@ -16,6 +16,9 @@
 namespace tsl::files {
 
 inline constexpr size_t kMaxEndOfRecord = 16;
+// The answer to a rewrite whose text is longer than the line it replaces ("Access Denied",
+// as for any write the driver cannot complete).
+inline constexpr int32_t kRecordDoesNotFit = 5;
 // The largest read buffer FILEBUFFERS may ask for. Larger requests are cut to this size:
 // a window beyond it gains nothing and would only exhaust memory.
 inline constexpr uint32_t kMaxFileBuffer = 64u << 20;
@@ -59,7 +62,13 @@ class AsciiFile {
 
   // Appends the first n bytes of `bytes` (the record or a converted copy of it).
   int32_t Append(const uint8_t* bytes, uint32_t n);
-  // Writes at 0-based offset o (PUT: the current record's offset).
+  // Writes at 0-based offset o (PUT: the current record's offset). A line that starts
+  // there is rewritten in place and never changes another line: a shorter text is padded
+  // with blanks to the old line's length, a longer one is refused with kRecordDoesNotFit
+  // and the file is left as it was. The old line's end (its end-of-record sequence, the
+  // Ctrl-Z that ends the file, or nothing at the end of the data) stays. At or past the
+  // end of the file the text and an end-of-record sequence are written as by an append;
+  // n = 0 truncates the file at o.
   int32_t WriteAt(uint64_t o, const uint8_t* bytes, uint32_t n);
 
   // LOCKfile: waits while the system answers 32, for at most a few seconds (then 32 is the
@@ -106,6 +115,9 @@ class AsciiFile {
  private:
   int32_t ReadLine(uint64_t o);
   int32_t SkipRest(uint64_t o, uint32_t* skipped);
+  int32_t MeasureLine(uint64_t o, uint32_t* text, uint32_t* end_bytes);
+  int32_t Rewrite(uint64_t o, const uint8_t* bytes, uint32_t n);
+  uint32_t Clipped(const uint8_t* bytes, uint32_t n) const;
   int32_t RefreshSize();
   int32_t Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t n);
   int32_t TakeWriteLock();

@@ -81,7 +81,10 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   // The instance is read without the lock (the slot publishes a new one with a release
   // store): an operation on an existing instance takes no lock here.
   DriverInstance* instance = block.instance.get();
-  if (instance && instance->needs_reset && opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
+  // A rebuild waits until the file is closed: destroying the instance of an open file would
+  // close the file under the program (CLEANUP marks an open file's instance too).
+  if (instance && instance->needs_reset && !(instance->state & state::kOpen) &&
+      opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
     errors::Save();
     CallArgs destroy_args;
     RunDriverCall(ops, static_cast<int32_t>(Opcode::kDESTROY), block, destroy_args);
@@ -140,7 +143,8 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
       if (code == 0) {
         const std::string_view position =
             args.strings.empty() ? std::string_view() : std::string_view(args.strings[0]);
-        code = CheckState(instance->state, instance->post_actions, opcode, key, position);
+        code = CheckState(instance->state, instance->post_actions, opcode, key, position,
+                          ops.Positions());
       }
       if (code == 0) {
         if (RefreshesNames(opcode) && !(instance->state & state::kOpen))

@@ -11,6 +11,7 @@
 
 #include "runtime/files/file_block.h"
 #include "runtime/files/os_file.h"
+#include "runtime/files/state_rules.h"
 
 namespace tsl::files {
 
@@ -35,6 +36,8 @@ class DriverOps {
   // none). The common steps keep it after every NEXT and PREVIOUS for GETSTATE, so a
   // driver whose position is at hand answers it without going through Work.
   virtual void Position(DriverInstance& instance, FileBlock& block, std::string& out);
+  // Whether the driver's saved positions are text or binary bytes (see CheckState).
+  virtual PositionKind Positions() const { return PositionKind::kText; }
   // The file's size read again from the system (property 29511); 80 when not known.
   virtual int32_t FileSize(DriverInstance& instance, uint64_t* size) { return 80; }
   // The transaction record a new instance's file starts with: which of COMMIT, ROLLBACK and

@@ -179,7 +179,8 @@ int32_t QualifyFileName(FileSystem& fs, std::string_view name, std::string_view 
   } else if (replace_extension && dot + 1 < path.size()) {
     path = path.substr(0, dot + 1) + ext;
   }
-  if (path.size() > kMaxPath) return 45;
+  // 260 characters leave no room for the terminating zero of a system path.
+  if (path.size() >= kMaxPath) return 45;
   *full = path;
   return 0;
 }

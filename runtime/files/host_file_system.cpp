@@ -119,7 +119,8 @@ class HostFileSystem final : public FileSystem {
     int flags = mode.CanRead() && mode.CanWrite() ? O_RDWR : mode.CanWrite() ? O_WRONLY : O_RDONLY;
     // The byte lock needs a handle open for writing on the host; a read handle locks for
     // reading, which still excludes writers.
-    int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (mode.create_if_missing) flags |= O_CREAT;
+    int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return OpenError(path);
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -33,9 +33,12 @@ inline constexpr uint32_t kAlreadyExists = 183;
 
 // What an open asks for: access in the low two bits (0 read, 1 write, 2 read and write,
 // 3 read), sharing in 0x70 (0x00 and 0x40 allow others everything, 0x10 nothing, 0x20 reading,
-// 0x30 writing) - the file layer's access mode as it stands.
+// 0x30 writing) - the file layer's access mode as it stands. With create_if_missing a
+// missing file is created empty in the same call (an existing one is never truncated), so
+// two programs opening a new file at once both get the same file.
 struct OpenMode {
   uint32_t mode = 0;
+  bool create_if_missing = false;
   bool CanRead() const { return (mode & 3) != 1; }
   bool CanWrite() const { return (mode & 3) == 1 || (mode & 3) == 2; }
   uint32_t Sharing() const { return mode & 0x70; }
@@ -68,7 +71,7 @@ class OsFile {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file.
+  // Opens an existing file (or, with mode.create_if_missing, a new empty one).
   virtual uint32_t Open(const std::string& path, OpenMode mode, std::unique_ptr<OsFile>* file) = 0;
   // Creates a file (replacing an existing one) for reading and writing and closes it.
   virtual uint32_t Create(const std::string& path) = 0;

@@ -138,10 +138,14 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
       done = true;
     }
   }
+  // The steps below all run; the first that fails gives the answer.
+  auto keep = [&result](int32_t e) {
+    if (result == 0) result = e;
+  };
   if (!done && was_open) {
-    if (saved.state & state::kStream) Issue(ops, block, Opcode::kSTREAM);
+    if (saved.state & state::kStream) keep(Issue(ops, block, Opcode::kSTREAM));
     if ((saved.state & state::kLocked) && !(instance.state & state::kLocked))
-      Issue(ops, block, Opcode::kLOCKfile);
+      keep(Issue(ops, block, Opcode::kLOCKfile));
     bool replay_last_op = true;
     if (saved.record_op != 0) {
       if (saved.state & state::kWatched) Issue(ops, block, Opcode::kWATCH);
@@ -151,12 +155,12 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
         const Opcode direction =
             saved.record_op == static_cast<int32_t>(Opcode::kPREVIOUS) ? Opcode::kPREVIOUS
                                                                        : Opcode::kNEXT;
-        result = Issue(ops, block, Opcode::kRESETfile, Position(saved.sequence_position));
-        if (result == 0) result = Issue(ops, block, direction);
-        if (result == 0 && PositionText(ops, instance, block) != saved.sequence_position)
-          result = 35;
+        int32_t r = Issue(ops, block, Opcode::kRESETfile, Position(saved.sequence_position));
+        if (r == 0) r = Issue(ops, block, direction);
+        if (r == 0 && PositionText(ops, instance, block) != saved.sequence_position) r = 35;
+        keep(r);
       } else {
-        result = Issue(ops, block, Opcode::kREGETfile, Position(saved.record_position));
+        keep(Issue(ops, block, Opcode::kREGETfile, Position(saved.record_position)));
       }
     } else {
       Issue(ops, block, Opcode::kGETfileptr, Words(0));

@@ -137,14 +137,15 @@ namespace rules_internal {
 constexpr std::array<OpcodeRule, kLastOpcode + 1> kTable = BuildTable();
 
 int32_t CheckStateRest(uint32_t s, int32_t opcode, uint32_t missing, uint32_t forbids,
-                       std::string_view position) {
+                       std::string_view position, PositionKind kind) {
   if (missing == 0) {
     if ((s & state::kBuildRunning) != 0 && !AllowedDuringBuild(opcode)) return 92;
     const uint32_t forbidden = s & forbids;
     if (forbidden & state::kOpen) return 52;         // File Already Open
     if (forbidden & state::kTransaction) return 56;  // LOGOUT Already Active
     if (forbidden != 0) return -1;
-    if (IsPositionCheckOpcode(opcode) && IsBlank(position)) return 35;  // Record Not Found
+    if (IsPositionCheckOpcode(opcode) && kind == PositionKind::kText && IsBlank(position))
+      return 35;  // Record Not Found
     return 0;
   }
 

@@ -48,6 +48,10 @@ struct OpcodeRule {
   uint32_t clears_on_failure;
 };
 
+// What a driver's saved positions are: text, which must not be blank, or binary bytes,
+// whose every value is a position (the driver checks their length itself).
+enum class PositionKind { kText, kBinary };
+
 namespace rules_internal {
 // RESET and REGET by file or key take a saved position, which must not be blank.
 inline bool IsPositionCheckOpcode(int32_t opcode) {
@@ -60,7 +64,7 @@ inline bool IsPositionCheckOpcode(int32_t opcode) {
 extern const std::array<OpcodeRule, kLastOpcode + 1> kTable;
 // The rest of CheckState once the quick test found something to look at.
 int32_t CheckStateRest(uint32_t s, int32_t opcode, uint32_t missing, uint32_t forbids,
-                       std::string_view position);
+                       std::string_view position, PositionKind kind);
 }  // namespace rules_internal
 
 // The rule row of an opcode from 1 to 112; all zero for opcodes without a row. Opcodes
@@ -82,11 +86,13 @@ struct DriverKeyData {
 // Checks an operation against the state word before the driver works. Resets
 // post_actions to 0. Answers 0 to go on, -1 for a refusal without a code, or a file error
 // code (37 "File Not Open", 33 "Record Not Available", 52 "File Already Open", ...).
-// position is the string argument of RESETfile, RESETkey, REGETfile and REGETkey.
+// position is the string argument of RESETfile, RESETkey, REGETfile and REGETkey; only a
+// text position is refused for being blank.
 // Inline, as is UpdateState: every driver call runs both, and an operation the state
 // allows (the usual case) is answered by a few bit tests.
 inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
-                          const DriverKeyData* key, std::string_view position = {}) {
+                          const DriverKeyData* key, std::string_view position = {},
+                          PositionKind kind = PositionKind::kText) {
   post_actions = 0;
   const OpcodeRule* rule = RuleFor(opcode);
   if (rule == nullptr) return 80;  // Unsupported File Driver Function
@@ -97,7 +103,7 @@ inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
   if (missing == 0 && (s & (forbids | state::kBuildRunning)) == 0 &&
       !rules_internal::IsPositionCheckOpcode(opcode))
     return 0;
-  return rules_internal::CheckStateRest(s, opcode, missing, forbids, position);
+  return rules_internal::CheckStateRest(s, opcode, missing, forbids, position, kind);
 }
 
 // Applies the opcode's row after the operation ended with error (0 success, -1 or a code

@@ -257,13 +257,13 @@ void TraceLog::OpenLog() {
   if (key == "DEBUG:") {
     log->debug = true;
   } else {
-    if (m_fs->Open(m_log_name, OpenMode{0x41}, &log->file) != 0) {
-      // A log that cannot be created leaves lines assembled and dropped.
-      if (m_fs->Create(m_log_name) != 0 || m_fs->Open(m_log_name, OpenMode{0x41}, &log->file) != 0) {
-        log->file.reset();
-        m_log = log;
-        return;
-      }
+    // One open that creates a missing log: creating it separately (replacing whatever is
+    // there) could wipe the lines of another program that created it a moment before.
+    // A log that cannot be opened leaves lines assembled and dropped.
+    if (m_fs->Open(m_log_name, OpenMode{0x41, true}, &log->file) != 0) {
+      log->file.reset();
+      m_log = log;
+      return;
     }
     log->Append(std::string(kVersionLine) + "\r\n");
   }

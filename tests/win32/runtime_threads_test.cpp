@@ -317,6 +317,79 @@ TEST(StartThread, AFailedSetUpDropsTheArgumentsAndRunsNothing) {
   CloseHandle(g_done);
 }
 
+// A new thread that ends before its start-up handshake (a fault in its first instructions,
+// TerminateThread) is a failed start: StartThread answers 0, the arguments are gone from
+// the starter's stack, and neither its record nor its handles stay behind. The starter runs
+// on a thread of its own, so that a starter left waiting fails the test instead of hanging.
+TEST(StartThread, AThreadThatEndsBeforeItsHandshakeIsAFailedStart) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  DWORD handles_before = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_before);
+  const int live = testing::g_live_values;
+  g_ran = false;
+  SetThreadStartHook([] { ExitThread(7); });
+  std::atomic<int> answer{-1};
+  std::atomic<size_t> left_on_stack{99};
+  std::thread starter([&] {
+    MyValues()->strings = {"a", "b"};
+    const int n = StartThread(RecordingProcedure, 0, 2);
+    left_on_stack = MyValues()->strings.size();
+    answer = n;
+  });
+  const bool returned = WaitFor([&] { return answer != -1; }, 5000);
+  SetThreadStartHook(nullptr);
+  if (!returned) {
+    starter.detach();  // still waiting for a thread that is gone
+    FAIL() << "StartThread waits for ever for a thread that ended before its handshake";
+  }
+  starter.join();
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(left_on_stack, 0u);
+  ReleaseStartedThreads();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  EXPECT_FALSE(g_ran);
+  EXPECT_EQ(testing::g_live_values, live) << "the arguments moved to the dead thread were freed";
+  DWORD handles_after = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handles_after);
+  EXPECT_LE(handles_after, handles_before + 2) << handles_before << " -> " << handles_after;
+
+  // Threads start normally again afterwards.
+  g_done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(StartThread(RecordingProcedure, 0, 0), 0);
+  ReleaseStartedThreads();
+  EXPECT_EQ(WaitForSingleObject(g_done, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_done);
+}
+
+// The main thread's final wait covers every other thread, however many more than one wait
+// can take (63 handles): 100 threads, released only once the wait has begun.
+HANDLE g_gate = nullptr;
+void GatedProcedure() {
+  WaitForSingleObject(g_gate, 20000);
+  Sleep(static_cast<DWORD>(ThreadNumber() % 7) * 10);  // they end at different moments
+  ++g_finished;
+}
+
+TEST(FinalWait, WaitsForMoreThreadsThanOneWaitTakes) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  constexpr int kThreads = 100;
+  g_gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_finished = 0;
+  for (int i = 0; i < kThreads; ++i) ASSERT_NE(StartThread(GatedProcedure, 0, 0), 0);
+  ReleaseStartedThreads();
+  HANDLE gate = g_gate;
+  std::thread opener([gate] {
+    Sleep(300);
+    SetEvent(gate);
+  });
+  WaitForOtherThreads(CurrentThreadRecord());
+  EXPECT_EQ(g_finished, kThreads) << "the wait returned before every thread had ended";
+  opener.join();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_gate);
+}
+
 TEST(SyncObjects, MutexResults) {
   DWORD error = 0;
   EXPECT_EQ(CreateMutexObject("TslTestNoSuchMutex", false, true, &error), nullptr);
@@ -947,6 +1020,32 @@ TEST(SecondModule, ADllAttachesToTheSameProcessRecordAndDetachesOnFreeLibrary) {
   EXPECT_TRUE(p->slot_bitmap.IsFree(s));
   EXPECT_EQ(p->module_list, &g_module);
   EXPECT_FALSE(CurrentThreadRecord()->attached[0] & (1u << s));
+}
+
+// Looking up a thread-local address by the address alone walks the module list, which a
+// library that attaches and detaches changes meanwhile: every lookup still finds the
+// program's own module (the oldest entry, behind the library's).
+TEST(SecondModule, LookupsStayRightWhileALibraryAttachesAndDetaches) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> wrong{0}, lookups{0};
+  std::thread reader([&] {
+    TestData* mine = Mine();
+    while (!stop) {
+      if (ThreadLocalAddress(&g_data.counter, nullptr) != &mine->counter) ++wrong;
+      ++lookups;
+    }
+  });
+  int cycles = 0;
+  for (; cycles < 300; ++cycles) {
+    HMODULE dll = LoadLibraryA("attach_test_module.dll");
+    if (!dll) break;
+    FreeLibrary(dll);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(cycles, 300) << "LoadLibrary failed: " << GetLastError();
+  EXPECT_EQ(wrong, 0) << "of " << lookups << " lookups";
+  EXPECT_GT(lookups, 0);
 }
 
 void StressProcedure() {

@@ -201,6 +201,10 @@ TEST(ProgramEnd, EveryExceptionNoFrameTakesReachesTheReport) {
   } cases[] = {
       {"main-raise", {"main", "report E06D7363 thread 1", "exit B", "exit A on main"}},
       {"main-overflow", {"main", "report C00000FD thread 1", "exit B", "exit A on main"}},
+      // A fatal failure is never offered as continuable, and a hook that asks to continue
+      // all the same closes the application.
+      {"fatal-continue",
+       {"main", "report 6BEF5E4C thread 1", "not continuable", "exit B", "exit A on main"}},
       // "Close thread": the worker's end (its termination procedures) runs, then the
       // program goes on and ends normally.
       {"worker-overflow",

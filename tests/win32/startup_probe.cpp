@@ -167,6 +167,10 @@ void ProgramMain() {
   } else if (m == "main-raise") {
     // A foreign exception nobody handles (an MSVC C++ throw, say).
     RaiseException(0xE06D7363, 0, 0, nullptr);
+  } else if (m == "fatal-continue") {
+    // The report's hook asks to continue; a fatal failure cannot be continued.
+    RaiseFatalFailure(0x123);
+    Say("continued");
   } else if (m == "main-overflow") {
     Recurse(0);
   } else if (m == "worker-overflow") {
@@ -236,6 +240,10 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "report %08lX thread %d",
                   static_cast<unsigned long>(r.exception_code), r.thread_number);
     Say(line);
+    if (g_mode == "fatal-continue") {
+      Say(r.continuable ? "offered continue" : "not continuable");
+      return ReportChoice::kContinue;
+    }
     return g_mode == "worker-overflow" ? ReportChoice::kCloseThread
                                        : ReportChoice::kCloseApplication;
   });

@@ -80,6 +80,16 @@ ThreadRecord* AllocateThreadRecord(ProcessRecord* p) {
 
 void AddThreadReference(ThreadRecord* t) { InterlockedIncrement(&t->references); }
 
+bool TryAddThreadReference(ThreadRecord* t) {
+  LONG n = t->references;
+  while (n > 0) {
+    const LONG seen = InterlockedCompareExchange(&t->references, n + 1, n);
+    if (seen == n) return true;
+    n = seen;
+  }
+  return false;
+}
+
 void DropThreadReference(ThreadRecord* t) {
   if (InterlockedDecrement(&t->references) != 0) return;
   ProcessRecord* p = t->owner;

@@ -359,11 +359,15 @@ void* SlowThreadLocalAddress(void* address, TlsHeader* begin, ThreadRecord* t) {
     d = begin->module;
     if (!d || d->tls_begin != begin) return address;
   } else {
+    // Libraries attaching and detaching change the list under the record's lock; a walk
+    // without it could follow a link that is being cut, or a descriptor being unloaded.
+    LockRecord();
     for (ModuleDescriptor* m = p->module_list; m; m = m->next_module)
       if (TemplateHolds(*m, address)) {
         d = m;
         break;
       }
+    UnlockRecord();
     if (!d) return address;
   }
   int slot = d->tls_begin->slot;

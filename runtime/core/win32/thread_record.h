@@ -115,6 +115,10 @@ bool PrepareThreadRecordForCurrentThread(ThreadRecord* t, ThreadOrigin origin);
 // Thread-record pool (under the process mutex).
 ThreadRecord* AllocateThreadRecord(ProcessRecord* p);
 void AddThreadReference(ThreadRecord* t);
+// Adds a reference only while the record still holds one: a record whose last reference
+// is being dropped (its thread in its very last step) stays on its way back to the pool.
+// False when there was none to add to.
+bool TryAddThreadReference(ThreadRecord* t);
 // Drops a reference; the last one returns the record to the pool.
 void DropThreadReference(ThreadRecord* t);
 ThreadRecord* FindThreadByNumber(int number);  // 0: the calling thread

@@ -20,6 +20,7 @@ constexpr UINT kPrivateLast = 0xB02F;
 
 WindowEngineHooks g_window_hooks;
 void (*g_thread_end_hook)(ThreadRecord*) = nullptr;
+void (*g_thread_start_hook)() = nullptr;
 
 void SetState(ThreadRecord* t, ThreadState s) {
   InterlockedExchange(&t->state, static_cast<LONG>(s));
@@ -66,6 +67,7 @@ void EndThread(ThreadRecord* t) {
 DWORD WINAPI StartRoutine(LPVOID param) noexcept {
   auto* t = static_cast<ThreadRecord*>(param);
   ProcessRecord* p = t->owner;
+  if (g_thread_start_hook) g_thread_start_hook();
   MSG msg;
   PeekMessageA(&msg, nullptr, kPrivateFirst, kPrivateLast, PM_NOREMOVE);  // the queue
   if (!TlsGetValue(p->tls_index)) TlsSetValue(p->tls_index, t);
@@ -165,7 +167,17 @@ int StartThread(ThreadProcedure procedure, std::size_t stack_size, int argument_
   const bool failed = t->setup_failed;
   HANDLE startup = t->startup;
   ResumeThread(h);
-  WaitForSingleObject(startup, INFINITE);
+  // The thread handle is waited on too: a thread that ends before it signals (a fault in
+  // its first instructions, TerminateThread) would otherwise leave its starter waiting for
+  // ever. The start-up object comes first, so a thread that signalled and then ended
+  // counts as started.
+  const HANDLE started_or_ended[2] = {startup, h};
+  if (WaitForMultipleObjects(2, started_or_ended, FALSE, INFINITE) != WAIT_OBJECT_0) {
+    // It never ran its end: the record is undone here, as for a thread never created;
+    // the last reference closes the thread handle.
+    AbandonRecord(t);
+    return 0;
+  }
   CloseHandle(startup);
   if (failed) return 0;  // the thread ends by itself without running the procedure
   // The thread now waits for its release, so its record stays this one's.
@@ -222,6 +234,7 @@ void SetSingleThreadSwitch(bool on) {
 
 void SetWindowEngineHooks(const WindowEngineHooks& hooks) { g_window_hooks = hooks; }
 void SetThreadEndHook(void (*hook)(ThreadRecord*)) { g_thread_end_hook = hook; }
+void SetThreadStartHook(void (*hook)()) { g_thread_start_hook = hook; }
 
 void ReleaseWindowContext(ThreadRecord* t) {
   if (t->window_context && g_window_hooks.release_context) g_window_hooks.release_context(t);
@@ -292,7 +305,9 @@ void WaitForOtherThreads(ThreadRecord* self) {
     ForEachThreadRecord(p, [&](ThreadRecord* r) {
       if (r == self || n == kMaxHandlesPerWait || !r->thread) return;
       if (WaitForSingleObject(r->thread, 0) != WAIT_TIMEOUT) return;  // already ended
-      AddThreadReference(r);
+      // A record whose last reference is being dropped is past the thread's end: taking
+      // a reference on it would return it to the pool a second time.
+      if (!TryAddThreadReference(r)) return;
       batch[n] = r;
       handles[n++] = r->thread;
     });

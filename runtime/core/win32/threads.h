@@ -57,6 +57,9 @@ void SetWindowEngineHooks(const WindowEngineHooks& hooks);
 // The runtime's thread-end hook: called on every started or adopted thread that ends,
 // after its modules' thread termination (see above).
 void SetThreadEndHook(void (*hook)(ThreadRecord* t));
+// Called first thing on every thread StartThread creates, before it signals its starter;
+// null removes it. Tests use it to end a new thread before its start-up handshake.
+void SetThreadStartHook(void (*hook)());
 
 // Internal to the runtime.
 void EndMainThread(ThreadRecord* t);

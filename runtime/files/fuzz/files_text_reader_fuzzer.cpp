@@ -1,10 +1,12 @@
 // Fuzz target: random operation sequences on an in-memory text file against a line-list
 // model. The first bytes choose the record length, buffer and options and whether the
 // operations go to the text-file engine itself or through FileCall and the ASCII driver
-// (state rules, completion); the rest is a program of appends, rewrites of equal length,
-// truncations, lines with tabs and other control characters, forward and backward reads
-// from any line and option changes. Every read must give the model's line; at the end NEXT
-// and PREVIOUS must read back the model's lines exactly.
+// (state rules, completion); the rest is a program of appends, rewrites of equal, shorter
+// and longer length, truncations, lines with tabs and other control characters, forward and
+// backward reads from any line and option changes. Every read must give the model's line;
+// a rewrite must leave every other byte of the file as it was (a shorter line is padded
+// with blanks, a longer one is refused); at the end NEXT and PREVIOUS must read back the
+// model's lines exactly.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +74,8 @@ class Target {
   virtual ~Target() = default;
   virtual int32_t Add() = 0;                  // the record as a new last line
   virtual int32_t PutAt(uint64_t pointer, uint32_t length) = 0;  // length 0 truncates
+  virtual int32_t Put() = 0;                  // the record over the current line
+  virtual int32_t Flush() = 0;
   virtual void SetFile() = 0;
   virtual int32_t Next() = 0;
   // PREVIOUS straight after SetFile, Next or Previous.
@@ -97,6 +101,10 @@ class EngineTarget final : public Target {
   int32_t PutAt(uint64_t pointer, uint32_t length) override {
     return m_file.WriteAt(pointer - 1, m_record.data(), length);
   }
+  int32_t Put() override {
+    return m_file.WriteAt(m_file.current(), m_record.data(), uint32_t(m_record.size()));
+  }
+  int32_t Flush() override { return m_file.Flush(); }
   void SetFile() override { m_file.SetFile(); }
   int32_t Next() override { return m_file.Next(); }
   int32_t Previous(bool after_set_file) override {
@@ -135,6 +143,8 @@ class DriverTarget final : public Target {
   int32_t PutAt(uint64_t pointer, uint32_t length) override {
     return Call(Opcode::kPUTfileptrlen, int64_t(pointer), length);
   }
+  int32_t Put() override { return Call(Opcode::kPUT); }
+  int32_t Flush() override { return Call(Opcode::kFLUSH); }
   void SetFile() override { Check(Call(Opcode::kSETfile) == 0); }
   int32_t Next() override { return Call(Opcode::kNEXT); }
   // The driver chooses where PREVIOUS starts from the last positioning operation.
@@ -247,15 +257,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
           file->Option("FILEBUFFERS=" + std::to_string(op >> 5));
         break;
-      case 4: {  // a line rewritten by one of the same length, in place
+      case 4: {  // a line rewritten in place, by one of the same length or any other
         if (model.empty()) break;
         const size_t i = in.Byte() % model.size();
         go_to(i);
         const uint64_t pointer = file->Pointer();
-        const std::string line = make_line(uint32_t(model[i].size()), op & 0x40);
+        const size_t old_length = model[i].size();
+        const uint32_t length = (op & 0x80) ? in.Byte() % (L + 1) : uint32_t(old_length);
+        const std::string line = make_line(length, op & 0x40);
         fill_record(line);
-        Check(file->PutAt(pointer, L) == 0);
-        model[i] = line;
+        Check(file->Flush() == 0);
+        const std::string before = fs.Contents(kPath);
+        const int32_t r = (op & 0x20) ? file->Put() : file->PutAt(pointer, L);
+        Check(file->Flush() == 0);
+        const std::string after = fs.Contents(kPath);
+        if (line.size() > old_length) {
+          // Refused: the file is byte for byte as it was.
+          Check(r == kRecordDoesNotFit);
+          Check(after == before);
+          break;
+        }
+        // The line's text is replaced, padded to its old length; nothing else changes.
+        Check(r == 0);
+        std::string padded = line;
+        padded.resize(old_length, ' ');
+        std::string expected = before;
+        expected.replace(pointer - 1, old_length, padded);
+        Check(after == expected);
+        model[i] = padded;
         if (file->PreviousAfterWrite()) {
           const int32_t r = file->Previous(false);
           if (i > 0) check_read(r, i - 1);

@@ -171,7 +171,11 @@ TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
   Put("cc");
   Call(Opcode::kPUT);
   ASSERT_EQ(Error(), 0);
-  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc\r\n\r\n");
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc  \r\n");
+  Put("longer");
+  Call(Opcode::kPUT);
+  EXPECT_EQ(Error(), kRecordDoesNotFit) << "a longer line would overwrite the next one";
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "aaaa\r\ncc  \r\n");
   Call(Opcode::kGETfileptr, 0);
   EXPECT_EQ(Error(), 0);
   Call(Opcode::kPUT);
@@ -184,7 +188,7 @@ TEST_F(AsciiDriverTest, PutNeedsACurrentRecord) {
   args.words[1] = 2;
   FileCall(Opcode::kPUTfileptrlen, block, args);
   EXPECT_EQ(Error(), 0);
-  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "cc\r\n\r\ncc\r\n\r\n");
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "lo  \r\ncc  \r\n");
 }
 
 TEST_F(AsciiDriverTest, DeclarationErrors) {
@@ -332,6 +336,34 @@ TEST_F(AsciiDriverTest, SendCommandsAndOptions) {
   EXPECT_TRUE(block.instance->needs_reset);
 }
 
+TEST_F(AsciiDriverTest, CleanupOnAnOpenFileRebuildsOnlyAfterTheClose) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"TAB=4"});
+  const DriverInstance* before = block.instance.get();
+  Call(Opcode::kSEND, 0, {"CLEANUP"});
+  ASSERT_EQ(Error(), 0);
+  // The file stays open and usable, with its instance and settings.
+  Call(Opcode::kSETfile);
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "one");
+  Put("ONE");
+  Call(Opcode::kPUT);
+  EXPECT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "4");
+  EXPECT_EQ(block.instance.get(), before);
+  Call(Opcode::kCLOSE);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(fs.Contents("C:\\DATA\\NimbusError.Log"), "ONE\r\ntwo\r\n");
+  // Closed, the next operation works on a fresh instance.
+  Call(Opcode::kSEND, 0, {"TAB"});
+  EXPECT_EQ(answer, "8");
+  EXPECT_FALSE(block.instance->needs_reset);
+}
+
 TEST_F(AsciiDriverTest, Properties) {
   struct Case {
     int64_t index;
@@ -463,6 +495,137 @@ TEST_F(AsciiDriverTest, SavedStates) {
   FileCall(Opcode::kRESTORESTATE, block, restore);
   EXPECT_EQ(Error(), 78) << "a freed state is no state";
   FileCall(Opcode::kDESTROY, other);
+}
+
+// RESTORESTATE runs all its steps and answers the first failure: a reopen that fails, a lock
+// that cannot be taken again although the record is restored after it.
+TEST_F(AsciiDriverTest, RestoreStateAnswersTheFirstFailedStep) {
+  const std::string path = "C:\\DATA\\NimbusError.Log";
+  fs.SetContents(path, "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  Call(Opcode::kLOCKfile);
+  Call(Opcode::kGETfileptr, 6);
+  ASSERT_EQ(Error(), 0);
+  CallArgs get;
+  const int32_t handle = FileCall(Opcode::kGETSTATE, block, get);
+  ASSERT_NE(handle, 0);
+  CallArgs restore;
+  restore.words[0] = handle;
+  restore.words[1] = 1;
+
+  // The lock is taken again, after the UNLOCK below, and another program holds it.
+  Call(Opcode::kUNLOCK);
+  Call(Opcode::kGETfileptr, 1);
+  fs.FailLocks(1, 33);
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 33) << "the lock could not be taken";
+  EXPECT_EQ(Call(Opcode::kPOINTERfile), 6) << "the record was restored all the same";
+
+  // The file is reopened, and it has gone meanwhile.
+  Call(Opcode::kCLOSE);
+  ASSERT_EQ(fs.Remove(path), 0u);
+  FileCall(Opcode::kRESTORESTATE, block, restore);
+  EXPECT_EQ(Error(), 2) << "a failed reopen";
+  CallArgs free_args;
+  free_args.words[0] = handle;
+  FileCall(Opcode::kFREESTATE, block, free_args);
+}
+
+// Positions are the 4 bytes of an offset: any 4 bytes are a position (blanks too, which is
+// offset 0x20202020), fewer are none.
+TEST_F(AsciiDriverTest, PositionsAreFourBinaryBytes) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "one\r\ntwo\r\n");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  const struct {
+    Opcode op;
+    std::string position;
+    int32_t error;
+  } cases[] = {
+      {Opcode::kRESETfile, "    ", 0},
+      {Opcode::kREGETfile, "    ", 33},  // a position past the end
+      {Opcode::kREGETfile, std::string("\x06\0\0\0", 4), 0},
+      {Opcode::kRESETfile, std::string("\x06\0\0\0", 4), 0},
+      {Opcode::kRESETfile, "", 35},
+      {Opcode::kRESETfile, std::string("\x06\0\0", 3), 35},
+      {Opcode::kREGETfile, "ab", 35},
+  };
+  for (const auto& c : cases) {
+    errors::Clear();
+    Call(c.op, 0, {c.position});
+    EXPECT_EQ(Error(), c.error) << static_cast<int>(c.op) << " '" << c.position << "'";
+  }
+  // RESET to the blank position, then NEXT: the read is past the end.
+  Call(Opcode::kRESETfile, 0, {"    "});
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 33);
+  Call(Opcode::kRESETfile, 0, {std::string("\x06\0\0\0", 4)});
+  Call(Opcode::kNEXT);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Line(), "two");
+}
+
+// A composed COPY or RENAME target (a directory and the file's name) over 259 characters is
+// an invalid name, even when the directory exists.
+TEST_F(AsciiDriverTest, ComposedTargetsOver259CharactersAreInvalid) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "log\r\n");
+  const std::string file_name = "NimbusError.Log";
+  for (const Opcode op : {Opcode::kCOPY, Opcode::kRENAME}) {
+    for (const size_t length : {size_t{259}, size_t{260}, size_t{261}}) {
+      // "C:\" + the directory's name + "\" + the file name is `length` characters.
+      const std::string directory =
+          "C:\\" + std::string(length - 3 - 1 - file_name.size(), 'd');
+      fs.AddDirectory(directory);
+      errors::Clear();
+      Call(op, 0, {directory + "\\"});
+      const std::string target = directory + "\\" + file_name;
+      ASSERT_EQ(target.size(), length);
+      SCOPED_TRACE(std::string(op == Opcode::kCOPY ? "COPY " : "RENAME ") +
+                   std::to_string(length));
+      if (length <= 259) {
+        EXPECT_EQ(Error(), 0);
+        EXPECT_TRUE(fs.Exists(target));
+        if (op == Opcode::kCOPY)
+          fs.Remove(target);
+        else
+          Declare(target.c_str(), kErrorLogLayout, 1024);  // the file has moved
+      } else {
+        EXPECT_EQ(Error(), 45);
+        EXPECT_FALSE(fs.Exists(target));
+      }
+    }
+  }
+}
+
+// ADDfilelen and PUTfileptrlen: a length below 0 or past the record is the whole record.
+TEST_F(AsciiDriverTest, LengthsOutsideTheRecordMeanTheWholeRecord) {
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(8));
+  const std::vector<uint8_t> layout = b.Build();
+  Declare("SMALL.TXT", layout.data(), 8);
+  fs.SetContents("C:\\DATA\\SMALL.TXT", "");
+  Call(Opcode::kOPEN, 0x42);
+  ASSERT_EQ(Error(), 0);
+  Call(Opcode::kSEND, 0, {"CLIP=OFF"});  // so that a length that is not clamped would show
+  Put("abc");
+  for (const int64_t length : {int64_t{-1}, int64_t{INT_MIN}, int64_t{9}, int64_t{INT_MAX}, int64_t{2}}) {
+    Call(Opcode::kADDfilelen, length);
+    EXPECT_EQ(Error(), 0) << length;
+  }
+  EXPECT_EQ(fs.Contents("C:\\DATA\\SMALL.TXT"),
+            "abc     \r\nabc     \r\nabc     \r\nabc     \r\nab\r\n");
+  Put("xyz");
+  for (const int64_t length : {int64_t{-5}, int64_t{100}}) {
+    CallArgs args;
+    args.words[0] = 1;
+    args.words[1] = length;
+    errors::Clear();
+    FileCall(Opcode::kPUTfileptrlen, block, args);
+    EXPECT_EQ(Error(), 0) << length;
+  }
+  EXPECT_EQ(fs.Contents("C:\\DATA\\SMALL.TXT"),
+            "xyz     \r\nabc     \r\nabc     \r\nabc     \r\nab\r\n");
+  Call(Opcode::kCLOSE);
 }
 
 }  // namespace

@@ -80,6 +80,19 @@ TEST_F(AsciiFileTest, PreviousReadsBackwards) {
   file.SetPointer(3);
   ASSERT_EQ(file.Previous(AsciiFile::LastMove::kOther), 0);
   EXPECT_EQ(Trimmed(), "xy");
+  // A Ctrl-Z that ends the file ends its last line; as data it is a line of its own.
+  Open("ab\r\n\x1A", 10);
+  file.SetFile();
+  ASSERT_EQ(file.Previous(AsciiFile::LastMove::kSetFile), 0);
+  EXPECT_EQ(Trimmed(), "ab");
+  EXPECT_EQ(file.Pointer(), 1u);
+  Open("ab\r\ncd\r\n\x1A", 10);
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"cd", "ab"}));
+  Open("ab\r\ncd\x1A", 10);
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"cd", "ab"}));
+  Open("ab\r\n\x1A", 10);
+  file.OptionRequest("CTRLZISEOF=OFF");
+  EXPECT_EQ(ReadAllBackwards(), (std::vector<std::string>{"\x1A", "ab"}));
 }
 
 TEST_F(AsciiFileTest, LinesAcrossBufferBoundaries) {
@@ -221,20 +234,53 @@ TEST_F(AsciiFileTest, ClipAndEndOfRecord) {
   EXPECT_EQ(ReadAll(), (std::vector<std::string>{"text\r", "text", "text", "te"}));
 }
 
-TEST_F(AsciiFileTest, WritesAtAPositionOverwriteWithoutFitting) {
-  // A shorter or longer line written over an old one is not fitted into it.
-  Open("aaaa\r\nbbbb\r\ncccc\r\n", 10);
+TEST_F(AsciiFileTest, RewriteNeverChangesAnotherLine) {
+  // A line rewritten at its position keeps its length and its end: a shorter text is
+  // padded with blanks, a longer one is refused and the file stays byte for byte as it was.
+  struct Case {
+    const char* name;
+    std::string before;
+    uint64_t offset;
+    std::string text;
+    bool clip;
+    int32_t result;
+    std::string after;  // empty: unchanged
+  };
+  const std::string three = "aaaa\r\nbbbb\r\ncccc\r\n";
+  const Case cases[] = {
+      {"shorter, in the middle", three, 6, "xy", true, 0, "aaaa\r\nxy  \r\ncccc\r\n"},
+      {"same length", three, 0, "wxyz", true, 0, "wxyz\r\nbbbb\r\ncccc\r\n"},
+      {"longer, first line", three, 0, "LONGER", true, kRecordDoesNotFit, ""},
+      {"longer, last line", three, 12, "ccccc", true, kRecordDoesNotFit, ""},
+      {"longer, last line without an end", "ab\r\ncd", 4, "cde", true, kRecordDoesNotFit, ""},
+      {"shorter, last line without an end", "ab\r\ncdef", 4, "x", true, 0, "ab\r\nx   "},
+      {"a line ended by Ctrl-Z keeps it", "ab\r\ncd\x1A", 4, "x", true, 0, "ab\r\nx \x1A"},
+      {"an empty line", "ab\r\n\r\ncd\r\n", 4, "x", true, kRecordDoesNotFit, ""},
+      {"a line longer than the record", "0123456789ABCDE\r\nz\r\n", 0, "short", true, 0,
+       "short          \r\nz\r\n"},
+      {"CLIP=OFF, blanks past the old end", three, 6, "xy", false, 0, "aaaa\r\nxy  \r\ncccc\r\n"},
+      {"at the end of the file", three, 18, "zz", true, 0, three + "zz\r\n"},
+      {"over the Ctrl-Z that ends the file", "ab\r\n\x1A", 4, "zz", true, 0, "ab\r\nzz\r\n"},
+  };
+  for (const uint32_t mode : {0x42u, 0x22u}) {  // uncached, and cached with quick scan
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mode == 0x22 ? " (cached)" : ""));
+      Open(c.before, 10, mode);
+      file.OptionRequest(c.clip ? "CLIP=ON" : "CLIP=OFF");
+      Put(c.text);
+      EXPECT_EQ(file.WriteAt(c.offset, record.data(), 10), c.result);
+      ASSERT_EQ(file.Flush(), 0);
+      EXPECT_EQ(fs.Contents(kPath), c.after.empty() ? c.before : c.after);
+    }
+  }
+  // The rewritten line reads back, and reading goes on with the next line.
+  Open(three, 10);
   Put("xy");
   ASSERT_EQ(file.WriteAt(6, record.data(), 10), 0);
-  ASSERT_EQ(file.Flush(), 0);
-  EXPECT_EQ(fs.Contents(kPath), "aaaa\r\nxy\r\n\r\ncccc\r\n");
-  Put("LONGER");
-  ASSERT_EQ(file.WriteAt(0, record.data(), 10), 0);
-  ASSERT_EQ(file.Flush(), 0);
-  EXPECT_EQ(fs.Contents(kPath), "LONGER\r\n\r\n\r\ncccc\r\n");
+  EXPECT_EQ(ReadAll(), (std::vector<std::string>{"aaaa", "xy", "cccc"}));
   // Length 0 truncates before the position.
-  ASSERT_EQ(file.WriteAt(8, record.data(), 0), 0);
-  EXPECT_EQ(fs.Contents(kPath), "LONGER\r\n");
+  ASSERT_EQ(file.WriteAt(6, record.data(), 0), 0);
+  EXPECT_EQ(fs.Contents(kPath), "aaaa\r\n");
 }
 
 TEST_F(AsciiFileTest, AppendOfLengthZeroOnlyDropsAFinalCtrlZ) {

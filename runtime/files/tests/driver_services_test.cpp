@@ -90,6 +90,25 @@ TEST(QualifyFileName, Cases) {
   EXPECT_EQ(QualifyFileName(fs, std::string(260, 'a'), "TXT", false, &full), 45);
   EXPECT_EQ(QualifyFileName(fs, std::string(250, 'a'), "TXT", false, &full), 45)
       << "the completed path passes 260 characters";
+  // A qualified path holds at most 259 characters, as given or once completed.
+  const struct {
+    std::string name;
+    const char* extension;
+    int32_t error;
+  } lengths[] = {
+      {"C:\\" + std::string(252, 'a') + ".TXT", "", 0},   // 259
+      {"C:\\" + std::string(253, 'a') + ".TXT", "", 45},  // 260
+      {"C:\\" + std::string(254, 'a') + ".TXT", "", 45},  // 261
+      {"C:\\" + std::string(252, 'a'), "TXT", 0},         // 259 with ".TXT" added
+      {"C:\\" + std::string(253, 'a'), "TXT", 45},        // 260 with ".TXT" added
+  };
+  for (const auto& c : lengths) {
+    full.clear();
+    EXPECT_EQ(QualifyFileName(fs, c.name, c.extension, false, &full), c.error) << c.name.size();
+    if (c.error == 0) {
+      EXPECT_EQ(full.size(), 259u);
+    }
+  }
   SetDataPath("C:\\APP");
   EXPECT_EQ(QualifyFileName(fs, "LOG", "TXT", false, &full), 0);
   EXPECT_EQ(full, "C:\\APP\\LOG.TXT");

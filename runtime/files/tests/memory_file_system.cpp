@@ -242,7 +242,12 @@ uint32_t MemoryFileSystem::Open(const std::string& path, OpenMode mode,
   if (key.size() > 1 && key.back() == '.') key.pop_back();
   std::lock_guard lock(m_state->mutex);
   auto it = m_state->files.find(key);
-  if (it == m_state->files.end()) return MissingFile(*m_state, key);
+  if (it == m_state->files.end()) {
+    if (!mode.create_if_missing) return MissingFile(*m_state, key);
+    if (!DirectoryExists(*m_state, ParentKey(key))) return os_error::kPathNotFound;
+    if (m_state->directories.count(key)) return os_error::kAccessDenied;
+    it = m_state->files.emplace(key, std::make_shared<State::Node>()).first;
+  }
   State::Node& node = *it->second;
   // A new handle must allow what the existing ones do, and they must allow it.
   if (node.open_handles > 0) {

@@ -68,6 +68,18 @@ TEST(CheckState, StandardErrorsByOpcode) {
   }
 }
 
+TEST(CheckState, OnlyTextPositionsAreCheckedForBlanks) {
+  for (const char* position : {"    ", "", "\x20\x20\x20\x20"}) {
+    for (const int32_t opcode : {63, 66}) {  // RESETfile, REGETfile
+      uint32_t s = kOpen;
+      uint32_t post_actions = 0;
+      EXPECT_EQ(CheckState(s, post_actions, opcode, nullptr, position, PositionKind::kText), 35);
+      EXPECT_EQ(CheckState(s, post_actions, opcode, nullptr, position, PositionKind::kBinary), 0)
+          << "a binary position's bytes are all valid";
+    }
+  }
+}
+
 TEST(CheckState, DynamicKeyMustBeBuilt) {
   DriverKeyData key;
   key.flags = 0x40;

@@ -141,6 +141,64 @@ TEST_F(TraceTest, LinesWaitForAnotherProgramsWriteToTheLog) {
   EXPECT_EQ(lines[3].rfind("NEXT(", 0), 0u) << lines[3];
 }
 
+// A file system on which another program creates the log and writes its first line just
+// after this program looked for it: an open that does not create a missing file finds the
+// log missing, and the other program's line is there a moment later.
+class RacingFileSystem final : public FileSystem {
+ public:
+  RacingFileSystem(MemoryFileSystem& fs, std::string log) : m_fs(fs), m_log(std::move(log)) {}
+  uint32_t Open(const std::string& path, OpenMode mode, std::unique_ptr<OsFile>* file) override {
+    if (!m_raced && path == m_log) {
+      m_raced = true;
+      const bool existed = m_fs.Exists(path);
+      m_fs.SetContents(m_log, m_fs.Contents(m_log) + "the other program's line\r\n");
+      if (!existed && !mode.create_if_missing) return os_error::kFileNotFound;
+    }
+    return m_fs.Open(path, mode, file);
+  }
+  uint32_t Create(const std::string& path) override { return m_fs.Create(path); }
+  uint32_t Remove(const std::string& path) override { return m_fs.Remove(path); }
+  uint32_t Copy(const std::string& from, const std::string& to) override {
+    return m_fs.Copy(from, to);
+  }
+  uint32_t Rename(const std::string& from, const std::string& to) override {
+    return m_fs.Rename(from, to);
+  }
+  bool IsDirectory(const std::string& path) override { return m_fs.IsDirectory(path); }
+  uint32_t FullPath(const std::string& path, std::string* full) override {
+    return m_fs.FullPath(path, full);
+  }
+  char Separator() const override { return m_fs.Separator(); }
+  void Sleep(uint32_t milliseconds) override { m_fs.Sleep(milliseconds); }
+  uint64_t NowMilliseconds() override { return m_fs.NowMilliseconds(); }
+
+ private:
+  MemoryFileSystem& m_fs;
+  const std::string m_log;
+  bool m_raced = false;
+};
+
+// Two programs starting at once on a log that does not exist yet: the one that opens second
+// appends to the log the first created, it never replaces it.
+TEST_F(TraceTest, AProgramStartingTogetherWithAnotherKeepsItsLines) {
+  RacingFileSystem racing(fs, "C:\\TEMP\\NEW.LOG");
+  SetAsciiFileSystem(&racing);
+  block.driver_string = DeclText{"/LOGFILE=C:\\TEMP\\NEW.LOG", -1};
+  CallArgs open;
+  open.words[0] = 0x42;
+  FileCall(Opcode::kOPEN, block, open);
+  ASSERT_EQ(errors::Code(), 0);
+  FileCall(Opcode::kSETfile, block);
+  FileCall(Opcode::kDESTROY, block);
+  SetAsciiFileSystem(&fs);
+  const auto lines = LogLines("C:\\TEMP\\NEW.LOG");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "the other program's line");
+  EXPECT_EQ(lines[1], "Version: 10.0.12567");
+  EXPECT_EQ(lines[2].rfind("OPEN(", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("SETfile(", 0), 0u) << lines[3];
+}
+
 TEST_F(TraceTest, FailedOperationShowsTheError) {
   block.name = DeclText{"MISSING.TXT", -1};
   block.driver_string = DeclText{"/logfile='C:\\TEMP\\T.LOG'", -1};

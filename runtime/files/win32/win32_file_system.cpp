@@ -101,7 +101,8 @@ class Win32FileSystem final : public FileSystem {
  public:
   uint32_t Open(const std::string& path, OpenMode mode, std::unique_ptr<OsFile>* file) override {
     HANDLE h = CreateFileA(path.c_str(), AccessFlags(mode), ShareFlags(mode), nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           mode.create_if_missing ? OPEN_ALWAYS : OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return GetLastError();
     *file = std::make_unique<Win32File>(h);
     return 0;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "runtime/format/locale.h"
 
@@ -161,10 +164,18 @@ TEST_F(PictureTest, ShortDateLayoutsFromSettings) {
       {"d/M/yy", "DD/mm/yy", " 0/00/00"},
       {"M/d/yyyy", "mm/DD/yyyy", " 0/00/0000"},
       {"", "mm/DD/yy", " 0/00/00"},
+      // Nothing follows the last M: the separator is the default.
+      {"d.M", "DD/mm/yy", " 0/00/00"},
+      {"yyyy.d.M", "yyyy/mm/DD", "0000/00/00"},
   };
   for (const Row& r : kRows) {
+    // The setting in a buffer of its exact length, as the system hands it over: nothing
+    // past its end may be read.
+    const size_t n = std::strlen(r.setting);
+    std::unique_ptr<char[]> exact(new char[n == 0 ? 1 : n]);
+    std::memcpy(exact.get(), r.setting, n);
     CompiledPicture p;
-    BuildShortDateLayout(r.setting, &p);
+    BuildShortDateLayout(std::string_view(exact.get(), n), &p);
     EXPECT_EQ(Shape(p), r.shape) << r.setting;
     std::string fills;
     for (int i = 0; i < p.width; ++i) fills += p.cells[i].ch;

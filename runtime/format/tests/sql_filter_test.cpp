@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -28,6 +30,8 @@ class ExampleDialect : public SqlDialect {
   std::set<std::string> not_columns;
   std::set<std::string> no_function;
   std::map<std::string, std::string> renamed;
+  // Argument orders given as they stand, without a terminating 0 when all 10 are used.
+  std::map<std::string, std::vector<std::uint8_t>> orders;
   std::map<OpCode, std::string> operator_texts;
   std::set<OpCode> refused;
   std::string prefix, suffix;
@@ -49,6 +53,10 @@ class ExampleDialect : public SqlDialect {
     if (it != kMax.end()) max_args = it->second;
     for (int i = 0; i < max_args && i < 4; ++i) order[i] = static_cast<std::uint8_t>(i + 1);
     order[std::min(max_args, 4)] = 0;
+    if (auto o = orders.find(n); o != orders.end()) {
+      order.fill(0);
+      std::copy_n(o->second.begin(), std::min(o->second.size(), order.size()), order.begin());
+    }
     suffix_out.clear();
     auto r = renamed.find(n);
     return r != renamed.end() ? r->second : n;
@@ -200,6 +208,21 @@ TEST_F(SqlFilterTest, SqlFormsOfTheWorkedExamples) {
     EXPECT_EQ(Write(c.expr, Form::kSql, &untranslatable), c.expected) << c.expr;
     EXPECT_EQ(untranslatable, 0) << c.expr;
   }
+}
+
+// A dialect's argument order is read no further than its 10 entries and the call's
+// arguments: a full order without a terminating 0, and one naming an argument the call
+// does not have.
+TEST_F(SqlFilterTest, DialectArgumentOrdersAreReadWithinTheirBounds) {
+  dialect.orders["LEN"] = std::vector<std::uint8_t>(10, 1);
+  dialect.orders["SUB"] = {3, 2, 1, 3, 2, 1, 3, 2, 1, 3};
+  dialect.orders["INSTRING"] = {2, 1, 9};
+  const FormCase kCases[] = {
+      {"LEN(Name) > 3", "LEN(NAME) > 3"},
+      {"SUB(Name, 2, 3) = 'mit'", "SUB(3, 2, NAME) = 'mit'"},
+      {"INSTRING('mi', Name, 2) <> 0", "INSTRING(NAME, 'mi') <> 0"},
+  };
+  for (const FormCase& c : kCases) EXPECT_EQ(Write(c.expr, Form::kSql), c.expected) << c.expr;
 }
 
 TEST_F(SqlFilterTest, DialectHooksAndAffixes) {

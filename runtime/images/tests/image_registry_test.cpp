@@ -2,9 +2,13 @@
 // resources and files, and the choice of decoder for data.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "runtime/images/dib.h"
+#include "runtime/images/image_limits.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/image_source.h"
 #include "runtime/images/tests/test_support.h"
@@ -149,6 +153,35 @@ TEST_F(Registry, FilesKeepTheirBytesAndTimeUnlessAskedNotTo) {
   ImageRef c(LoadImageByName(nullptr, kFilesFirst, "pic.jpeg", nullptr, 0));
   ASSERT_TRUE(c);
   EXPECT_FALSE(c->data().empty());
+}
+
+// The system's file source reads a file of up to kMaxImageFileBytes and refuses a larger
+// one before it allocates anything (the large file is sparse: it costs no disk).
+TEST(FileSource, FilesOverTheSizeCapAreRefused) {
+  const std::string dir = ::testing::TempDir();
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    bool read;
+  } cases[] = {
+      {"tsl_small_image.bin", 64, true},
+      {"tsl_huge_image.bin", std::uint64_t{kMaxImageFileBytes} + 1, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir + c.name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fseek(f, static_cast<long>(c.size - 1), SEEK_SET), 0);
+    ASSERT_NE(std::fputc('x', f), EOF);
+    std::fclose(f);
+    ImageBytes bytes;
+    std::uint32_t time = 0;
+    EXPECT_EQ(DefaultImageSource().ReadFile(path, bytes, time), c.read) << c.name;
+    if (c.read) {
+      EXPECT_EQ(bytes.size, c.size);
+    }
+    std::remove(path.c_str());
+  }
 }
 
 TEST_F(Registry, DataIsDecodedBySignatureAndCopied) {

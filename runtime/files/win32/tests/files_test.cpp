@@ -84,8 +84,11 @@ int AppendLines(const std::string& path, const std::string& tag, int count) {
 }
 
 // Writes `count` trace lines (one SETfile each) into the log at `log`, from an ASCII file
-// at `data` that names the log in its driver string.
-int TraceLines(const std::string& log, const std::string& data, int count) {
+// at `data` that names the log in its driver string. The file (and with it the log) is
+// opened before the start, or after it when `open_at_start`, so that two programs open a
+// log that does not exist yet together.
+int TraceLines(const std::string& log, const std::string& data, int count,
+               bool open_at_start = false) {
   // One STRING(10) labelled TXT.
   static const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15,
                                     0x00, 0x00, 0x00, 0x12, 0x02, 0x0A, 0x54, 0x58, 0x54, 0x00};
@@ -99,21 +102,24 @@ int TraceLines(const std::string& log, const std::string& data, int count) {
   block.record = record.data();
   block.record_length = 10;
   block.layout = kLayout;
+  if (open_at_start && !AwaitStart()) return 3;
   CallArgs open;
   open.words[0] = 0x42;
   FileCall(Opcode::kOPEN, block, open);
   if (errors::Code() != 0) return 2;
-  if (!AwaitStart()) return 3;
+  if (!open_at_start && !AwaitStart()) return 3;
   for (int i = 0; i < count; ++i) FileCall(Opcode::kSETfile, block);
   FileCall(Opcode::kDESTROY, block);
   return 0;
 }
 
 // A child process started by the tests below: TSL_FILES_CHILD="path|tag|count" appends
-// lines, TSL_FILES_TRACE_CHILD="log|data|count" writes trace lines.
+// lines, TSL_FILES_TRACE_CHILD="log|data|count" writes trace lines, and
+// TSL_FILES_TRACE_AT_START_CHILD does so opening the log only at the start.
 const bool g_child_ran = [] {
   char request[1024];
-  for (const char* kind : {"TSL_FILES_CHILD", "TSL_FILES_TRACE_CHILD"}) {
+  for (const char* kind :
+       {"TSL_FILES_CHILD", "TSL_FILES_TRACE_CHILD", "TSL_FILES_TRACE_AT_START_CHILD"}) {
     const DWORD n = GetEnvironmentVariableA(kind, request, sizeof request);
     if (n == 0 || n >= sizeof request) continue;
     std::string s(request, n);
@@ -122,7 +128,8 @@ const bool g_child_ran = [] {
     const int count = std::atoi(s.c_str() + b + 1);
     ExitProcess(static_cast<UINT>(std::strcmp(kind, "TSL_FILES_CHILD") == 0
                                       ? AppendLines(first, second, count)
-                                      : TraceLines(first, second, count)));
+                                      : TraceLines(first, second, count,
+                                                   std::strcmp(kind, "TSL_FILES_TRACE_CHILD") != 0)));
   }
   return false;
 }();
@@ -283,8 +290,13 @@ TEST(Win32Files, TwoProcessesAppendingLoseNoLines) {
 // Two programs tracing into one log: every line of both arrives whole. They start writing
 // together, so on most runs their lines interleave and an append without the byte lock
 // would lose some; the test asserts only what holds on any schedule (all lines, each
-// whole) and says when a run did not overlap.
-TEST(Win32Files, TwoProcessesTracingToOneLogLoseNoLines) {
+// whole) and says when a run did not overlap. In the second start neither has opened the
+// log before the start, so both find it missing at about the same moment: the one that
+// opens second must not replace the log the first created.
+class TwoProcessesTracing : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TwoProcessesTracing, ToOneLogLoseNoLines) {
+  const bool open_at_start = GetParam();
   const std::string dir = TempDir();
   const std::string log = dir + "\\trace.log";
   const std::string parent_data = dir + "\\parent.txt", child_data = dir + "\\child.txt";
@@ -293,9 +305,11 @@ TEST(Win32Files, TwoProcessesTracingToOneLogLoseNoLines) {
   constexpr int kLines = 20000;
   StartLine start;
   ASSERT_TRUE(start.ok());
-  PROCESS_INFORMATION child = start.Start(log, child_data, kLines, "TSL_FILES_TRACE_CHILD");
+  PROCESS_INFORMATION child =
+      start.Start(log, child_data, kLines,
+                  open_at_start ? "TSL_FILES_TRACE_AT_START_CHILD" : "TSL_FILES_TRACE_CHILD");
   EXPECT_TRUE(start.Go(child.hProcess)) << "the child ended before it had the log open";
-  EXPECT_EQ(TraceLines(log, parent_data, kLines), 0);
+  EXPECT_EQ(TraceLines(log, parent_data, kLines, open_at_start), 0);
   EXPECT_EQ(Finish(child), 0u);
   int versions = 0, parent = 0, child_lines = 0, others = 0;
   std::string first_other;
@@ -331,6 +345,11 @@ TEST(Win32Files, TwoProcessesTracingToOneLogLoseNoLines) {
   DeleteFileA(child_data.c_str());
   RemoveDirectoryA(dir.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Win32Files, TwoProcessesTracing, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OpeningTheLogAtTheStart" : "LogOpenedFirst";
+                         });
 
 TEST(Win32Files, KilledWriterLeavesEarlierLinesIntact) {
   const std::string dir = TempDir();

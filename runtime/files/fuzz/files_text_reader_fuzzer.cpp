@@ -25,6 +25,7 @@
 #include "runtime/files/tests/memory_file_system.h"
 
 using namespace tsl::files;
+namespace core = tsl::core;
 
 namespace {
 

@@ -39,6 +39,19 @@ wine_prefix_settings() {
   fi
 }
 
+# A new prefix: its first session only creates it and writes the settings, then ends.
+# The desktop process reads the virtual-desktop keys when it starts, and wineboot may
+# already open a window (and so start it); the next session's first window then gets
+# the virtual desktop. Ending with -w also saves the registry to the prefix's files,
+# which a copy of the prefix then carries.
+wine_prefix_create() {
+  mkdir -p "$WINEPREFIX"
+  "$TSL_WINE" wineboot -i </dev/null >/dev/null 2>&1
+  wine_prefix_settings
+  wineserver -w </dev/null >/dev/null 2>&1
+  touch "$WINEPREFIX/.tsl-prefix"
+}
+
 wine_env_start() {
   local want_xvfb=${1:-auto}
   if [ "$want_xvfb" = yes ] || [ -z "${DISPLAY:-}" ]; then
@@ -52,17 +65,7 @@ wine_env_start() {
     for _ in $(seq 1 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
   fi
   mkdir -p "$WINEPREFIX"
-  if [ ! -f "$WINEPREFIX/.tsl-prefix" ]; then
-    # A new prefix: its first session only creates it and writes the settings, then
-    # ends. The desktop process reads the virtual-desktop keys when it starts, and
-    # wineboot may already open a window (and so start it); the next session's first
-    # window then gets the virtual desktop. Ending with -w also saves the registry to
-    # the prefix's files, which a copy of the prefix then carries.
-    "$TSL_WINE" wineboot -i </dev/null >/dev/null 2>&1
-    wine_prefix_settings
-    wineserver -w </dev/null >/dev/null 2>&1
-    touch "$WINEPREFIX/.tsl-prefix"
-  fi
+  [ -f "$WINEPREFIX/.tsl-prefix" ] || wine_prefix_create
   wineserver -p </dev/null >/dev/null 2>&1 &
   "$TSL_WINE" wineboot </dev/null >/dev/null 2>&1
   # Again on every start: a prefix made before these settings existed gains them, and

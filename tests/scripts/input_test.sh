@@ -5,7 +5,8 @@
 # Usage: input_test.sh FIXTURE.exe WINTOOL.exe
 source "$(dirname "$0")/lib.sh"
 fixture=$(realpath "$1")
-export TSL_WINTOOL=$(realpath "$2")
+TSL_WINTOOL=$(realpath "$2")
+export TSL_WINTOOL
 exe=$(basename "$fixture")
 wp_begin input
 

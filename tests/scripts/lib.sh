@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the whole-program test scripts. Each test gets a fresh working directory,
 # its own Xvfb display, and the Wine prefix kept for whole-program tests (a copy of the
 # unit tests' prefix made once per run by wp_prefix.sh), whose wineserver is ended
@@ -23,6 +24,7 @@ export WINEPREFIX=$TSL_WP_PREFIX
 
 wp_xvfb_pid=
 wp_pids=()
+wp_last_pid=
 wp_name=
 wp_work=
 wp_shots=

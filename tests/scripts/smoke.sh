@@ -5,7 +5,8 @@
 # Usage: smoke.sh PROGRAM.exe WINTOOL.exe
 source "$(dirname "$0")/lib.sh"
 program=$(realpath "$1")
-export TSL_WINTOOL=$(realpath "$2")
+TSL_WINTOOL=$(realpath "$2")
+export TSL_WINTOOL
 exe=$(basename "$program")
 caption="Clear Type Font Example"
 wp_begin smoke

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end: starts the program under Wine, waits for its main window, lists its
-# windows, takes a screenshot, closes the window and checks that the program exits
-# with code 0.
+# windows, clicks into it, takes a screenshot, closes the window and checks that the
+# program exits with code 0.
 # Usage: smoke.sh PROGRAM.exe WINTOOL.exe
 source "$(dirname "$0")/lib.sh"
 program=$(realpath "$1")
@@ -17,7 +17,10 @@ main=$(wp_tool wait caption="$caption" --exe "$exe" --timeout 30000) ||
   wp_fail "main window \"$caption\" did not appear"
 wp_tool tree --exe "$exe" | tee tree.txt
 grep -qE "^depth=0 hwnd=$main .*visible=1 " tree.txt || wp_fail "tree does not list $main"
+wp_click "$main" "$exe" || wp_fail "could not click into $main"
 sleep 1
+wp_tool wait caption="$caption" --exe "$exe" --timeout 2000 >/dev/null ||
+  wp_fail "the main window is gone after a click"
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot main "$l" "$t" "$r" "$b"
 wp_shot desktop

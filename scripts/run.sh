@@ -17,7 +17,9 @@ if [ -n "${DISPLAY:-}" ]; then
   trap wine_env_stop EXIT
   "$TSL_WINE" "$exe" "$@"
 else
-  wine_env_start yes
-  trap wine_env_stop EXIT
-  bash tests/scripts/smoke.sh "$exe" "build/$b/tests/wintool.exe" build/screenshots
+  # No display: the end-to-end check of the tests on a private one (it prints the
+  # screenshot's path), here in this prefix rather than a copy of it.
+  [ -f "$WINEPREFIX/.tsl-prefix" ] || wine_prefix_create
+  TSL_WP_PREFIX=$WINEPREFIX TSL_WP_OUT=$here/build/run \
+    bash tests/scripts/smoke.sh "$exe" "build/$b/tests/wintool.exe"
 fi

@@ -1,31 +1,32 @@
 #!/usr/bin/env bash
-# End-to-end: start the program under Wine, wait for its main window, take a screenshot,
-# close the window and check that the program exits with code 0.
-set -u
-wine=${TSL_WINE:-wine}
-exe=$1 tool=$2 out=$3
+# End-to-end: starts the program under Wine, waits for its main window, lists its
+# windows, clicks into it, takes a screenshot, closes the window and checks that the
+# program exits with code 0.
+# Usage: smoke.sh PROGRAM.exe WINTOOL.exe
+source "$(dirname "$0")/lib.sh"
+program=$(realpath "$1")
+TSL_WINTOOL=$(realpath "$2")
+export TSL_WINTOOL
+exe=$(basename "$program")
 caption="Clear Type Font Example"
-mkdir -p "$out"
-"$wine" "$exe" </dev/null >/dev/null 2>&1 &
-pid=$!
-if ! "$wine" "$tool" wait "$caption" 20000; then
-  echo "main window \"$caption\" did not appear"
-  kill $pid 2>/dev/null
-  exit 1
-fi
+wp_begin smoke
+
+wp_start "$program"
+pid=$wp_last_pid
+main=$(wp_tool wait caption="$caption" --exe "$exe" --timeout 30000) ||
+  wp_fail "main window \"$caption\" did not appear"
+wp_tool tree --exe "$exe" | tee tree.txt
+grep -qE "^depth=0 hwnd=$main .*visible=1 " tree.txt || wp_fail "tree does not list $main"
+wp_click "$main" "$exe" || wp_fail "could not click into $main"
 sleep 1
-import -window root "$out/smoke.png" && echo "screenshot: $out/smoke.png"
-"$wine" "$tool" close "$caption" || { echo "could not close the window"; kill $pid; exit 1; }
-for _ in $(seq 1 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 $pid 2>/dev/null; then
-  echo "program did not exit after WM_CLOSE"
-  kill $pid
-  exit 1
-fi
-wait $pid
+wp_tool wait caption="$caption" --exe "$exe" --timeout 2000 >/dev/null ||
+  wp_fail "the main window is gone after a click"
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
+wp_shot main "$l" "$t" "$r" "$b"
+wp_shot desktop
+wp_tool post "$main" WM_CLOSE 0 0 || wp_fail "could not close the window"
+wp_wait_exit "$pid" 20
 rc=$?
-[ $rc -eq 0 ] || { echo "exit code $rc"; exit 1; }
+[ $rc -ne 124 ] || wp_fail "program did not exit after WM_CLOSE"
+[ $rc -eq 0 ] || wp_fail "exit code $rc"
 echo "exit code 0"

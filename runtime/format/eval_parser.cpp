@@ -3,6 +3,7 @@
 #include "runtime/format/eval_parser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "runtime/format/eval_builtins.h"
@@ -11,6 +12,63 @@
 namespace tsl::format::eval_internal {
 
 namespace {
+
+// How tightly each binary operator binds its operands, loosest first. All of them
+// associate to the left (2 ^ 3 ^ 2 is (2 ^ 3) ^ 2), so an operator's right operand is read
+// at the operator's own level. Unary "+" and "-" bind tighter than any of them (-2 ^ 2 is
+// 4); NOT binds looser than the comparisons and tighter than AND.
+enum Level : int {
+  kNoLevel = 0,
+  kOrLevel = 1,  // OR, XOR
+  kAndLevel = 2,
+  kComparisonLevel = 3,  // = < > and the two-token forms <= >= <> ~= ~< ~> =< =>
+  kConcatLevel = 4,
+  kSumLevel = 5,  // + -
+  kProductLevel = 6,  // * / %
+  kPowerLevel = 7,
+};
+
+struct BinaryPriority {
+  int level;
+  ResultType type;  // of the operator's result
+};
+
+// Indexed by OpCode; level 0 for codes that are no binary operator. "~" has the comparison
+// level as the first token of a two-token comparison.
+constexpr BinaryPriority kBinaryPriority[] = {
+    {kNoLevel, ResultType::kText},            // kSubscript
+    {kNoLevel, ResultType::kText},            // kRange
+    {kPowerLevel, ResultType::kReal},         // kPower
+    {kProductLevel, ResultType::kReal},       // kMultiply
+    {kProductLevel, ResultType::kReal},       // kDivide
+    {kProductLevel, ResultType::kReal},       // kModulus
+    {kNoLevel, ResultType::kReal},            // kNegate
+    {kSumLevel, ResultType::kReal},           // kAdd
+    {kSumLevel, ResultType::kReal},           // kSubtract
+    {kConcatLevel, ResultType::kText},        // kConcat
+    {kComparisonLevel, ResultType::kTruth},   // kEqual
+    {kComparisonLevel, ResultType::kTruth},   // kNotEqual
+    {kComparisonLevel, ResultType::kTruth},   // kLess
+    {kComparisonLevel, ResultType::kTruth},   // kGreater
+    {kComparisonLevel, ResultType::kTruth},   // kLessEqual
+    {kComparisonLevel, ResultType::kTruth},   // kGreaterEqual
+    {kComparisonLevel, ResultType::kTruth},   // kNot
+    {kAndLevel, ResultType::kTruth},          // kAnd
+    {kOrLevel, ResultType::kTruth},           // kOr
+    {kOrLevel, ResultType::kTruth},           // kXor
+    {kNoLevel, ResultType::kTruth},           // kComma
+    {kNoLevel, ResultType::kTruth},           // kColon
+};
+static_assert(std::size(kBinaryPriority) == std::size_t(OpCode::kColon) + 1);
+static_assert(kBinaryPriority[std::size_t(OpCode::kXor)].level == kOrLevel);
+static_assert(kBinaryPriority[std::size_t(OpCode::kPower)].level == kPowerLevel);
+
+// The priority of the operator a token stands for as a binary operator.
+BinaryPriority PriorityAt(const Token& t) {
+  if (t.kind != Tok::kOp || std::size_t(t.op) >= std::size(kBinaryPriority))
+    return {kNoLevel, ResultType::kTruth};
+  return kBinaryPriority[std::size_t(t.op)];
+}
 
 class Parser {
  public:
@@ -71,43 +129,46 @@ class Parser {
 
   bool IsOp(OpCode op) const { return m_cur.kind == Tok::kOp && m_cur.op == op; }
 
-  // expression -> and-term { ("OR" | "XOR") and-term }
+  // expression -> subexpression(0)
   NodePtr Expression() {
     if (++m_nesting > kMaxNesting) return Fail();
-    NodePtr left = AndTerm();
-    while (left && (IsOp(OpCode::kOr) || IsOp(OpCode::kXor))) {
-      OpCode op = m_cur.op;
-      Advance();
-      NodePtr right = AndTerm();
-      if (!right) return nullptr;
-      left = Binary(op, ResultType::kTruth, std::move(left), std::move(right));
-    }
+    NodePtr e = SubExpression(kNoLevel);
     --m_nesting;
-    return left;
+    return e;
   }
 
-  // and-term -> not-term { "AND" not-term }
-  NodePtr AndTerm() {
-    NodePtr left = NotTerm();
-    while (left && IsOp(OpCode::kAnd)) {
-      Advance();
-      NodePtr right = NotTerm();
+  // subexpression(limit) -> ( { "NOT" | "~" } subexpression(AND) | signed )
+  //                         { binary-operator subexpression(its level) }
+  // Only operators that bind tighter than `limit` are taken, so each operand reaches as
+  // far as its operator's level allows. NOT starts only a term of AND, OR or XOR: it
+  // negates a whole comparison, and stands after no comparison, "&" or arithmetic operator.
+  NodePtr SubExpression(int limit) {
+    NodePtr left;
+    if (limit < kComparisonLevel && IsOp(OpCode::kNot)) {
+      bool negate = false;
+      while (IsOp(OpCode::kNot)) {
+        negate = !negate;
+        Advance();
+      }
+      left = SubExpression(kAndLevel);
+      if (left && negate) left = Unary(OpCode::kNot, ResultType::kTruth, std::move(left));
+    } else {
+      left = Signed();
+    }
+    while (left) {
+      const BinaryPriority p = PriorityAt(m_cur);
+      if (p.level <= limit) break;
+      OpCode op = m_cur.op;
+      if (p.level == kComparisonLevel) {
+        if (!ComparisonOperator(op)) break;  // a lone "~"
+      } else {
+        Advance();
+      }
+      NodePtr right = SubExpression(p.level);
       if (!right) return nullptr;
-      left = Binary(OpCode::kAnd, ResultType::kTruth, std::move(left), std::move(right));
+      left = Binary(op, p.type, std::move(left), std::move(right));
     }
     return left;
-  }
-
-  // not-term -> { "NOT" | "~" } comparison
-  NodePtr NotTerm() {
-    bool negate = false;
-    while (IsOp(OpCode::kNot)) {
-      negate = !negate;
-      Advance();
-    }
-    NodePtr operand = Comparison();
-    if (!operand || !negate) return operand;
-    return Unary(OpCode::kNot, ResultType::kTruth, std::move(operand));
   }
 
   // The comparison operator at the current token, combining two adjacent tokens.
@@ -151,68 +212,6 @@ class Parser {
     op = first;
     Advance();
     return true;
-  }
-
-  // comparison -> concatenation { comparison-operator concatenation }
-  NodePtr Comparison() {
-    NodePtr left = Concatenation();
-    OpCode op;
-    while (left && ComparisonOperator(op)) {
-      NodePtr right = Concatenation();
-      if (!right) return nullptr;
-      left = Binary(op, ResultType::kTruth, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  // concatenation -> sum { "&" sum }
-  NodePtr Concatenation() {
-    NodePtr left = Sum();
-    while (left && IsOp(OpCode::kConcat)) {
-      Advance();
-      NodePtr right = Sum();
-      if (!right) return nullptr;
-      left = Binary(OpCode::kConcat, ResultType::kText, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  // sum -> product { ("+" | "-") product }
-  NodePtr Sum() {
-    NodePtr left = Product();
-    while (left && (IsOp(OpCode::kAdd) || IsOp(OpCode::kSubtract))) {
-      OpCode op = m_cur.op;
-      Advance();
-      NodePtr right = Product();
-      if (!right) return nullptr;
-      left = Binary(op, ResultType::kReal, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  // product -> power { ("*" | "/" | "%") power }
-  NodePtr Product() {
-    NodePtr left = Power();
-    while (left && (IsOp(OpCode::kMultiply) || IsOp(OpCode::kDivide) || IsOp(OpCode::kModulus))) {
-      OpCode op = m_cur.op;
-      Advance();
-      NodePtr right = Power();
-      if (!right) return nullptr;
-      left = Binary(op, ResultType::kReal, std::move(left), std::move(right));
-    }
-    return left;
-  }
-
-  // power -> signed { "^" signed }   (left-associative: 2 ^ 3 ^ 2 is (2 ^ 3) ^ 2)
-  NodePtr Power() {
-    NodePtr left = Signed();
-    while (left && IsOp(OpCode::kPower)) {
-      Advance();
-      NodePtr right = Signed();
-      if (!right) return nullptr;
-      left = Binary(OpCode::kPower, ResultType::kReal, std::move(left), std::move(right));
-    }
-    return left;
   }
 
   // signed -> { "+" | "-" } primary

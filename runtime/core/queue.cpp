@@ -9,6 +9,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue_impl.h"
+#include "runtime/core/result.h"
 #include "runtime/core/typed_value.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/core/record_walk.h"
@@ -34,7 +35,7 @@ bool QueueKey::operator==(const QueueKey& other) const {
 }
 
 using queue_internal::QueueImpl;
-using queue_internal::Status;
+
 struct Queue {
   std::shared_ptr<const DecodedLayout> layout;
   std::unique_ptr<uint8_t[]> buffer;
@@ -47,7 +48,7 @@ struct Queue {
 namespace {
 
 void Post(Status status) {
-  if (status != Status::kOk) PostError(int(status));
+  if (!status.ok()) PostError(status.error());
 }
 
 // Makes the implementation on first need. False (and error 8) when memory runs out.
@@ -62,17 +63,17 @@ QueueImpl* Impl(Queue* q) {
 template <typename Fn>
 void Run(Queue* q, const QueueKey* key, Fn fn) {
   ClearError();
-  if (!q) return Post(Status::kNoQueue);
+  if (!q) return Post(ErrorCode::kMemoryCorrupted);
   try {
     if (key) {
       // Check against the layout before anything is made.
       const int32_t n = q->layout->EntryCount();
       for (int i = 0; i < key->count(); ++i)
-        if (std::abs(int64_t(key->field(i))) > n) return Post(Status::kBadField);
+        if (std::abs(int64_t(key->field(i))) > n) return Post(ErrorCode::kInvalidFieldTypeDescriptor);
     }
     Post(fn(*Impl(q)));
   } catch (const std::bad_alloc&) {
-    Post(Status::kNoMemory);
+    Post(ErrorCode::kInsufficientMemory);
   }
 }
 
@@ -111,7 +112,7 @@ void QueueClear(Queue* queue, int fill) {
   try {
     ClearRecord(*queue->layout, queue->buffer.get(), fill);
   } catch (const std::bad_alloc&) {
-    PostError(int(Status::kNoMemory));
+    PostError(ErrorCode::kInsufficientMemory);
   }
 }
 
@@ -153,14 +154,14 @@ void QueueFree(Queue* queue) {
   try {
     Impl(queue)->Free();
   } catch (const std::bad_alloc&) {
-    PostError(int(Status::kNoMemory));
+    PostError(ErrorCode::kInsufficientMemory);
   }
 }
 
 int32_t QueueRecords(Queue* queue) {
   ClearError();
   if (!queue) {
-    Post(Status::kNoQueue);
+    Post(ErrorCode::kMemoryCorrupted);
     return 0;
   }
   return queue->impl ? queue->impl->Records() : 0;
@@ -169,7 +170,7 @@ int32_t QueueRecords(Queue* queue) {
 int32_t QueuePointer(Queue* queue) {
   ClearError();
   if (!queue) {
-    Post(Status::kNoQueue);
+    Post(ErrorCode::kMemoryCorrupted);
     return 0;
   }
   return queue->impl ? queue->impl->Pointer() : 0;
@@ -184,13 +185,13 @@ int32_t QueuePosition(Queue* queue) {
 uint32_t QueueChanges(Queue* queue) {
   ClearError();
   if (!queue) {
-    Post(Status::kNoQueue);
+    Post(ErrorCode::kMemoryCorrupted);
     return 0;
   }
   try {
     return Impl(queue)->Changes();
   } catch (const std::bad_alloc&) {
-    Post(Status::kNoMemory);
+    Post(ErrorCode::kInsufficientMemory);
     return 0;
   }
 }

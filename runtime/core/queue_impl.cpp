@@ -483,7 +483,7 @@ Status QueueImpl::Add(const QueueKey* key) {
   m_current_index = int64_t(at);
   if (!key) Touch(m_current);
   ++m_changes;
-  return Status::kOk;
+  return Status();
 }
 
 Status QueueImpl::Get(int32_t position) {
@@ -491,24 +491,24 @@ Status QueueImpl::Get(int32_t position) {
   if (position == 0) {
     m_current_entry = nullptr;
     m_current_index = -1;
-    return Status::kNotFound;
+    return ErrorCode::kEntryNotFound;
   }
-  if (position < 0 || size_t(position) > m_current->seq.size()) return Status::kNotFound;
+  if (position < 0 || size_t(position) > m_current->seq.size()) return ErrorCode::kEntryNotFound;
   Entry* e = m_current->seq[size_t(position - 1)].e;
   CopyOut(e);
   m_current_entry = e;
   m_current_index = position - 1;
-  return Status::kOk;
+  return Status();
 }
 
 Status QueueImpl::GetByKey(const QueueKey& key) {
-  if (key.count() == 0) return Status::kNotFound;
+  if (key.count() == 0) return ErrorCode::kEntryNotFound;
   Order* o = NameKey(key);
   if (!o) {
     if (m_current->seq.empty()) {
       m_current_entry = nullptr;
       m_current_index = -1;
-      return Status::kNotFound;  // the key stays pending
+      return ErrorCode::kEntryNotFound;  // the key stays pending
     }
     o = MakePendingOrder(Maker::kOther);
   }
@@ -521,7 +521,7 @@ Status QueueImpl::GetByKey(const QueueKey& key) {
     if (e) CopyOut(e);
     m_current_entry = e;
     m_current_index = -1;  // Pointer finds it when asked
-    return e ? Status::kOk : Status::kNotFound;
+    return e ? Status() : Status(ErrorCode::kEntryNotFound);
   }
   EntryCompare cmp{this, o};
   const Slot probe = MakeSlot(*o, m_probe);
@@ -529,16 +529,16 @@ Status QueueImpl::GetByKey(const QueueKey& key) {
   if (i == o->seq.size() || cmp(o->seq[i], probe) != 0) {
     m_current_entry = nullptr;
     m_current_index = -1;
-    return Status::kNotFound;
+    return ErrorCode::kEntryNotFound;
   }
   CopyOut(o->seq[i].e);
   m_current_entry = o->seq[i].e;
   m_current_index = o == m_current ? int64_t(i) : -1;
-  return Status::kOk;
+  return Status();
 }
 
 Status QueueImpl::Put(const QueueKey* key) {
-  if (!m_current_entry) return Status::kNotFound;
+  if (!m_current_entry) return ErrorCode::kEntryNotFound;
   Order* key_order = nullptr;
   if (key) {
     key_order = NameKey(*key);
@@ -627,11 +627,11 @@ Status QueueImpl::Put(const QueueKey* key) {
     m_current_index = int64_t(at);
   }
   ++m_changes;
-  return Status::kOk;
+  return Status();
 }
 
 Status QueueImpl::Delete() {
-  if (!m_current_entry) return Status::kNotFound;
+  if (!m_current_entry) return ErrorCode::kEntryNotFound;
   Entry* e = m_current_entry;
   for (auto& o : m_orders) {
     size_t i = IndexOf(*o, e);
@@ -641,7 +641,7 @@ Status QueueImpl::Delete() {
   m_current_entry = nullptr;
   m_current_index = -1;
   ++m_changes;
-  return Status::kOk;
+  return Status();
 }
 
 void QueueImpl::DropOrder(Order* order) {
@@ -651,7 +651,7 @@ void QueueImpl::DropOrder(Order* order) {
 }
 
 Status QueueImpl::Sort(const QueueKey& key) {
-  if (key.count() == 0) return Status::kOk;
+  if (key.count() == 0) return Status();
   // The sorting below needs its scratch array: taken first, so that running out of memory
   // changes nothing, and given back at the end (it is half the entries' count of slots).
   const Order* existing = FindOrder(key);
@@ -671,7 +671,7 @@ Status QueueImpl::Sort(const QueueKey& key) {
   m_current_index = -1;
   ++m_changes;
   std::vector<Slot>().swap(m_sort_scratch);
-  return Status::kOk;
+  return Status();
 }
 
 void QueueImpl::Free() {
@@ -700,19 +700,19 @@ Status QueueImpl::Position(int32_t& position) {
   if (cur.sorted) {
     size_t i = LowerBound(cur.seq.data(), 0, cur.seq.size(), probe, cmp);
     position = int32_t(i + 1);
-    if (i < cur.seq.size() && cmp(cur.seq[i], probe) == 0) return Status::kOk;
-    return Status::kNotFound;
+    if (i < cur.seq.size() && cmp(cur.seq[i], probe) == 0) return Status();
+    return ErrorCode::kEntryNotFound;
   }
   // Not sorted by its key (or an arrival order): scan for the first equal entry; without
   // one the buffer would be appended.
   for (size_t i = 0; i < cur.seq.size(); ++i) {
     if (cmp(cur.seq[i], probe) == 0) {
       position = int32_t(i + 1);
-      return Status::kOk;
+      return Status();
     }
   }
   position = int32_t(cur.seq.size() + 1);
-  return Status::kNotFound;
+  return ErrorCode::kEntryNotFound;
 }
 
 }  // namespace tsl::core::queue_internal

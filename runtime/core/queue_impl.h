@@ -1,5 +1,5 @@
 // The queue itself: its entries, every sort order over them, and the operations on both
-// that report a status and post nothing. Portable; private to the queue.
+// that return a Status (30 when an entry is not found) and post nothing. Portable; private to the queue.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,12 @@
 #include "runtime/core/queue_keys.h"
 #include "runtime/core/queue_pool.h"
 #include "runtime/core/queue_storage.h"
+#include "runtime/core/result.h"
 #include "runtime/core/typed_value.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/core/record_walk.h"
 
 namespace tsl::core::queue_internal {
-
-enum class Status { kOk = 0, kNoQueue = 7, kNoMemory = 8, kNotFound = 30, kBadField = 75 };
 
 // A large record: in a block of its own, coded or not.
 struct LargeEntry {

@@ -81,6 +81,32 @@ enum class ErrorCode : std::int32_t {
   kInternal501 = 501,
   kInternal502 = 502,
   kNoThreadRecord = 504,
+  kInternal510 = 510,  // a window opened on a report or on an owner without a window
+
+  // The window and report engine.
+  kEventToReportControl = 522,
+  kReportRecordTooLarge = 523,
+  kPrinterOpenFailed = 524,
+  kReportAlreadyOpen = 525,
+  kApplicationAlreadyActive = 526,
+  kApplicationWhileModal = 527,
+  kCannotOpenApplication = 528,
+  kCannotOpenWindow = 529,
+  kMdiWithoutApplication = 530,
+  kMdiWhileModal = 531,
+  kMdiOnApplicationThread = 532,
+  kCannotOpenMdiWindow = 533,
+  kTooManyKeystrokes = 534,
+  kWindowAlreadyOpen = 535,
+  kWindowNotOpen = 536,
+  kAcceptWithoutWindow = 537,
+  kPrintOutsideReport = 538,
+  kEndPageOutsideReport = 539,
+  kAcceptWhileModal = 540,
+  kControlWhileModal = 541,
+  kOperationWhileModal = 542,
+  kSliderNeeds32Bit = 543,
+  kModalEventOnOtherThread = 545,
 
   // The expression evaluator.
   kInvalidExpression = 1010,

@@ -94,5 +94,8 @@ HaltFn SetHaltFunction(HaltFn halt);
 // Posts `number` and reports "text : detail" (the separator only when both are
 // non-empty). Null detail is empty.
 void ReportRuntimeError(std::int32_t number, const char* detail);
+inline void ReportRuntimeError(ErrorCode code, const char* detail) {
+  ReportRuntimeError(ErrorNumber(code), detail);
+}
 
 }  // namespace tsl::core

@@ -27,6 +27,11 @@ namespace {
 using tsl::images::ImageBytes;
 using tsl::images::ImageRef;
 
+// The image a decoder answered; null when it refused the bytes or ran out of memory.
+tsl::images::Image* DecodedImage(const tsl::images::Decoded& decoded) {
+  return decoded.ok() ? *decoded : nullptr;
+}
+
 constexpr int kWidth = 4000, kHeight = 3000;
 
 // A photograph-like picture: smooth gradients with some detail, RGB.
@@ -163,7 +168,7 @@ const std::vector<std::uint8_t>& GifFile(int kind) {
 void BM_OurJpeg(benchmark::State& state) {
   const auto& f = JpegFile();
   for (auto _ : state) {
-    ImageRef image(tsl::images::DecodeJpeg(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    ImageRef image(DecodedImage(tsl::images::DecodeJpeg(ImageBytes{f.data(), f.size(), nullptr}, {})));
     benchmark::DoNotOptimize(image.get());
   }
 }
@@ -195,7 +200,7 @@ void BM_LibjpegRows(benchmark::State& state) {
 void BM_OurPng(benchmark::State& state) {
   const auto& f = PngFile();
   for (auto _ : state) {
-    ImageRef image(tsl::images::DecodePng(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    ImageRef image(DecodedImage(tsl::images::DecodePng(ImageBytes{f.data(), f.size(), nullptr}, {})));
     benchmark::DoNotOptimize(image.get());
   }
 }
@@ -217,7 +222,7 @@ void BM_LibpngSimplified(benchmark::State& state) {
 void BM_OurGif100Frames(benchmark::State& state) {
   const auto& f = GifFile(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    ImageRef image(DecodedImage(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {})));
     benchmark::DoNotOptimize(image.get());
   }
   state.SetLabel(std::to_string(f.size()) + " bytes");
@@ -246,7 +251,7 @@ const std::vector<std::uint8_t>& TransparentGif() {
 }
 void BM_GifRepaintTenTimes(benchmark::State& state) {
   const auto& f = TransparentGif();
-  ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+  ImageRef image(DecodedImage(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {})));
   auto* gif = static_cast<tsl::images::GifImage*>(image.get());
   NullSurface surface;
   gif->Draw(surface, {0, 0, 1024, 768});  // selects the frame
@@ -260,7 +265,7 @@ void BM_GifRepaintTenTimes(benchmark::State& state) {
     } else {
       // A fresh image each round, so its first draw makes the mask as a real one does.
       state.PauseTiming();
-      ImageRef fresh(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+      ImageRef fresh(DecodedImage(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {})));
       auto* g = static_cast<tsl::images::GifImage*>(fresh.get());
       state.ResumeTiming();
       for (int i = 0; i < 10; ++i) g->Draw(surface, {0, 0, 1024, 768});
@@ -287,7 +292,7 @@ void BM_GiflibSlurp100Frames(benchmark::State& state) {
   const auto& f = GifFile(kind);
   {
     // Both decoders must see the same 100 frames, or the figures mean nothing.
-    ImageRef image(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {}));
+    ImageRef image(DecodedImage(tsl::images::DecodeGif(ImageBytes{f.data(), f.size(), nullptr}, {})));
     auto* gif = static_cast<tsl::images::GifImage*>(image.get());
     int frames = 0;
     for (std::size_t i = 0; gif && i < gif->records().size(); ++i) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "runtime/core/error_codes.h"
+
 namespace tsl::core {
 
 inline constexpr std::size_t kErrorTextSize = 256;
@@ -36,6 +38,8 @@ void ClearError();
 // 0 takes the OS last error: 0 clears the record, otherwise the number is that error
 // plus 300. os_error always receives the OS last error.
 void PostError(std::int32_t code);
+// Posts a named number; kNone, like 0, takes the OS last error.
+inline void PostError(ErrorCode code) { PostError(ErrorNumber(code)); }
 // Null `code_text` is the empty code; null `text` makes the text that of 90, " : " and
 // the code.
 void SetFileError(const char* code_text, const char* text);
@@ -90,5 +94,8 @@ HaltFn SetHaltFunction(HaltFn halt);
 // Posts `number` and reports "text : detail" (the separator only when both are
 // non-empty). Null detail is empty.
 void ReportRuntimeError(std::int32_t number, const char* detail);
+inline void ReportRuntimeError(ErrorCode code, const char* detail) {
+  ReportRuntimeError(ErrorNumber(code), detail);
+}
 
 }  // namespace tsl::core

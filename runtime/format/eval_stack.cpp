@@ -12,14 +12,14 @@ namespace {
 // Posts an evaluator error with its detail after the number's text.
 void PostStatus(const EvalStatus& status) {
   if (status.ok()) return;
-  core::PostError(static_cast<std::int32_t>(status.code));
+  core::PostError(status.code);
   if (!status.detail.empty()) core::AppendErrorText(status.detail.c_str());
 }
 
 // The calling thread's context, or null after posting 1013.
 EvalContext* Context() {
   EvalContext* ctx = ThreadEvalContext();
-  if (!ctx) core::PostError(static_cast<std::int32_t>(EvalError::kNoEvaluator));
+  if (!ctx) core::PostError(EvalError::kNoEvaluator);
   return ctx;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/core/type_codes.h"
 
 namespace tsl::format {
@@ -56,16 +57,10 @@ enum class OpCode : std::uint8_t {
   kNone = 255,
 };
 
-// Error numbers posted by the evaluator.
-enum class EvalError : std::int32_t {
-  kNone = 0,
-  kInvalidExpression = 1010,   // detail "at pos n"
-  kNotBound = 1011,            // detail: the name
-  kMismatchedPushBind = 1012,
-  kNoEvaluator = 1013,
-  kUnknownContext = 1014,
-  kOmittedParameter = 1015,
-};
+// Error numbers posted by the evaluator: the runtime's own (kInvalidExpression 1010 with
+// the detail "at pos n", kNotBound 1011 with the name, kMismatchedPushBind 1012,
+// kNoEvaluator 1013, kUnknownContext 1014, kOmittedParameter 1015).
+using EvalError = core::ErrorCode;
 
 // Nesting limits for text that users type: parentheses and calls nest at most
 // kMaxNesting deep, and no tree grows taller than kMaxTreeHeight (long operator chains),

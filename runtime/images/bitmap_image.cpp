@@ -107,12 +107,16 @@ bool BitmapImage::PushBytesHandle() {
   return true;
 }
 
-bool BitmapImage::MakePicturePrivate() {
+bool BitmapImage::CopyPictureIn() {
   if (!m_dib.empty()) return View().has_value();
   if (data().empty() || !View()) return false;
+  m_dib.assign(data().data, data().data + data().size);
+  return true;
+}
+
+bool BitmapImage::MakePicturePrivate() {
   try {
-    m_dib.assign(data().data, data().data + data().size);
-    return true;
+    return CopyPictureIn();
   } catch (const std::bad_alloc&) {
     PostImageError(ImageError::kInsufficientMemory);
     return false;
@@ -175,31 +179,35 @@ std::vector<std::uint8_t> QuantiseDibToPalette(const DibView& v, const std::vect
   return out;
 }
 
-void BitmapImage::AdaptToPalette(const std::vector<std::uint32_t>& palette) {
+void BitmapImage::AdaptToPaletteQuietly(const std::vector<std::uint32_t>& palette) {
   if (palette.empty()) return;
   std::optional<DibView> v = View();
   if (!v) return;
-  try {
-    if (v->bits_per_pixel == 24) {
-      std::vector<std::uint8_t> converted = QuantiseDibToPalette(*v, palette);
-      if (converted.empty()) return;
-      m_dib = std::move(converted);
-    } else if (v->colour_count > 0) {
-      // Pictures with a colour table keep their indices; each entry becomes the nearest
-      // palette colour, so the picture shows in the palette's colours.
-      if (!MakePicturePrivate()) return;
-      v = View();
-      for (std::uint32_t i = 0; i < v->colour_count; ++i) {
-        const std::uint32_t c = palette[NearestPaletteEntry(palette, v->Colour(i))];
-        std::uint8_t* e = m_dib.data() + v->colour_table_offset + static_cast<std::size_t>(i) * v->colour_entry_size;
-        e[0] = static_cast<std::uint8_t>(c);
-        e[1] = static_cast<std::uint8_t>(c >> 8);
-        e[2] = static_cast<std::uint8_t>(c >> 16);
-      }
-    } else {
-      return;  // 16- and 32-bit pictures are drawn as they are
+  if (v->bits_per_pixel == 24) {
+    std::vector<std::uint8_t> converted = QuantiseDibToPalette(*v, palette);
+    if (converted.empty()) return;
+    m_dib = std::move(converted);
+  } else if (v->colour_count > 0) {
+    // Pictures with a colour table keep their indices; each entry becomes the nearest
+    // palette colour, so the picture shows in the palette's colours.
+    if (!CopyPictureIn()) return;
+    v = View();
+    for (std::uint32_t i = 0; i < v->colour_count; ++i) {
+      const std::uint32_t c = palette[NearestPaletteEntry(palette, v->Colour(i))];
+      std::uint8_t* e = m_dib.data() + v->colour_table_offset + static_cast<std::size_t>(i) * v->colour_entry_size;
+      e[0] = static_cast<std::uint8_t>(c);
+      e[1] = static_cast<std::uint8_t>(c >> 8);
+      e[2] = static_cast<std::uint8_t>(c >> 16);
     }
-    m_palette = palette;
+  } else {
+    return;  // 16- and 32-bit pictures are drawn as they are
+  }
+  m_palette = palette;
+}
+
+void BitmapImage::AdaptToPalette(const std::vector<std::uint32_t>& palette) {
+  try {
+    AdaptToPaletteQuietly(palette);
   } catch (const std::bad_alloc&) {
     PostImageError(ImageError::kInsufficientMemory);
   }
@@ -279,7 +287,7 @@ std::vector<std::uint8_t> RotateDib(const DibView& v, int d) {
 
 // BMP decoder: more than 58 bytes beginning with "BM" whose headers pass validation. The
 // picture is the bytes themselves, so the image always keeps them.
-Image* DecodeBmp(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodeBmp(const ImageBytes& bytes, const DecodeRequest& request) {
   if (bytes.size <= kMinBmpFileBytes) return nullptr;
   std::optional<DibView> v = ParseBmp(bytes.data, bytes.size);
   if (!v) return nullptr;
@@ -292,13 +300,20 @@ Image* DecodeBmp(const ImageBytes& bytes, const DecodeRequest& request) {
       image->Release();
       return nullptr;
     }
-    if (request.context)
-      if (const std::vector<std::uint32_t>* palette = request.context->Palette()) image->AdaptToPalette(*palette);
+    if (request.context) {
+      if (const std::vector<std::uint32_t>* palette = request.context->Palette()) {
+        try {
+          image->AdaptToPaletteQuietly(*palette);
+        } catch (const std::bad_alloc&) {
+          image->Release();
+          return ImageError::kInsufficientMemory;
+        }
+      }
+    }
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

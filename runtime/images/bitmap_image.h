@@ -40,6 +40,9 @@ class BitmapImage : public Image {
   DrawKind Kind() const override { return DrawKind::kBitmap; }
   void AdaptToColours(std::uint32_t text, std::uint32_t background) override;
   void AdaptToPalette(const std::vector<std::uint32_t>& palette) override;
+  // AdaptToPalette without posting: throws std::bad_alloc when memory runs out (for the
+  // decoder, which reports that to its caller instead).
+  void AdaptToPaletteQuietly(const std::vector<std::uint32_t>& palette);
   bool CopyToClipboard(ClipboardTarget& target) override;
   Image* Rotate(int angle) override;
   int Rotation() const override { return m_rotation; }
@@ -53,6 +56,8 @@ class BitmapImage : public Image {
   // Makes the picture the image's own bitmap (a copy of the kept bytes), so that it can
   // be changed; false when there is no valid picture.
   bool MakePicturePrivate();
+  // The same, throwing std::bad_alloc when memory runs out.
+  bool CopyPictureIn();
 
   std::vector<std::uint8_t> m_dib;
   std::vector<std::uint32_t> m_palette;

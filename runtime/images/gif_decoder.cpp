@@ -260,7 +260,7 @@ long DecodeLzw(const std::uint8_t* bytes, std::size_t size, std::size_t& pos, lo
 }
 
 // GIF decoder: more than 13 bytes beginning with "GIF".
-Image* DecodeGif(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodeGif(const ImageBytes& bytes, const DecodeRequest& request) {
   const std::uint8_t* p = bytes.data;
   if (!p || bytes.size <= kGifHeaderSize || std::memcmp(p, "GIF", 3) != 0) return nullptr;
   try {
@@ -345,8 +345,7 @@ Image* DecodeGif(const ImageBytes& bytes, const DecodeRequest& request) {
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

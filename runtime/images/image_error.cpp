@@ -5,7 +5,7 @@
 
 namespace tsl::images {
 
-void PostImageError(ImageError error) { core::PostError(static_cast<std::int32_t>(error)); }
+void PostImageError(ImageError error) { core::PostError(error); }
 
 int LastImageError() { return core::GetErrorCode(); }
 void ClearImageError() { core::ClearError(); }

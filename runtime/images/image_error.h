@@ -2,11 +2,12 @@
 // bad bytes without posting; only conditions such as memory exhaustion are posted.
 #pragma once
 
+#include "runtime/core/error_codes.h"
+
 namespace tsl::images {
 
-enum class ImageError : int {
-  kInsufficientMemory = 8,  // "Insufficient Memory"
-};
+// The runtime's error numbers; the image layer posts kInsufficientMemory (8).
+using ImageError = core::ErrorCode;
 
 // Posts the error into the calling thread's error record.
 void PostImageError(ImageError error);

@@ -166,9 +166,12 @@ Image* LoadImageFromData(const ImageContext* context, const std::uint8_t* bytes,
   if (!bytes || size == 0) return nullptr;
   ImageBytes borrowed{bytes, size, nullptr};
   DecodeRequest request{context, flags};
+  core::Status failed;  // the first decoder that ran out of memory
   for (const ImageType& type : ImageTypes()) {
     if (!type.decoder) continue;
-    Image* image = type.decoder(borrowed, request);
+    const Decoded decoded = type.decoder(borrowed, request);
+    if (!decoded.ok() && failed.ok()) failed = decoded.error();
+    Image* image = decoded.ok() ? *decoded : nullptr;
     if (!image) continue;
     if (image->DrawsFromData() || !(flags & kDoNotKeepData)) {
       // The caller's bytes are only lent: the image keeps a private copy.
@@ -184,6 +187,7 @@ Image* LoadImageFromData(const ImageContext* context, const std::uint8_t* bytes,
     image->set_source("", size, 0);
     return image;
   }
+  if (!failed.ok()) PostImageError(failed.error());
   return nullptr;
 }
 
@@ -201,11 +205,22 @@ Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
   Image* image = nullptr;
   std::size_t size = 0;
   std::uint32_t file_time = 0;
+  core::Status failed;  // the first decoding that ran out of memory
+  // The decoders post nothing: a failure is posted here, once, and only when neither the
+  // resource nor the file gives an image.
+  auto run = [&](const ImageBytes& bytes) -> Image* {
+    const Decoded decoded = decoder(bytes, decode);
+    if (!decoded.ok()) {
+      if (failed.ok()) failed = decoded.error();
+      return nullptr;
+    }
+    return *decoded;
+  };
   if (request.module != kFilesFirst) {
     ModuleHandle module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
     ImageBytes resource;
     if (source.FindImageResource(module, ResourceName(request.name), resource)) {
-      image = decoder(resource, decode);
+      image = run(resource);
       if (image) {
         size = resource.size;
         image->set_module(module);
@@ -220,7 +235,7 @@ Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
     ImageBytes file;
     std::string name(request.name);
     if (source.ReadFile(name, file, file_time)) {
-      image = decoder(file, decode);
+      image = run(file);
       if (image) {
         size = file.size;
         if (!image->data().empty() || !(request.flags & kDoNotKeepData)) image->set_data(file);
@@ -229,6 +244,7 @@ Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
     }
   }
   if (image) image->set_source(std::string(request.name), size, file_time);
+  else if (!failed.ok()) PostImageError(failed.error());
   return image;
 }
 

@@ -228,7 +228,7 @@ void SetJpegMessageSink(JpegMessageSink sink) { g_sink.store(sink); }
 
 // JPEG decoder: libjpeg accepts the header. Grey pictures become 8-bit grey bitmaps,
 // colour pictures 24-bit ones, or 8-bit quantised ones on displays of 256 colours or fewer.
-Image* DecodeJpeg(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodeJpeg(const ImageBytes& bytes, const DecodeRequest& request) {
   if (!bytes.data || bytes.size < 4 || bytes.data[0] != 0xFF || bytes.data[1] != 0xD8) return nullptr;
   try {
     JpegJob job;
@@ -237,10 +237,7 @@ Image* DecodeJpeg(const ImageBytes& bytes, const DecodeRequest& request) {
     job.size_only = (request.flags & kEmptyImage) != 0;
     job.quantise = request.context && request.context->DisplayColourBits() <= 8;
     JpegOutcome outcome = RunDecompression(job);
-    if (outcome == JpegOutcome::kOutOfMemory) {
-      PostImageError(ImageError::kInsufficientMemory);
-      return nullptr;
-    }
+    if (outcome == JpegOutcome::kOutOfMemory) return ImageError::kInsufficientMemory;
     if (outcome == JpegOutcome::kRejected) return nullptr;
     BitmapImage* image = new BitmapImage(std::move(job.dib), ".jpg");
     image->set_image_flags(request.flags);
@@ -251,8 +248,7 @@ Image* DecodeJpeg(const ImageBytes& bytes, const DecodeRequest& request) {
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

@@ -56,7 +56,7 @@ class PcxRuns {
 
 // PCX decoder: more than 128 bytes with the manufacturer byte 10, version 2 or 5 and
 // encoding 1.
-Image* DecodePcx(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodePcx(const ImageBytes& bytes, const DecodeRequest& request) {
   const std::uint8_t* p = bytes.data;
   if (!p || bytes.size <= kPcxHeaderSize || p[0] != kPcxManufacturer) return nullptr;
   if ((p[1] != 2 && p[1] != 5) || p[2] != 1) return nullptr;
@@ -137,8 +137,7 @@ Image* DecodePcx(const ImageBytes& bytes, const DecodeRequest& request) {
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

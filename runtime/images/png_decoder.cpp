@@ -183,7 +183,7 @@ bool PngImage::CopyToClipboard(ClipboardTarget& target) {
 }
 
 // PNG decoder: more than 56 bytes beginning with the PNG signature.
-Image* DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
   if (!bytes.data || bytes.size <= kMinPngBytes || png_sig_cmp(bytes.data, 0, kPngSignatureSize) != 0)
     return nullptr;
   if (!ChunkLengthsPlausible(bytes.data, bytes.size)) return nullptr;
@@ -192,10 +192,7 @@ Image* DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
     job.source = {bytes.data, bytes.size, 0};
     job.size_only = (request.flags & kEmptyImage) != 0;
     PngOutcome outcome = RunPngRead(job);
-    if (outcome == PngOutcome::kOutOfMemory) {
-      PostImageError(ImageError::kInsufficientMemory);
-      return nullptr;
-    }
+    if (outcome == PngOutcome::kOutOfMemory) return ImageError::kInsufficientMemory;
     if (outcome == PngOutcome::kRejected) return nullptr;
     PngImage* image = new PngImage(std::move(job.pixels), job.alpha);
     image->set_image_flags(request.flags);
@@ -206,8 +203,7 @@ Image* DecodePng(const ImageBytes& bytes, const DecodeRequest& request) {
     ApplyDeviceScaling(*image, request.context);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

@@ -31,7 +31,7 @@ void ReportWindowError(InternalError number, std::string_view detail) {
   WindowErrorNote& last = Last();
   last.number = static_cast<int>(number);
   last.detail.assign(detail);
-  core::ReportRuntimeError(static_cast<std::int32_t>(number), last.detail.c_str());
+  core::ReportRuntimeError(core::ErrorNumber(number), last.detail.c_str());
 }
 
 const WindowErrorNote& LastWindowError() {

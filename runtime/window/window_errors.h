@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/core/error_codes.h"
+
 namespace tsl::window {
 
-enum class InternalError : int {
-  kInternal501 = 501,
-  kInternal502 = 502,
-  kNoThreadRecord = 504,
-};
+// The runtime's error numbers; the window engine reports kInternal501, kInternal502 and
+// kNoThreadRecord (504).
+using InternalError = core::ErrorCode;
 
 // Details that say which part of the engine failed.
 inline constexpr std::string_view kDetailDialog = "WSLDIAL";       // lookup and use list

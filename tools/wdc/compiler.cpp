@@ -11,6 +11,7 @@
 #include "runtime/window/description.h"
 #include "runtime/window/description_tree.h"
 #include "runtime/window/description_layout.h"
+#include "tools/wdc/field_encoders.h"
 #include "tools/wdc/source_lexer.h"
 
 #include <algorithm>
@@ -22,33 +23,20 @@
 namespace tsl::wdc {
 namespace {
 
+using compile::EncoderFor;
+using compile::Field;
+using compile::Loc;
+using compile::LocOf;
+using compile::Output;
+using compile::Put;
+using compile::ValueReader;
+
 using window::ChainClass;
 using window::FieldLayout;
 using window::FieldType;
-using window::FlagName;
 using window::Kind;
 using window::RecordClass;
 using window::RecordLayout;
-
-struct Loc {
-  int line = 0;
-  int column = 0;
-};
-
-Loc LocOf(const Token& t) { return {t.line, t.column}; }
-
-// A field's value, encoded while parsing; the emitter only lays it out.
-struct Field {
-  const FieldLayout* layout = nullptr;
-  Loc loc;
-  std::uint64_t scalar = 0;            // integer fields, as their bit pattern
-  double real = 0;                     // F64
-  std::int32_t quad[4] = {0, 0, 0, 0};  // position, bevel (3), font numbers (size, charset, colour, style)
-  std::string text;                    // string, font typeface, use text, wallpaper name
-  bool has_text = false;
-  std::vector<std::int64_t> values;    // value lists, use type and size, colours
-  std::vector<std::string> strings;    // string lists
-};
 
 // Raw bytes hold numbers only: a raw string offset could not be written back as source.
 enum class RawType { kU8, kI16, kU16, kI32, kU32, kF64 };
@@ -89,14 +77,14 @@ std::optional<RawType> RawTypeOf(std::string_view name) {
   return std::nullopt;
 }
 
-class Compiler {
+class Compiler : public ValueReader {
  public:
   explicit Compiler(std::string_view source) : m_lexer(source), m_source_size(source.size()) {}
   CompileResult Run();
 
  private:
   // --- diagnostics
-  void Error(Loc loc, std::string message) {
+  void Error(Loc loc, std::string message) override {
     if (m_result.diagnostics.size() < static_cast<std::size_t>(kMaxDiagnostics)) {
       m_result.diagnostics.push_back({loc.line, loc.column, std::move(message)});
     } else if (!m_too_many) {
@@ -115,11 +103,6 @@ class Compiler {
   bool StartRecord(const std::vector<Token>& stmt, Node& node, bool top_level, Loc brace);
   void ParseField(Node& node, const std::vector<Token>& stmt);
   void ParseRaw(Node& node, const std::vector<Token>& stmt);
-  bool EncodeField(Field& f, const std::vector<Token>& args, Loc keyword_loc);
-  bool Integer(const Token& t, std::int64_t min, std::int64_t max, std::int64_t& out);
-  bool Flags(const FieldLayout& layout, const std::vector<Token>& args, std::uint64_t& out,
-             std::int64_t min, std::int64_t max);
-  bool Colour(const Token& t, std::int64_t& out);
   void AddChild(Node& parent, Node child, Loc loc);
   void CheckWindow(const Node& window);
   void CollectEquates(const Node& node, bool in_toolbar, std::map<std::int32_t, Loc>& seen);
@@ -127,11 +110,8 @@ class Compiler {
   // --- emission
   void Emit();
   std::uint32_t Here() const { return static_cast<std::uint32_t>(m_buffer.size()); }
-  std::uint32_t EmitString(const std::string& s);
   std::uint32_t EmitChain(std::vector<Node>& chain);
   std::uint32_t EmitNode(Node& node);
-  std::uint32_t EmitReference(const Field& f);
-  void Put(std::vector<std::uint8_t>& bytes, std::uint32_t at, std::uint64_t value, int width);
 
   Lexer m_lexer;
   std::size_t m_source_size;
@@ -358,260 +338,7 @@ void Compiler::ParseField(Node& node, const std::vector<Token>& stmt) {
   f.layout = layout;
   f.loc = LocOf(key);
   const std::vector<Token> args(stmt.begin() + 1, stmt.end());
-  if (EncodeField(f, args, LocOf(key))) node.fields.push_back(std::move(f));
-}
-
-bool Compiler::Integer(const Token& t, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  if (t.kind != TokenKind::kNumber || t.is_real) {
-    Error(LocOf(t), "expected a whole number");
-    return false;
-  }
-  if (t.integer < min || t.integer > max) {
-    Error(LocOf(t), "value " + std::to_string(t.integer) + " out of range " +
-                        std::to_string(min) + " to " + std::to_string(max));
-    return false;
-  }
-  out = t.integer;
-  return true;
-}
-
-// A colour: a number (0x00BBGGRR, or 0x80000000 plus a system colour index) or 'none'.
-bool Compiler::Colour(const Token& t, std::int64_t& out) {
-  if (t.kind == TokenKind::kWord && t.text == "none") {
-    out = -1;
-    return true;
-  }
-  return Integer(t, INT32_MIN, UINT32_MAX, out);
-}
-
-bool Compiler::Flags(const FieldLayout& layout, const std::vector<Token>& args,
-                     std::uint64_t& out, std::int64_t min, std::int64_t max) {
-  if (args.empty()) return false;
-  const std::span<const FlagName> names = window::FlagNames(layout.flags);
-  std::uint64_t value = 0;
-  std::uint64_t fields_used = 0;  // masks of multi-bit names already given
-  for (const Token& t : args) {
-    if (t.kind == TokenKind::kWord) {
-      const FlagName* found = nullptr;
-      for (const FlagName& n : names)
-        if (t.text == n.name) found = &n;
-      if (!found) {
-        Error(LocOf(t), "unknown flag '" + t.text + "' for '" + layout.name + "'");
-        return false;
-      }
-      if ((found->mask & (found->mask - 1)) != 0) {
-        if (fields_used & found->mask) {
-          Error(LocOf(t), "flag '" + t.text + "' conflicts with an earlier flag of the same field");
-          return false;
-        }
-        fields_used |= found->mask;
-      }
-      value |= found->value;
-    } else {
-      std::int64_t v;
-      if (!Integer(t, min, max, v)) return false;
-      value |= static_cast<std::uint64_t>(v) & (max > 0xFFFF ? 0xFFFFFFFFull : static_cast<std::uint64_t>(max));
-    }
-  }
-  out = value;
-  return true;
-}
-
-bool Compiler::EncodeField(Field& f, const std::vector<Token>& args, Loc key) {
-  const FieldLayout& l = *f.layout;
-  const std::string name = l.name;
-  auto need = [&](std::size_t min, std::size_t max, const char* form) {
-    if (args.size() >= min && args.size() <= max) return true;
-    Error(key, "'" + name + "' takes " + form);
-    return false;
-  };
-  auto not_given = [](const Token& t) { return t.kind == TokenKind::kWord && t.text == "_"; };
-  switch (l.type) {
-    case FieldType::kU8:
-    case FieldType::kI16:
-    case FieldType::kU16:
-    case FieldType::kI32:
-    case FieldType::kU32: {
-      std::int64_t min = 0, max = 0;
-      switch (l.type) {
-        case FieldType::kU8: min = 0; max = 255; break;
-        case FieldType::kI16: min = INT16_MIN; max = INT16_MAX; break;
-        case FieldType::kU16: min = 0; max = UINT16_MAX; break;
-        default: min = INT32_MIN; max = UINT32_MAX; break;
-      }
-      if (l.flags != window::FlagSet::kNone) {
-        if (!need(1, SIZE_MAX, "flag names or numbers")) return false;
-        return Flags(l, args, f.scalar, l.type == FieldType::kU8 ? 0 : min, max);
-      }
-      std::int64_t v;
-      if (!need(1, 1, "one number") || !Integer(args[0], min, max, v)) return false;
-      f.scalar = static_cast<std::uint64_t>(v);
-      return true;
-    }
-    case FieldType::kF64:
-      if (!need(1, 1, "one number")) return false;
-      if (args[0].kind != TokenKind::kNumber) {
-        Error(LocOf(args[0]), "expected a number");
-        return false;
-      }
-      f.real = args[0].real;
-      return true;
-    case FieldType::kString:
-      if (!need(1, 1, "one string")) return false;
-      if (args[0].kind != TokenKind::kString) {
-        Error(LocOf(args[0]), "expected a string");
-        return false;
-      }
-      f.text = args[0].text;
-      f.has_text = true;
-      return true;
-    case FieldType::kFont: {
-      // font FACE [SIZE] [charset N] [color C] [style S]
-      if (!need(1, 8, "a typeface, a size and optional charset, color and style")) return false;
-      if (not_given(args[0])) {
-        f.has_text = false;
-      } else if (args[0].kind == TokenKind::kString) {
-        f.text = args[0].text;
-        f.has_text = true;
-      } else {
-        Error(LocOf(args[0]), "expected the typeface as a string (or _ to inherit)");
-        return false;
-      }
-      f.quad[0] = 0;
-      f.quad[1] = 1;
-      f.quad[2] = -1;
-      f.quad[3] = 0;
-      std::size_t i = 1;
-      std::int64_t v;
-      if (i < args.size() && args[i].kind == TokenKind::kNumber) {
-        if (!Integer(args[i], 0, 255, v)) return false;
-        f.quad[0] = static_cast<std::int32_t>(v);
-        ++i;
-      }
-      bool seen[4] = {};
-      for (; i < args.size(); i += 2) {
-        const Token& k = args[i];
-        int slot = k.kind != TokenKind::kWord ? -1
-                   : k.text == "charset"      ? 1
-                   : k.text == "color"        ? 2
-                   : k.text == "style"        ? 3
-                                              : -1;
-        if (slot < 0 || seen[slot]) {
-          Error(LocOf(k), "expected charset, color or style (each once)");
-          return false;
-        }
-        seen[slot] = true;
-        if (i + 1 >= args.size()) {
-          Error(LocOf(k), "'" + k.text + "' needs a value");
-          return false;
-        }
-        if (slot == 1 && !Integer(args[i + 1], 0, 255, v)) return false;
-        if (slot == 2 && !Colour(args[i + 1], v)) return false;
-        if (slot == 3 && !Integer(args[i + 1], INT32_MIN, UINT32_MAX, v)) return false;
-        f.quad[slot] = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-      }
-      return true;
-    }
-    case FieldType::kColours: {
-      if (!need(1, 3, "one to three colours (none, or a number)")) return false;
-      for (const Token& t : args) {
-        std::int64_t v;
-        if (!Colour(t, v)) return false;
-        f.values.push_back(v);
-      }
-      while (f.values.size() < 3) f.values.push_back(-1);
-      return true;
-    }
-    case FieldType::kUse: {
-      // use TYPE SIZE [text STRING]
-      if (!need(2, 4, "a type, a size and optionally text \"...\"")) return false;
-      std::int64_t type = -1;
-      if (args[0].kind == TokenKind::kWord) {
-        type = window::UseTypeOfName(args[0].text);
-        if (type < 0) {
-          Error(LocOf(args[0]), "unknown variable type '" + args[0].text + "'");
-          return false;
-        }
-      } else if (!Integer(args[0], 0, 255, type)) {
-        return false;
-      }
-      std::int64_t size;
-      if (!Integer(args[1], 0, UINT32_MAX, size)) return false;
-      f.values = {type, size};
-      if (args.size() > 2) {
-        if (args.size() != 4 || args[2].kind != TokenKind::kWord || args[2].text != "text" ||
-            args[3].kind != TokenKind::kString) {
-          Error(LocOf(args[2]), "expected text \"...\" after the size");
-          return false;
-        }
-        f.text = args[3].text;
-        f.has_text = true;
-      }
-      return true;
-    }
-    case FieldType::kValueList:
-      if (!need(1, kMaxListValues, "one or more numbers")) return false;
-      for (const Token& t : args) {
-        std::int64_t v;
-        if (!Integer(t, INT32_MIN, UINT32_MAX, v)) return false;
-        f.values.push_back(v);
-      }
-      return true;
-    case FieldType::kStringList:
-      if (!need(1, kMaxListValues, "one or more strings")) return false;
-      for (const Token& t : args) {
-        if (t.kind != TokenKind::kString) {
-          Error(LocOf(t), "expected a string");
-          return false;
-        }
-        f.strings.push_back(t.text);
-      }
-      return true;
-    case FieldType::kPosition:
-      if (!need(4, 4, "x y width height (_ for not given)")) return false;
-      for (int i = 0; i < 4; ++i) {
-        std::int64_t v;
-        if (not_given(args[i])) {
-          f.quad[i] = window::kNotGiven;
-          continue;
-        }
-        if (!Integer(args[i], INT32_MIN + 1, INT32_MAX, v)) return false;
-        f.quad[i] = static_cast<std::int32_t>(v);
-      }
-      return true;
-    case FieldType::kBevel: {
-      if (!need(2, 3, "outer, inner and an optional style")) return false;
-      std::int64_t v;
-      for (std::size_t i = 0; i < args.size(); ++i) {
-        if (!Integer(args[i], i < 2 ? INT16_MIN : 0, i < 2 ? INT16_MAX : UINT16_MAX, v)) return false;
-        f.quad[i] = static_cast<std::int32_t>(v);
-      }
-      return true;
-    }
-    case FieldType::kWallpaper: {
-      // wallpaper NAME [mode N]
-      if (!need(1, 3, "an image name (or _) and optionally mode N")) return false;
-      if (args[0].kind == TokenKind::kString) {
-        f.text = args[0].text;
-        f.has_text = true;
-      } else if (!not_given(args[0])) {
-        Error(LocOf(args[0]), "expected the image name as a string (or _)");
-        return false;
-      }
-      if (args.size() > 1) {
-        std::int64_t v;
-        if (args.size() != 3 || args[1].kind != TokenKind::kWord || args[1].text != "mode") {
-          Error(LocOf(args[1]), "expected mode N after the image name");
-          return false;
-        }
-        if (!Integer(args[2], 0, 255, v)) return false;
-        f.quad[0] = static_cast<std::int32_t>(v);
-      }
-      return true;
-    }
-    case FieldType::kChain: return false;
-  }
-  return false;
+  if (EncoderFor(layout->type).read(*this, f, args, LocOf(key))) node.fields.push_back(std::move(f));
 }
 
 // raw OFFSET TYPE VALUE: bytes whose meaning is free, at offsets no named field covers.
@@ -724,70 +451,6 @@ void Compiler::CheckWindow(const Node& window) {
 
 // --- emission
 
-void Compiler::Put(std::vector<std::uint8_t>& bytes, std::uint32_t at, std::uint64_t value,
-                   int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t Compiler::EmitString(const std::string& s) {
-  const std::uint32_t at = Here();
-  m_buffer.insert(m_buffer.end(), s.begin(), s.end());
-  m_buffer.push_back(0);
-  return at;
-}
-
-// Emits the data a reference field points to and returns its offset.
-std::uint32_t Compiler::EmitReference(const Field& f) {
-  std::vector<std::uint8_t> block;
-  switch (f.layout->type) {
-    case FieldType::kString: return EmitString(f.text);
-    case FieldType::kFont: {
-      const std::uint32_t face = f.has_text ? EmitString(f.text) : 0;
-      block.assign(window::kFontBlockSize, 0);
-      Put(block, 0, face, 4);
-      block[4] = static_cast<std::uint8_t>(f.quad[0]);
-      block[5] = static_cast<std::uint8_t>(f.quad[1]);
-      Put(block, 8, static_cast<std::uint32_t>(f.quad[2]), 4);
-      Put(block, 12, static_cast<std::uint32_t>(f.quad[3]), 4);
-      break;
-    }
-    case FieldType::kColours:
-      block.assign(window::kColourBlockSize, 0);
-      for (int i = 0; i < 3; ++i) Put(block, 4 * i, static_cast<std::uint64_t>(f.values[i]), 4);
-      break;
-    case FieldType::kUse: {
-      const std::uint32_t text = f.has_text ? EmitString(f.text) : 0;
-      block.assign(window::kUseDescriptorSize, 0);
-      block[0] = static_cast<std::uint8_t>(f.values[0]);
-      Put(block, 1, static_cast<std::uint64_t>(f.values[1]), 4);
-      Put(block, 5, text, 4);
-      break;
-    }
-    case FieldType::kValueList:
-    case FieldType::kStringList: {
-      std::vector<std::uint32_t> values;
-      if (f.layout->type == FieldType::kStringList) {
-        for (const std::string& s : f.strings) values.push_back(EmitString(s));
-      } else {
-        for (std::int64_t v : f.values) values.push_back(static_cast<std::uint32_t>(v));
-      }
-      // Nodes lie one after another; each links to the next.
-      const std::uint32_t first = Here();
-      block.assign(values.size() * window::kListNodeSize, 0);
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::uint32_t node = static_cast<std::uint32_t>(i * window::kListNodeSize);
-        Put(block, node, values[i], 4);
-        if (i + 1 < values.size()) Put(block, node + 4, first + node + window::kListNodeSize, 4);
-      }
-      break;
-    }
-    default: return 0;
-  }
-  const std::uint32_t at = Here();
-  m_buffer.insert(m_buffer.end(), block.begin(), block.end());
-  return at;
-}
-
 // node -> [its strings and blocks] record [its child chains]
 std::uint32_t Compiler::EmitNode(Node& node) {
   const RecordLayout& layout = *node.layout;
@@ -799,34 +462,8 @@ std::uint32_t Compiler::EmitNode(Node& node) {
       for (int i = 0; i < 4; ++i) Put(record, f.offset + 4 * i, 0x80000000u, 4);
   std::sort(node.fields.begin(), node.fields.end(),
             [](const Field& a, const Field& b) { return a.layout->offset < b.layout->offset; });
-  for (const Field& f : node.fields) {
-    const std::uint32_t at = f.layout->offset;
-    switch (f.layout->type) {
-      case FieldType::kU8: record[at] = static_cast<std::uint8_t>(f.scalar); break;
-      case FieldType::kI16:
-      case FieldType::kU16: Put(record, at, f.scalar, 2); break;
-      case FieldType::kI32:
-      case FieldType::kU32: Put(record, at, f.scalar, 4); break;
-      case FieldType::kF64: {
-        std::uint64_t bits;
-        std::memcpy(&bits, &f.real, 8);
-        Put(record, at, bits, 8);
-        break;
-      }
-      case FieldType::kPosition:
-        for (int i = 0; i < 4; ++i) Put(record, at + 4 * i, static_cast<std::uint32_t>(f.quad[i]), 4);
-        break;
-      case FieldType::kBevel:
-        for (int i = 0; i < 3; ++i) Put(record, at + 2 * i, static_cast<std::uint32_t>(f.quad[i]), 2);
-        break;
-      case FieldType::kWallpaper:
-        record[at] = static_cast<std::uint8_t>(f.quad[0]);
-        if (f.has_text) Put(record, at + 1, EmitString(f.text), 4);
-        break;
-      case FieldType::kChain: break;
-      default: Put(record, at, EmitReference(f), 4); break;
-    }
-  }
+  Output out(m_buffer);
+  for (const Field& f : node.fields) EncoderFor(f.layout->type).write(out, f, record, f.layout->offset);
   for (const Raw& r : node.raws) {
     switch (r.type) {
       case RawType::kF64: {

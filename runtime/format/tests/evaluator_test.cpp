@@ -352,6 +352,64 @@ TEST_F(EvaluatorTest, SameTreeForEquivalentSpellings) {
   EXPECT_EQ(t4->left->real_value, 8);
 }
 
+// Each row puts operators of two neighbouring levels (or one level twice) around bound
+// variables, so nothing is folded: the root and the side that holds the other operator
+// show which one binds tighter, and that equal levels group from the left.
+struct ShapeCase {
+  const char* text;
+  OpCode root;
+  bool left_side;  // the other operator sits in the root's left operand (else the right)
+  OpCode other;
+};
+
+const ShapeCase kShapes[] = {
+    {"a OR b AND c", OpCode::kOr, false, OpCode::kAnd},
+    {"a AND b XOR c", OpCode::kXor, true, OpCode::kAnd},
+    {"a OR b XOR c", OpCode::kXor, true, OpCode::kOr},
+    {"a AND NOT b", OpCode::kAnd, false, OpCode::kNot},
+    {"NOT a AND b", OpCode::kAnd, true, OpCode::kNot},
+    {"NOT a = b", OpCode::kNot, true, OpCode::kEqual},
+    {"a AND b = c", OpCode::kAnd, false, OpCode::kEqual},
+    {"a <= b = c", OpCode::kEqual, true, OpCode::kLessEqual},
+    {"a ~= b & c", OpCode::kNotEqual, false, OpCode::kConcat},
+    {"a & b > c", OpCode::kGreater, true, OpCode::kConcat},
+    {"a & b - c", OpCode::kConcat, false, OpCode::kSubtract},
+    {"a + b & c", OpCode::kConcat, true, OpCode::kAdd},
+    {"a - b - c", OpCode::kSubtract, true, OpCode::kSubtract},
+    {"a - b % c", OpCode::kSubtract, false, OpCode::kModulus},
+    {"a / b + c", OpCode::kAdd, true, OpCode::kDivide},
+    {"a / b * c", OpCode::kMultiply, true, OpCode::kDivide},
+    {"a * b ^ c", OpCode::kMultiply, false, OpCode::kPower},
+    {"a ^ b / c", OpCode::kDivide, true, OpCode::kPower},
+    {"a ^ b ^ c", OpCode::kPower, true, OpCode::kPower},
+    {"-a ^ b", OpCode::kPower, true, OpCode::kNegate},
+    {"a ^ -b", OpCode::kPower, false, OpCode::kNegate},
+};
+
+TEST_F(EvaluatorTest, OperatorsBindByLevelAndGroupFromTheLeft) {
+  std::int32_t a = 1, b = 2, c = 3;
+  LongVariable va(&a), vb(&b), vc(&c);
+  ctx.Bind("a", &va);
+  ctx.Bind("b", &vb);
+  ctx.Bind("c", &vc);
+  for (const ShapeCase& row : kShapes) {
+    EvalStatus s;
+    NodePtr t = ctx.Parse(row.text, s);
+    ASSERT_TRUE(t) << row.text << " failed: " << s.detail;
+    EXPECT_EQ(t->op, row.root) << row.text;
+    const Node* side = row.left_side ? t->left.get() : t->right.get();
+    ASSERT_TRUE(side) << row.text;
+    EXPECT_EQ(side->op, row.other) << row.text;
+  }
+  // NOT negates a whole term of AND, OR or XOR, never an operand of a comparison or of
+  // arithmetic.
+  for (const char* text : {"a = NOT b", "a + NOT b", "a & ~b", "-NOT a"}) {
+    EvalStatus s;
+    EXPECT_FALSE(ctx.Parse(text, s)) << text;
+    EXPECT_EQ(s.code, EvalError::kInvalidExpression) << text;
+  }
+}
+
 TEST_F(EvaluatorTest, SimplificationOfAndOr) {
   std::int32_t x = 5;
   LongVariable vx(&x);

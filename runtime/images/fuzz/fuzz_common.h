@@ -38,7 +38,8 @@ class ReadingClipboard final : public ClipboardTarget {
 inline void Exercise(FromDataDecoder decoder, const std::uint8_t* data, std::size_t size) {
   // A private copy, so reads past the input are caught by the sanitizer.
   std::vector<std::uint8_t> bytes(data, data + size);
-  Image* image = decoder(ImageBytes{bytes.data(), bytes.size(), nullptr}, {});
+  const Decoded decoded = decoder(ImageBytes{bytes.data(), bytes.size(), nullptr}, {});
+  Image* image = decoded.ok() ? *decoded : nullptr;
   if (!image) return;
   // A few compressed bytes may describe a picture of tens of millions of pixels, which
   // decodes correctly but takes seconds under the sanitizers. The whole-picture passes

@@ -40,12 +40,12 @@ Bytes TaggedBmp(int w, int h, int bpp = 24) {
 TEST(Bmp, FiftyEightBytesAreRefusedAndEveryDepthLoads) {
   Bytes small = BuildDib(1, 1, 24);
   ASSERT_EQ(small.size(), 58u);
-  EXPECT_EQ(DecodeBmp(Borrow(small), {}), nullptr);
+  EXPECT_EQ(Accepted(DecodeBmp(Borrow(small), {})), nullptr);
   for (int bpp : {1, 4, 8, 16, 24, 32}) {
     SCOPED_TRACE(bpp);
     std::vector<std::uint32_t> table(bpp <= 8 ? 1u << bpp : 0, 0x123456);
     Bytes dib = BuildDib(7, 3, bpp, table);
-    ImageRef image(DecodeBmp(Borrow(dib), {}));
+    ImageRef image(Accepted(DecodeBmp(Borrow(dib), {})));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 7);
     EXPECT_EQ(image->height(), 3);
@@ -56,7 +56,7 @@ TEST(Bmp, FiftyEightBytesAreRefusedAndEveryDepthLoads) {
 
 TEST(Bmp, KeepsItsBytesEvenWhenAskedNotTo) {
   Bytes dib = TaggedBmp(3, 2);
-  ImageRef image(DecodeBmp(Borrow(dib), {nullptr, kDoNotKeepData}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(dib), {nullptr, kDoNotKeepData})));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->data().data, dib.data());
   EXPECT_FALSE(image->image_flags() & kDoNotKeepData);
@@ -153,7 +153,7 @@ TEST(Bmp, RunLengthImageSizeIsBoundToTheBytesPresent) {
     dib.insert(dib.end(), std::begin(codes), std::end(codes));
     StoreU32(&dib[kBmpFileHeaderSize + 16], 1);
     StoreU32(&dib[kBmpFileHeaderSize + 20], r.claimed);
-    ImageRef image(DecodeBmp(Borrow(dib), {}));
+    ImageRef image(Accepted(DecodeBmp(Borrow(dib), {})));
     ASSERT_TRUE(image);
     auto* bmp = static_cast<BitmapImage*>(image.get());
     HeaderSurface surface;
@@ -191,7 +191,7 @@ TEST(Bmp, RotationTurnsCounterClockwiseAndNormalisesNegativeAngles) {
     for (const Row& r : rows) {
       SCOPED_TRACE(::testing::Message() << bpp << " bits, angle " << r.angle);
       Bytes src = TaggedBmp(3, 2, bpp);
-      Image* image = DecodeBmp(Borrow(src), {});
+      Image* image = Accepted(DecodeBmp(Borrow(src), {}));
       Image* rotated = image->Rotate(r.angle);
       ASSERT_NE(rotated, nullptr);
       ImageRef hold(rotated);
@@ -210,10 +210,10 @@ TEST(Bmp, RotationTurnsCounterClockwiseAndNormalisesNegativeAngles) {
 
 TEST(Bmp, RotationOfUnsupportedDepthsAndAnglesMakesNothing) {
   Bytes four = BuildDib(3, 2, 4, std::vector<std::uint32_t>(16));
-  ImageRef a(DecodeBmp(Borrow(four), {}));
+  ImageRef a(Accepted(DecodeBmp(Borrow(four), {})));
   EXPECT_EQ(a->Rotate(900), nullptr);
   Bytes rgb = TaggedBmp(3, 2);
-  ImageRef b(DecodeBmp(Borrow(rgb), {}));
+  ImageRef b(Accepted(DecodeBmp(Borrow(rgb), {})));
   EXPECT_EQ(b->Rotate(450), nullptr);
   EXPECT_EQ(b->Rotate(0), nullptr);
   EXPECT_EQ(b->Rotate(3600), nullptr);
@@ -228,7 +228,7 @@ TEST(Bmp, RotatesOneAndEightBitAndRlePictures) {
   rle.resize(off);
   rle.insert(rle.end(), std::begin(codes), std::end(codes));
   StoreU32(&rle[kBmpFileHeaderSize + 16], 1);
-  ImageRef image(DecodeBmp(Borrow(rle), {}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(rle), {})));
   ASSERT_TRUE(image);
   Image* rotated = image->Rotate(900);
   image.release();
@@ -243,7 +243,7 @@ TEST(Bmp, RotatesOneAndEightBitAndRlePictures) {
 
   Bytes mono = BuildDib(9, 1, 1, {0x000000, 0xFFFFFF});
   DibRow(mono, 0)[0] = 0x80;  // x = 0 white
-  ImageRef m(DecodeBmp(Borrow(mono), {}));
+  ImageRef m(Accepted(DecodeBmp(Borrow(mono), {})));
   Image* mr = m->Rotate(2700);
   m.release();
   ImageRef mh(mr);
@@ -270,7 +270,7 @@ TEST(Pcx, FourBitPixelsAndRunsAcrossRows) {
   // One run of 4 bytes covers both rows (2 bytes per row): pixels 1 2 1 in each row.
   const std::uint8_t runs[] = {0xC4, 0x12};
   p.insert(p.end(), std::begin(runs), std::end(runs));
-  ImageRef image(DecodePcx(Borrow(p), {}));
+  ImageRef image(Accepted(DecodePcx(Borrow(p), {})));
   ASSERT_TRUE(image);
   EXPECT_STREQ(image->Extension(), ".pcx");
   std::vector<std::uint32_t> px;
@@ -284,7 +284,7 @@ TEST(Pcx, EightBitWithoutPaletteWordIsGrey) {
   Bytes p = PcxHeader(5, 8, 1, 2, 1, 2, 2);
   const std::uint8_t runs[] = {0x40, 0xC1, 0xC8};  // 0x40, then one run of 0xC8
   p.insert(p.end(), std::begin(runs), std::end(runs));
-  ImageRef image(DecodePcx(Borrow(p), {}));
+  ImageRef image(Accepted(DecodePcx(Borrow(p), {})));
   ASSERT_TRUE(image);
   std::vector<std::uint32_t> px;
   ASSERT_TRUE(ImagePixels(*image, px));
@@ -310,14 +310,14 @@ TEST(Jpeg, SmallTruncatedGreyAndCmykPicturesDecode) {
   }
   // The 1x1 picture keeps its colour.
   Bytes tiny = Fixture("tiny.jpg");
-  ImageRef image(DecodeJpeg(Borrow(tiny), {}));
+  ImageRef image(Accepted(DecodeJpeg(Borrow(tiny), {})));
   std::vector<std::uint32_t> px;
   ASSERT_TRUE(ImagePixels(*image, px));
   EXPECT_NEAR(static_cast<int>((px[0] >> 16) & 255), 0xC0, 6);
   EXPECT_NEAR(static_cast<int>(px[0] & 255), 0x20, 6);
   // CMYK inks become their colours rather than a negative.
   Bytes photo = Fixture("photo.jpg"), cmyk = Fixture("cmyk.jpg");
-  ImageRef a(DecodeJpeg(Borrow(photo), {})), b(DecodeJpeg(Borrow(cmyk), {}));
+  ImageRef a(Accepted(DecodeJpeg(Borrow(photo), {}))), b(Accepted(DecodeJpeg(Borrow(cmyk), {})));
   std::vector<std::uint32_t> pa, pb;
   ASSERT_TRUE(ImagePixels(*a, pa));
   ASSERT_TRUE(ImagePixels(*b, pb));
@@ -336,10 +336,10 @@ class PaletteDisplay : public ImageContext {
 TEST(Jpeg, PaletteDisplaysGetEightBitsAndSizeOnlyGivesAnEmptyImage) {
   Bytes b = Fixture("photo.jpg");
   PaletteDisplay display;
-  ImageRef q(DecodeJpeg(Borrow(b), {&display, 0}));
+  ImageRef q(Accepted(DecodeJpeg(Borrow(b), {&display, 0})));
   ASSERT_TRUE(q);
   EXPECT_EQ(static_cast<BitmapImage*>(q.get())->View()->bits_per_pixel, 8);
-  ImageRef size_only(DecodeJpeg(Borrow(b), {nullptr, kEmptyImage}));
+  ImageRef size_only(Accepted(DecodeJpeg(Borrow(b), {nullptr, kEmptyImage})));
   ASSERT_TRUE(size_only);
   EXPECT_EQ(size_only->width(), 24);
   EXPECT_EQ(size_only->height(), 16);
@@ -361,7 +361,7 @@ TEST(Png, TransparentPicturesBlendAndOpaqueOnesCover) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.file);
     Bytes b = Fixture(r.file);
-    ImageRef image(DecodePng(Borrow(b), {}));
+    ImageRef image(Accepted(DecodePng(Borrow(b), {})));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->CoversRectangle(), r.covers);
     RecordingSurface surface;
@@ -370,7 +370,7 @@ TEST(Png, TransparentPicturesBlendAndOpaqueOnesCover) {
     EXPECT_EQ(surface.calls[0].kind, r.drawn);
   }
   Bytes half = Fixture("half.png");
-  ImageRef image(DecodePng(Borrow(half), {}));
+  ImageRef image(Accepted(DecodePng(Borrow(half), {})));
   RecordingSurface surface;
   image->Draw(surface, {0, 0, 6, 5});
   auto* png = static_cast<PngImage*>(image.get());
@@ -381,7 +381,7 @@ TEST(Png, TransparentPicturesBlendAndOpaqueOnesCover) {
 
 template <FromDataDecoder decoder>
 bool Decodes(const Bytes& b) {
-  ImageRef image(decoder(Borrow(b), {}));
+  ImageRef image(Accepted(decoder(Borrow(b), {})));
   return static_cast<bool>(image);
 }
 
@@ -425,7 +425,7 @@ TEST(Malformed, EveryDecoderRefusesEveryMalformedInput) {
     SCOPED_TRACE(entry.path().filename().string());
     Bytes b = ReadFileBytes(entry.path().string());
     for (FromDataDecoder d : decoders) {
-      Image* image = d(Borrow(b), {});
+      Image* image = Accepted(d(Borrow(b), {}));  // refused quietly, no error number
       EXPECT_EQ(image, nullptr);
       if (image) image->Release();
     }

@@ -52,7 +52,7 @@ class Animation : public ::testing::Test {
     g_log = nullptr;
   }
   GifImage* Load(const Bytes& bytes) {
-    Image* image = DecodeGif(Borrow(bytes), {});
+    Image* image = Accepted(DecodeGif(Borrow(bytes), {}));
     return dynamic_cast<GifImage*>(image);
   }
   // Frame numbers (0-based, counting frame records only) shown over `ticks` ticks, drawing
@@ -325,7 +325,7 @@ TEST_F(Animation, TheTransparencyMaskIsThatOfThePictureShown) {
   EXPECT_EQ(none->Row(0)[0] | none->Row(1)[0], 0);
   // Other kinds have no transparency mask: their operation 3 is a bitmap of the picture.
   Bytes bmp = BuildDib(3, 3, 24);
-  ImageRef bitmap(DecodeBmp(Borrow(bmp), {}));
+  ImageRef bitmap(Accepted(DecodeBmp(Borrow(bmp), {})));
   EXPECT_EQ(bitmap->MakeTransparencyMask(), nullptr);
 }
 
@@ -351,7 +351,7 @@ TEST(GifDecoder, InterlacedRowsArriveInFourPasses) {
   f.width = 1, f.height = 10, f.interlaced = true;
   for (int k = 0; k < 10; ++k) f.pixels.push_back(static_cast<std::uint8_t>(k % 4));
   Bytes bytes = WriteGif(1, 10, {f});
-  ImageRef image(DecodeGif(Borrow(bytes), {}));
+  ImageRef image(Accepted(DecodeGif(Borrow(bytes), {})));
   ASSERT_TRUE(image);
   const PixelBuffer& b = *static_cast<GifImage*>(image.get())->records()[0].frame.bitmap;
   const int order[10] = {0, 8, 4, 2, 6, 1, 3, 5, 7, 9};  // display row of the k-th decoded row
@@ -362,7 +362,7 @@ TEST(GifDecoder, FramesAreFilledWithTheBackgroundAndKeepTheirRectangle) {
   GifFrameSpec f = Solid(2, -1, 2, 1);
   f.left = 1, f.top = 2;
   Bytes bytes = WriteGif(4, 4, {f}, -1, 1);
-  ImageRef image(DecodeGif(Borrow(bytes), {}));
+  ImageRef image(Accepted(DecodeGif(Borrow(bytes), {})));
   ASSERT_TRUE(image);
   const PixelBuffer& b = *static_cast<GifImage*>(image.get())->records()[0].frame.bitmap;
   EXPECT_EQ(b.Row(0)[0], 1);

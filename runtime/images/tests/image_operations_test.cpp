@@ -32,7 +32,7 @@ class ResourceBytes : public ::testing::Test {
  protected:
   Bytes bmp = BuildDib(5, 4, 24);
   ImageRef Load(std::uint16_t flags) {
-    ImageRef image(DecodeBmp(Borrow(bmp), {nullptr, flags}));
+    ImageRef image(Accepted(DecodeBmp(Borrow(bmp), {nullptr, flags})));
     image->set_image_flags(static_cast<std::uint16_t>(image->image_flags() | kDataIsResource));
     return image;
   }
@@ -67,7 +67,7 @@ TEST_F(ResourceBytes, PushBytesHandleCopiesResourceBytesFirst) {
 TEST(PushBytes, LimitsAndDecodedPictures) {
   // A decoded picture without kept bytes pushes its bitmap when it is small enough.
   Bytes jpeg = Fixture("photo.jpg");
-  ImageRef small(DecodeJpeg(Borrow(jpeg), {nullptr, kDoNotKeepData}));
+  ImageRef small(Accepted(DecodeJpeg(Borrow(jpeg), {nullptr, kDoNotKeepData})));
   ASSERT_TRUE(small);
   ASSERT_TRUE(small->data().empty());
   auto* bitmap = static_cast<BitmapImage*>(small.get());
@@ -89,13 +89,13 @@ TEST(PushBytes, LimitsAndDecodedPictures) {
   // Kept bytes are pushed up to 1048575 bytes, and not beyond.
   Bytes huge = BuildDib(512, 683, 24);  // 1049130 bytes
   ASSERT_GT(huge.size(), kMaxPushedBytes);
-  ImageRef kept(DecodeBmp(Borrow(huge), {}));
+  ImageRef kept(Accepted(DecodeBmp(Borrow(huge), {})));
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->PushBytes());
   EXPECT_EQ(core::StringStackDepth(), depth);
   Bytes fits = BuildDib(512, 682, 24);
   ASSERT_LE(fits.size(), kMaxPushedBytes);
-  ImageRef kept2(DecodeBmp(Borrow(fits), {}));
+  ImageRef kept2(Accepted(DecodeBmp(Borrow(fits), {})));
   ASSERT_TRUE(kept2->PushBytes());
   EXPECT_EQ(core::PopTextLength(), fits.size());
 
@@ -111,7 +111,7 @@ TEST(Adapt, MonochromePicturesTakeTheTextAndBackgroundColours) {
   Bytes mono = BuildDib(9, 2, 1, {0x000000, 0xFFFFFF});
   DibRow(mono, 0)[0] = 0x80;  // pixel (0, 0) is bit 1
   const Bytes original = mono;
-  ImageRef image(DecodeBmp(Borrow(mono), {}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(mono), {})));
   // Text colour blue, background red, as 0x00BBGGRR values.
   image->AdaptToColours(0x00FF0000, 0x000000FF);
   std::vector<std::uint32_t> px;
@@ -122,7 +122,7 @@ TEST(Adapt, MonochromePicturesTakeTheTextAndBackgroundColours) {
 
   // Other depths are left alone.
   Bytes eight = BuildDib(3, 3, 8, {0x112233, 0x445566});
-  ImageRef e(DecodeBmp(Borrow(eight), {}));
+  ImageRef e(Accepted(DecodeBmp(Borrow(eight), {})));
   e->AdaptToColours(0x00FF0000, 0x000000FF);
   ASSERT_TRUE(ImagePixels(*e, px));
   EXPECT_EQ(px[0] & 0xFFFFFF, 0x112233u);
@@ -136,7 +136,7 @@ TEST(Adapt, TrueColourPicturesAreConvertedToThePalette) {
     p[0] = colours[x] & 255, p[1] = (colours[x] >> 8) & 255, p[2] = colours[x] >> 16;
   }
   const std::vector<std::uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0xFFFFFF};
-  ImageRef image(DecodeBmp(Borrow(rgb), {}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(rgb), {})));
   image->AdaptToPalette(palette);
   auto* bitmap = static_cast<BitmapImage*>(image.get());
   ASSERT_EQ(bitmap->View()->bits_per_pixel, 8);
@@ -150,7 +150,7 @@ TEST(Adapt, TrueColourPicturesAreConvertedToThePalette) {
   // A picture with a colour table keeps its indices and takes the nearest colours.
   Bytes indexed = BuildDib(2, 1, 8, {0xEEEEEE, 0x0A0000});
   DibRow(indexed, 0)[1] = 1;
-  ImageRef i(DecodeBmp(Borrow(indexed), {}));
+  ImageRef i(Accepted(DecodeBmp(Borrow(indexed), {})));
   i->AdaptToPalette(palette);
   ASSERT_EQ(static_cast<BitmapImage*>(i.get())->View()->bits_per_pixel, 8);
   ASSERT_TRUE(ImagePixels(*i, px));
@@ -169,7 +169,7 @@ TEST(Adapt, BmpPicturesLoadedForAPaletteDisplayAreAdapted) {
   Bytes rgb = BuildDib(4, 2, 24);
   std::memset(DibRow(rgb, 0), 0xE0, 12);  // top row light grey, bottom row black
   PaletteDisplay display;
-  ImageRef image(DecodeBmp(Borrow(rgb), {&display, 0}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(rgb), {&display, 0})));
   ASSERT_TRUE(image);
   auto* bitmap = static_cast<BitmapImage*>(image.get());
   EXPECT_EQ(bitmap->View()->bits_per_pixel, 8);
@@ -205,13 +205,13 @@ struct RecordingClipboard : ClipboardTarget {
 
 TEST(Clipboard, BitmapsGoWithoutTheirFileHeaderAndPngAsThirtyTwoBits) {
   Bytes bmp = BuildDib(5, 3, 8, {0x102030});
-  ImageRef image(DecodeBmp(Borrow(bmp), {}));
+  ImageRef image(Accepted(DecodeBmp(Borrow(bmp), {})));
   RecordingClipboard clip;
   ASSERT_TRUE(image->CopyToClipboard(clip));
   EXPECT_EQ(clip.dib, Bytes(bmp.begin() + kBmpFileHeaderSize, bmp.end()));
 
   Bytes png = Fixture("half.png");
-  ImageRef p(DecodePng(Borrow(png), {}));
+  ImageRef p(Accepted(DecodePng(Borrow(png), {})));
   ASSERT_TRUE(p);
   RecordingClipboard pclip;
   ASSERT_TRUE(p->CopyToClipboard(pclip));
@@ -221,7 +221,7 @@ TEST(Clipboard, BitmapsGoWithoutTheirFileHeaderAndPngAsThirtyTwoBits) {
   EXPECT_EQ(LoadU16(&pclip.dib[14]), 32);
   EXPECT_EQ(pclip.dib.size(), 40u + 4u * p->width() * p->height());
 
-  ImageRef empty(DecodeJpeg(Borrow(Fixture("photo.jpg")), {nullptr, kEmptyImage}));
+  ImageRef empty(Accepted(DecodeJpeg(Borrow(Fixture("photo.jpg")), {nullptr, kEmptyImage})));
   RecordingClipboard eclip;
   EXPECT_FALSE(empty->CopyToClipboard(eclip));
 }

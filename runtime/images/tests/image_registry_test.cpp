@@ -7,7 +7,9 @@
 #include <map>
 #include <string>
 
+#include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
+#include "runtime/images/image_error.h"
 #include "runtime/images/image_limits.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/image_source.h"
@@ -266,6 +268,53 @@ TEST_F(Registry, PrinterContextsScaleFromSeventyFiveDpi) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 40);   // 5 / (75 / 600)
   EXPECT_EQ(image->height(), 16);  // 4 / (75 / 300)
+}
+
+// Decoders that stand for the three answers a decoder gives: out of memory, refusal, and
+// an image (the BMP decoder).
+Decoded OutOfMemory(const ImageBytes&, const DecodeRequest&) { return ImageError::kInsufficientMemory; }
+Decoded Refuses(const ImageBytes&, const DecodeRequest&) { return nullptr; }
+Decoded Bmp(const ImageBytes& bytes, const DecodeRequest& request) { return DecodeBmp(bytes, request); }
+
+// Decoders post nothing; the loader posts a decoder's error once, and only when it ends
+// without an image: a refusal posts nothing, and an image from the file after the resource
+// ran out of memory leaves no error behind.
+TEST_F(Registry, TheLoaderPostsWhatTheDecodersReport) {
+  source.resources[{kProgram, "PIC_BMP"}] = bmp;
+  source.files["pic.bmp"] = bmp;
+  struct Row {
+    const char* what;
+    FromDataDecoder resource_decoder;  // for the resource; the file gets `file_decoder`
+    FromDataDecoder file_decoder;
+    bool image;
+    int error;
+  } const rows[] = {
+      {"memory runs out for both", OutOfMemory, OutOfMemory, false, 8},
+      {"memory runs out, then the file is refused", OutOfMemory, Refuses, false, 8},
+      {"memory runs out, then the file decodes", OutOfMemory, Bmp, true, 0},
+      {"both refused", Refuses, Refuses, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    // The loader takes one decoder for both; this one answers by the bytes' owner.
+    static const Row* current = nullptr;
+    static const Bytes* resource_bytes = nullptr;
+    current = &row;
+    resource_bytes = &source.resources[{kProgram, "PIC_BMP"}];
+    FromDataDecoder by_origin = [](const ImageBytes& bytes, const DecodeRequest& request) {
+      const bool resource = bytes.data == resource_bytes->data();
+      return (resource ? current->resource_decoder : current->file_decoder)(bytes, request);
+    };
+    ClearImageError();
+    ImageRef image(LoadBytes({nullptr, kResourcesFirst, "pic.bmp", nullptr, 0}, by_origin));
+    EXPECT_EQ(static_cast<bool>(image), row.image);
+    EXPECT_EQ(LastImageError(), row.error);
+  }
+  // The data loader: every decoder refusing posts nothing.
+  ClearImageError();
+  const Bytes junk(100, 0x55);
+  EXPECT_EQ(LoadImageFromData(nullptr, junk.data(), junk.size(), nullptr, 0), nullptr);
+  EXPECT_EQ(LastImageError(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers shared by the image tests.
 #include "runtime/images/tests/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -31,6 +33,11 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes) {
 }
 
 ImageBytes Borrow(const Bytes& b) { return ImageBytes{b.data(), b.size(), nullptr}; }
+
+Image* Accepted(const Decoded& decoded) {
+  EXPECT_TRUE(decoded.ok()) << "error " << core::ErrorNumber(decoded.error());
+  return decoded.ok() ? *decoded : nullptr;
+}
 
 std::vector<std::uint32_t> BufferPixels(const PixelBuffer& b, bool with_alpha) {
   std::vector<std::uint32_t> out(static_cast<std::size_t>(b.width()) * b.height());

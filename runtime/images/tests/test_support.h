@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/images/decoders.h"
 #include "runtime/images/image.h"
 #include "runtime/images/pixel_buffer.h"
 
@@ -16,6 +17,9 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 ImageBytes Borrow(const Bytes& b);
+// The image a decoder answered (null when it refused the bytes); an error number fails the
+// test, since these tests never run out of memory.
+Image* Accepted(const Decoded& decoded);
 
 // The pixels of any decoded raster image as 0xAARRGGBB, top row first (alpha 255 for
 // opaque pictures). False for images without pixels.

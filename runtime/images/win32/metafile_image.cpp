@@ -140,7 +140,7 @@ Image* CreateWmfByName(const LoadRequest& r) { return LoadBytes(r, DecodeWmf); }
 
 }  // namespace
 
-Image* DecodeEmf(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodeEmf(const ImageBytes& bytes, const DecodeRequest& request) {
   std::optional<EmfHeader> h = ParseEmfHeader(bytes.data, bytes.size);
   if (!h) return nullptr;
   try {
@@ -153,12 +153,11 @@ Image* DecodeEmf(const ImageBytes& bytes, const DecodeRequest& request) {
     image->set_image_flags(request.flags);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 
-Image* DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request) {
+Decoded DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request) {
   std::optional<PlaceableHeader> h = ParsePlaceableHeader(bytes.data, bytes.size);
   if (!h) return nullptr;
   try {
@@ -173,8 +172,7 @@ Image* DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request) {
     image->set_image_flags(request.flags);
     return image;
   } catch (const std::bad_alloc&) {
-    PostImageError(ImageError::kInsufficientMemory);
-    return nullptr;
+    return ImageError::kInsufficientMemory;
   }
 }
 

@@ -6,8 +6,8 @@
 
 namespace tsl::images::win32 {
 
-Image* DecodeEmf(const ImageBytes& bytes, const DecodeRequest& request);
-Image* DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request);
+Decoded DecodeEmf(const ImageBytes& bytes, const DecodeRequest& request);
+Decoded DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request);
 ByNameCreator EnhancedMetafileCreator();
 ByNameCreator MetafileCreator();
 ByNameCreator SystemImageCreator();

@@ -161,7 +161,7 @@ TEST(Win32Draw, TruncatedRunLengthBitmapsDrawOnlyTheirBytes) {
     std::uint8_t* at = block + page - dib.size();
     std::memcpy(at, dib.data(), dib.size());
     // Decoded straight from the guarded bytes (LoadImageFromData would copy them).
-    ImageRef image(DecodeBmp(ImageBytes{at, dib.size(), nullptr}, {}));
+    ImageRef image(Accepted(DecodeBmp(ImageBytes{at, dib.size(), nullptr}, {})));
     ASSERT_TRUE(image);
     Canvas canvas(40, 30, RGB(255, 0, 255));
     DrawImage(canvas.dc(), *image, RECT{0, 0, 40, 30});

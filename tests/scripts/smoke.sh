@@ -16,7 +16,16 @@ pid=$wp_last_pid
 main=$(wp_tool wait caption="$caption" --exe "$exe" --timeout 30000) ||
   wp_fail "main window \"$caption\" did not appear"
 wp_tool tree --exe "$exe" | tee tree.txt
-grep -qE "^depth=0 hwnd=$main .*visible=1 " tree.txt || wp_fail "tree does not list $main"
+# The application frame (its own window class, frame styles under a mask: Wine may add
+# bits), its MDI client 0xA000 and its status bar.
+frame=$(grep -E "^depth=0 hwnd=$main class=TslWin[0-9A-F]+_[0-9]+ .*visible=1 " tree.txt) ||
+  wp_fail "the main window is not an application frame"
+style=$(wp_field "$frame" style)
+[ $((style & 0x06CF0000)) -eq $((0x06CF0000)) ] || wp_fail "frame style $style"
+grep -qiE "^  depth=1 .*class=MDIClient id=40960 style=0x56000001 .*visible=1 " tree.txt ||
+  wp_fail "no MDI client 0xA000 in the frame"
+grep -qE "^  depth=1 .*class=msctls_statusbar32 .*visible=1 " tree.txt ||
+  wp_fail "no status bar in the frame"
 wp_click "$main" "$exe" || wp_fail "could not click into $main"
 sleep 1
 wp_tool wait caption="$caption" --exe "$exe" --timeout 2000 >/dev/null ||

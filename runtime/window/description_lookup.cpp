@@ -65,16 +65,6 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
   return n == module.size() && std::memcmp(bytes.data(), module.data(), n) == 0;
 }
 
-class EmptySource final : public ResourceSource {
- public:
-  std::optional<ModuleId> ResourceInstance() override { return std::nullopt; }
-  std::vector<ModuleId> LoadedModules() override { return {}; }
-  std::optional<std::span<const std::uint8_t>> FindDescriptionResource(ModuleId,
-                                                                       std::string_view) override {
-    return std::nullopt;
-  }
-};
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -87,13 +77,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
-ResourceSource& PlatformResourceSource() {
-  static EmptySource source;
-  return source;
-}
-#endif
 
 void SetResourceSource(ResourceSource* source) { g_source.store(source); }
 

@@ -10,6 +10,7 @@
 
 #include "runtime/images/image_error.h"
 #include "runtime/images/image_source.h"
+#include "runtime/core/ascii_case.h"
 
 namespace tsl::images {
 namespace {
@@ -55,18 +56,6 @@ void BuildRegistry() {
   g_types = &types;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-bool StartsWithText(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
-}
-
 Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleHandle module) {
   request.module = module;
   return creator(request);
@@ -106,11 +95,11 @@ std::string ExtensionKey(std::string_view name, bool* empty) {
     }
     if (kind == 3 || kind == 4) return ".I$$";
   }
-  if (StartsWithText(name, kIconPrefix)) {
-    if (SameText(name.substr(kIconPrefix.size()), "NONE") && empty) *empty = true;
+  if (core::StartsWithNoCase(name, kIconPrefix)) {
+    if (core::EqualNoCase(name.substr(kIconPrefix.size()), "NONE") && empty) *empty = true;
     return ".ICO";
   }
-  if (StartsWithText(name, kImageListPrefix)) return ".I$$";
+  if (core::StartsWithNoCase(name, kImageListPrefix)) return ".I$$";
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
   std::string key(name.substr(dot, kMaxExtensionLength));
@@ -121,7 +110,7 @@ std::string ExtensionKey(std::string_view name, bool* empty) {
 std::string ResourceName(std::string_view name) {
   if (!name.empty() && name[0] == '~') name.remove_prefix(1);
   std::string out(name);
-  for (char& c : out) c = c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = c == '.' ? '_' : core::AsciiUpper(c);
   return out;
 }
 
@@ -140,7 +129,7 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
   LoadRequest request{context, module, name, owner, flags};
   const ModuleHandle program = CurrentImageSource().ProgramModule();
   for (const ImageType& type : ImageTypes()) {
-    if (!type.creator || !SameText(type.extension, key)) continue;
+    if (!type.creator || !core::EqualNoCase(type.extension, key)) continue;
     Image* image = nullptr;
     ModuleHandle m = module;
     if (m == kFilesFirst) {

@@ -4,6 +4,7 @@
 
 #include "runtime/window/description_tree.h"
 #include "runtime/window/window_errors.h"
+#include "runtime/core/ascii_case.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,17 +64,6 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
   if (!nul) return false;
   const std::size_t n = static_cast<const std::uint8_t*>(nul) - bytes.data();
   return n == module.size() && std::memcmp(bytes.data(), module.data(), n) == 0;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -167,7 +157,7 @@ void MemoryResourceSource::AddResource(ModuleId module, std::string name,
 std::optional<std::span<const std::uint8_t>> MemoryResourceSource::FindDescriptionResource(
     ModuleId module, std::string_view name) {
   for (const Entry& e : m_resources)
-    if (e.module == module && EqualNoCase(e.name, name))
+    if (e.module == module && core::EqualNoCase(e.name, name))
       return std::span<const std::uint8_t>(e.bytes);
   return std::nullopt;
 }

@@ -56,7 +56,7 @@ void BuildRegistry() {
   g_types = &types;
 }
 
-Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleHandle module) {
+Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleId module) {
   request.module = module;
   return creator(request);
 }
@@ -114,7 +114,7 @@ std::string ResourceName(std::string_view name) {
   return out;
 }
 
-Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::string_view name,
+Image* LoadImageByName(const ImageContext* context, ModuleId module, std::string_view name,
                        void* owner, std::uint16_t flags) {
   if (name.empty() || name[0] == '\0') return nullptr;
   if (name[0] == '~') {
@@ -127,11 +127,11 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
   if (key.empty()) return nullptr;
   if (empty) flags |= kEmptyImage;
   LoadRequest request{context, module, name, owner, flags};
-  const ModuleHandle program = CurrentImageSource().ProgramModule();
+  const ModuleId program = CurrentImageSource().ProgramModule();
   for (const ImageType& type : ImageTypes()) {
     if (!type.creator || !core::EqualNoCase(type.extension, key)) continue;
     Image* image = nullptr;
-    ModuleHandle m = module;
+    ModuleId m = module;
     if (m == kFilesFirst) {
       LoadRequest files = request;
       files.flags |= kLookedUpAsFile;
@@ -139,7 +139,7 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
       m = kResourcesFirst;
     }
     if (!image && m == kResourcesFirst) {
-      ModuleHandle own = context ? context->Module() : kNoModule;
+      ModuleId own = context ? context->Module() : kNoModule;
       if (own != kNoModule && own != program) image = TryCreator(type.creator, request, own);
       if (!image) image = TryCreator(type.creator, request, kResourcesFirst);
     } else if (!image && m != kFilesFirst) {
@@ -191,7 +191,7 @@ Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
   std::size_t size = 0;
   std::uint32_t file_time = 0;
   if (request.module != kFilesFirst) {
-    ModuleHandle module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
+    ModuleId module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
     ImageBytes resource;
     if (source.FindImageResource(module, ResourceName(request.name), resource)) {
       image = decoder(resource, decode);

@@ -123,7 +123,6 @@ class Image {
   // Reference counting: an image starts with one reference and destroys itself when the
   // last is released. Counts are not atomic: an image belongs to the thread of the window
   // that shows it.
-  void AddReference() { ++m_references; }
   void Release() {
     if (--m_references == 0) delete this;
   }

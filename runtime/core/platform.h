@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace tsl::core::platform {
@@ -67,5 +68,9 @@ void ShowRuntimeReport(const char* caption, const char* text);
 // Ends the process with an exit code after a run-time error hook: on Win32 through the
 // halt path (the exit procedures run), on the host at once.
 [[noreturn]] void HaltProcess(int exit_code);
+
+// The local calendar time of `t` (thread-safe: localtime_s on Win32, localtime_r on the
+// host). False when the time cannot be converted; `out` is then left zeroed.
+bool LocalTime(std::time_t t, std::tm* out);
 
 }  // namespace tsl::core::platform

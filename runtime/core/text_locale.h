@@ -33,11 +33,5 @@ const TextLocale& DefaultTextLocale();
 // The current locale's rules, for code outside the string stack.
 int CompareTextByLocale(const char* a, std::size_t a_length, const char* b,
                         std::size_t b_length);
-inline char ToUpperByLocale(char c) {
-  return static_cast<char>(CurrentTextLocale().upper[static_cast<unsigned char>(c)]);
-}
-inline char ToLowerByLocale(char c) {
-  return static_cast<char>(CurrentTextLocale().lower[static_cast<unsigned char>(c)]);
-}
 
 }  // namespace tsl::core

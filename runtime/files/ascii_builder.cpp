@@ -1,18 +1,14 @@
 // The ASCII driver-string builder's parsing and writing (portable).
 #include "runtime/files/ascii_builder.h"
 
+#include "runtime/core/ascii_case.h"
+
 #include <cctype>
 
 namespace tsl::files {
 namespace {
 
 constexpr const char* kPoorly = "Poorly formed driver string.  ";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -43,7 +39,7 @@ bool ParseNumber(std::string_view s, int64_t* value) {
 // ON/OFF options: answers false and reports when the value is neither.
 bool OnOff(const std::string& name, std::string_view value, bool* out,
            std::vector<std::string>& messages) {
-  const std::string v = Upper(Trim(value));
+  const std::string v = core::UpperAscii(Trim(value));
   if (v == "ON") *out = true;
   else if (v == "OFF") *out = false;
   else {
@@ -67,7 +63,7 @@ BuilderParse ParseBuilderDriverString(std::string_view s) {
         s.substr(slash + 1, end == std::string_view::npos ? std::string_view::npos : end - slash - 1);
     slash = end;
     const size_t eq = item.find('=');
-    const std::string name = Upper(Trim(item.substr(0, eq)));
+    const std::string name = core::UpperAscii(Trim(item.substr(0, eq)));
     const bool has_value = eq != std::string_view::npos && !Trim(item.substr(eq + 1)).empty();
     const std::string_view value = has_value ? Trim(item.substr(eq + 1)) : std::string_view();
     if (name.empty() && !has_value) continue;

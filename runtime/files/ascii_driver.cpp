@@ -16,6 +16,7 @@
 #include "runtime/core/record_walk.h"
 #include "runtime/files/saved_states.h"
 #include "runtime/files/trace_log.h"
+#include "runtime/core/ascii_case.h"
 
 namespace tsl::files {
 namespace {
@@ -43,15 +44,6 @@ AsciiInstance& Ascii(DriverInstance& instance) { return static_cast<AsciiInstanc
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // A record length argument: below 0 or above the record length means the whole record.
@@ -284,7 +276,7 @@ int32_t AsciiOps::CopyOrRename(AsciiInstance& a, bool rename, std::string target
     if (to.size() > kMaxName) return 45;
     std::string full_to;
     if (const int32_t r = QualifyFileName(fs, to, "", false, &full_to); r != 0) return r;
-    if (!rename && EqualNoCase(full_to, source)) return 0;  // a copy onto itself
+    if (!rename && core::EqualNoCase(full_to, source)) return 0;  // a copy onto itself
     const uint32_t e = rename ? fs.Rename(source, full_to) : fs.Copy(source, full_to);
     if (e == 0) return 0;
     if (rename) return e == 2 ? 2 : e == 3 ? 3 : 5;

@@ -1,18 +1,14 @@
 // Driver settings from drivers.ini or the registry, cached per process (portable).
 #include "runtime/files/driver_settings.h"
 
+#include "runtime/core/ascii_case.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
 namespace tsl::files {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -100,12 +96,12 @@ IniText IniText::Parse(std::string_view text) {
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
-      section = Upper(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+      section = core::UpperAscii(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
       continue;
     }
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || section.empty()) continue;
-    const std::string key = Upper(Trim(line.substr(0, eq)));
+    const std::string key = core::UpperAscii(Trim(line.substr(0, eq)));
     if (key.empty()) continue;
     auto& keys = ini.m_sections[section];
     // The first occurrence of a key wins, as with the system's profile reader.
@@ -115,9 +111,9 @@ IniText IniText::Parse(std::string_view text) {
 }
 
 std::optional<std::string> IniText::Get(std::string_view section, std::string_view key) const {
-  auto s = m_sections.find(Upper(section));
+  auto s = m_sections.find(core::UpperAscii(section));
   if (s == m_sections.end()) return std::nullopt;
-  auto k = s->second.find(Upper(key));
+  auto k = s->second.find(core::UpperAscii(key));
   if (k == s->second.end()) return std::nullopt;
   return k->second;
 }
@@ -164,7 +160,7 @@ int64_t ReadNumberSetting(FileSystem& fs, std::string_view driver, std::string_v
                           int64_t default_value) {
   Settings& s = S();
   std::lock_guard lock(s.mutex);
-  const std::string cache_key = Upper(driver) + "\\" + Upper(name);
+  const std::string cache_key = core::UpperAscii(driver) + "\\" + core::UpperAscii(name);
   if (auto it = s.numbers.find(cache_key); it != s.numbers.end()) return it->second;
   const auto text = Lookup(fs, driver, name);
   const int64_t value = text ? IniNumber(*text) : default_value;
@@ -176,7 +172,7 @@ std::string ReadTextSetting(FileSystem& fs, std::string_view driver, std::string
                             std::string_view default_value) {
   Settings& s = S();
   std::lock_guard lock(s.mutex);
-  const std::string cache_key = Upper(driver) + "\\" + Upper(name);
+  const std::string cache_key = core::UpperAscii(driver) + "\\" + core::UpperAscii(name);
   if (auto it = s.texts.find(cache_key); it != s.texts.end()) return it->second;
   const auto text = Lookup(fs, driver, name);
   std::string value = text ? *text : std::string(default_value);

@@ -17,6 +17,7 @@
 #include "runtime/files/opcodes.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/format/format.h"
+#include "runtime/core/ascii_case.h"
 
 namespace tsl::files {
 
@@ -98,12 +99,6 @@ std::set<const void*>& Dumped() {
   return dumped;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A number in the log's hexadecimal form: "0", upper-case digits, "H".
 std::string Hex(uint64_t value) {
   char buffer[32];
@@ -151,7 +146,7 @@ TraceItems ParseTraceItems(std::string_view s) {
     ++i;
     size_t name_start = i;
     while (i < s.size() && s[i] != '=' && s[i] != '/') ++i;
-    std::string name = Upper(s.substr(name_start, i - name_start));
+    std::string name = core::UpperAscii(s.substr(name_start, i - name_start));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     std::string value;
     bool has_value = false;
@@ -246,7 +241,7 @@ TraceLog::~TraceLog() { CloseLog(); }
 
 void TraceLog::OpenLog() {
   if (m_log || m_log_name.empty()) return;
-  const std::string key = Upper(m_log_name);
+  const std::string key = core::UpperAscii(m_log_name);
   std::lock_guard lock(g_logs_mutex);
   if (auto existing = Logs()[key].lock()) {
     m_log = existing;

@@ -1,6 +1,8 @@
 // Calendar dates and times of day (portable).
 #include "runtime/format/calendar.h"
 
+#include "runtime/core/platform.h"
+
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -42,11 +44,7 @@ LocalNow ReadLocalClock() {
   const std::time_t seconds = system_clock::to_time_t(now);
   const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  core::platform::LocalTime(seconds, &local);
   LocalNow result;
   result.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
   result.time = {local.tm_hour, local.tm_min, local.tm_sec, int32_t(millis < 0 ? 0 : millis / 10)};

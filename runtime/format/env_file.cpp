@@ -8,6 +8,7 @@
 
 #include "runtime/format/locale.h"
 #include "runtime/format/locale_source.h"
+#include "runtime/core/ascii_case.h"
 
 namespace tsl::format {
 namespace {
@@ -46,22 +47,11 @@ constexpr KeyName kKeys[] = {
     {"TSLLAYOUT", Key::kLayout},
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Key name -> key; TSLMSG<n> also gives the message number (false for a bad number).
 bool LookUpKey(const std::string& name, Key* key, int32_t* number) {
   *key = Key::kUnknown;
   for (const KeyName& k : kKeys) {
-    if (EqualNoCase(name, k.name)) {
+    if (core::EqualNoCase(name, k.name)) {
       *key = k.key;
       return true;
     }
@@ -208,7 +198,7 @@ void ApplyCase(const std::vector<std::string>& items, const LocaleSource& source
   if (empty) ResetCaseTable(data);
   std::string upper, lower;
   if (items.size() >= 2 && !items[0].empty() && items[0].size() == items[1].size() &&
-      !EqualNoCase(items[0], "WINDOWS")) {
+      !core::EqualNoCase(items[0], "WINDOWS")) {
     upper = items[0];
     lower = items[1];
   } else {
@@ -236,7 +226,7 @@ void ApplyCollation(const std::vector<std::string>& items, const LocaleSource& s
     return;
   }
   std::string order = value;
-  if (EqualNoCase(value, "WINDOWS")) {
+  if (core::EqualNoCase(value, "WINDOWS")) {
     std::vector<uint8_t> codes;
     for (int c = 2; c <= 254; ++c) codes.push_back(uint8_t(c));
     std::stable_sort(codes.begin(), codes.end(), [&](uint8_t a, uint8_t b) {
@@ -283,7 +273,7 @@ void ApplyLine(Key key, int32_t number, const std::string& raw, const LocaleSour
   const std::string first = items.empty() ? std::string() : items[0];
   switch (key) {
     case Key::kCharset:
-      data->oem = EqualNoCase(first, "OEM");
+      data->oem = core::EqualNoCase(first, "OEM");
       break;
     case Key::kCollation:
       ApplyCollation(items, source, data);
@@ -302,7 +292,7 @@ void ApplyLine(Key key, int32_t number, const std::string& raw, const LocaleSour
       data->month_names_in_use = true;
       break;
     case Key::kAmPm:
-      if (EqualNoCase(first, "WINDOWS")) {
+      if (core::EqualNoCase(first, "WINDOWS")) {
         std::memcpy(data->am, data->windows_am, sizeof data->am);
         std::memcpy(data->pm, data->windows_pm, sizeof data->pm);
       } else {
@@ -319,13 +309,13 @@ void ApplyLine(Key key, int32_t number, const std::string& raw, const LocaleSour
         data->messages[kButtonMessageBase + int32_t(i)] = items[i];
       break;
     case Key::kLongFileNames:
-      data->long_file_names = EqualNoCase(first, "on");
+      data->long_file_names = core::EqualNoCase(first, "on");
       break;
     case Key::kSystemCharset:
       data->system_charset = first;
       break;
     case Key::kLayout:
-      data->right_to_left = EqualNoCase(first, "RTL");
+      data->right_to_left = core::EqualNoCase(first, "RTL");
       break;
     case Key::kMessage:
       data->messages[number] = first;

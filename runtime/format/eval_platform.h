@@ -1,7 +1,7 @@
 // The operating-system services behind the GETINI, LONGPATH, PATH and SHORTPATH
 // built-ins: profile (INI) files and the long and short (8.3) forms of a path. Portable
 // interface; the Win32 implementation lives in win32/, the host one in
-// eval_platform_host.cpp (no profiles, and a path has only its long form there).
+// host/eval_platform_host.cpp (no profiles, and a path has only its long form there).
 #pragma once
 
 #include <string>

@@ -1,7 +1,8 @@
 // The seam between the locale data and the operating system: the regional settings, the
 // executable's path, the settings file's bytes and the platform's letter classes, string
 // order and OEM code page. Portable interface; the Win32 implementation lives in win32/,
-// the host one (defaults only) in locale_source_host.cpp.
+// the host one (defaults only) in host/locale_source_host.cpp; the defaults they build on
+// in locale_source.cpp.
 #pragma once
 
 #include <cstdint>

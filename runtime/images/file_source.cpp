@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "runtime/core/platform.h"
 #include "runtime/images/image_limits.h"
 #include "runtime/images/image_source.h"
 
@@ -38,11 +39,7 @@ bool ReadWholeFile(const std::string& name, ImageBytes& out, std::uint32_t* file
     if (file_time) {
       std::time_t t = st.st_mtime;
       std::tm tm {};
-#ifdef _WIN32
-      localtime_s(&tm, &t);
-#else
-      localtime_r(&t, &tm);
-#endif
+      core::platform::LocalTime(t, &tm);
       *file_time = PackFileTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
     out.data = block->data();

@@ -8,8 +8,8 @@ namespace {
 
 class HostImageSource final : public ImageSource {
  public:
-  ModuleHandle ProgramModule() const override { return kNoModule; }
-  bool FindImageResource(ModuleHandle, const std::string&, ImageBytes&) override { return false; }
+  ModuleId ProgramModule() const override { return kNoModule; }
+  bool FindImageResource(ModuleId, const std::string&, ImageBytes&) override { return false; }
   bool ReadFile(const std::string& name, ImageBytes& out, std::uint32_t& file_time) override {
     return ReadWholeFile(name, out, &file_time);
   }

@@ -9,16 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/geometry.h"
+#include "runtime/core/module_id.h"
+
 namespace tsl::images {
 
 class PixelBuffer;
 
 // A module whose resources may hold images. kFilesFirst and kResourcesFirst are the two
 // lookup orders a caller can ask for instead of a module; kNoModule means none.
-using ModuleHandle = std::intptr_t;
-inline constexpr ModuleHandle kNoModule = 0;
-inline constexpr ModuleHandle kFilesFirst = -1;
-inline constexpr ModuleHandle kResourcesFirst = -2;
+using core::ModuleId;
+using core::kNoModule;
+inline constexpr ModuleId kFilesFirst = static_cast<ModuleId>(-1);
+inline constexpr ModuleId kResourcesFirst = static_cast<ModuleId>(-2);
 
 // image_flags.
 enum ImageFlag : std::uint16_t {
@@ -30,11 +33,7 @@ enum ImageFlag : std::uint16_t {
   kDefaultIconSize = 0x2000,
 };
 
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-};
+using core::Rect;
 
 // What the window or control that shows an image tells the loaders. A null context
 // stands for the defaults below.
@@ -42,7 +41,7 @@ class ImageContext {
  public:
   virtual ~ImageContext() = default;
   // The module of the window's procedure (kNoModule: the program's own).
-  virtual ModuleHandle Module() const { return kNoModule; }
+  virtual ModuleId Module() const { return kNoModule; }
   // Colour depth of the display the picture is shown on.
   virtual int DisplayColourBits() const { return 32; }
   // Pictures are to be still (no animation, no transparency), for example for printing.
@@ -124,7 +123,6 @@ class Image {
   // Reference counting: an image starts with one reference and destroys itself when the
   // last is released. Counts are not atomic: an image belongs to the thread of the window
   // that shows it.
-  void AddReference() { ++m_references; }
   void Release() {
     if (--m_references == 0) delete this;
   }
@@ -134,14 +132,14 @@ class Image {
   int height() const { return m_height; }
   std::uint16_t image_flags() const { return m_image_flags; }
   bool is_empty() const { return (m_image_flags & kEmptyImage) != 0; }
-  ModuleHandle module() const { return m_module; }
+  ModuleId module() const { return m_module; }
   const ImageBytes& data() const { return m_data; }
   std::size_t data_size() const { return m_data_size; }
   std::uint32_t file_time() const { return m_file_time; }
   const std::string& name() const { return m_name; }
 
   void set_image_flags(std::uint16_t flags) { m_image_flags = flags; }
-  void set_module(ModuleHandle module) { m_module = module; }
+  void set_module(ModuleId module) { m_module = module; }
   void set_data(ImageBytes bytes) { m_data = std::move(bytes); }
   // Replaces resource bytes by a private copy (flag 0x0400 cleared). Throws
   // std::bad_alloc when memory runs out.
@@ -203,7 +201,7 @@ class Image {
   int m_references = 1;
   int m_width = 0;
   int m_height = 0;
-  ModuleHandle m_module = kNoModule;
+  ModuleId m_module = kNoModule;
   ImageBytes m_data;
   std::size_t m_data_size = 0;
   std::uint32_t m_file_time = 0;

@@ -10,6 +10,7 @@
 
 #include "runtime/images/image_error.h"
 #include "runtime/images/image_source.h"
+#include "runtime/core/ascii_case.h"
 
 namespace tsl::images {
 namespace {
@@ -55,19 +56,7 @@ void BuildRegistry() {
   g_types = &types;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-bool StartsWithText(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
-}
-
-Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleHandle module) {
+Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleId module) {
   request.module = module;
   return creator(request);
 }
@@ -106,11 +95,11 @@ std::string ExtensionKey(std::string_view name, bool* empty) {
     }
     if (kind == 3 || kind == 4) return ".I$$";
   }
-  if (StartsWithText(name, kIconPrefix)) {
-    if (SameText(name.substr(kIconPrefix.size()), "NONE") && empty) *empty = true;
+  if (core::StartsWithNoCase(name, kIconPrefix)) {
+    if (core::EqualNoCase(name.substr(kIconPrefix.size()), "NONE") && empty) *empty = true;
     return ".ICO";
   }
-  if (StartsWithText(name, kImageListPrefix)) return ".I$$";
+  if (core::StartsWithNoCase(name, kImageListPrefix)) return ".I$$";
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
   std::string key(name.substr(dot, kMaxExtensionLength));
@@ -121,11 +110,11 @@ std::string ExtensionKey(std::string_view name, bool* empty) {
 std::string ResourceName(std::string_view name) {
   if (!name.empty() && name[0] == '~') name.remove_prefix(1);
   std::string out(name);
-  for (char& c : out) c = c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = c == '.' ? '_' : core::AsciiUpper(c);
   return out;
 }
 
-Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::string_view name,
+Image* LoadImageByName(const ImageContext* context, ModuleId module, std::string_view name,
                        void* owner, std::uint16_t flags) {
   if (name.empty() || name[0] == '\0') return nullptr;
   if (name[0] == '~') {
@@ -138,11 +127,11 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
   if (key.empty()) return nullptr;
   if (empty) flags |= kEmptyImage;
   LoadRequest request{context, module, name, owner, flags};
-  const ModuleHandle program = CurrentImageSource().ProgramModule();
+  const ModuleId program = CurrentImageSource().ProgramModule();
   for (const ImageType& type : ImageTypes()) {
-    if (!type.creator || !SameText(type.extension, key)) continue;
+    if (!type.creator || !core::EqualNoCase(type.extension, key)) continue;
     Image* image = nullptr;
-    ModuleHandle m = module;
+    ModuleId m = module;
     if (m == kFilesFirst) {
       LoadRequest files = request;
       files.flags |= kLookedUpAsFile;
@@ -150,7 +139,7 @@ Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::st
       m = kResourcesFirst;
     }
     if (!image && m == kResourcesFirst) {
-      ModuleHandle own = context ? context->Module() : kNoModule;
+      ModuleId own = context ? context->Module() : kNoModule;
       if (own != kNoModule && own != program) image = TryCreator(type.creator, request, own);
       if (!image) image = TryCreator(type.creator, request, kResourcesFirst);
     } else if (!image && m != kFilesFirst) {
@@ -217,7 +206,7 @@ Image* LoadBytes(const LoadRequest& request, FromDataDecoder decoder) {
     return *decoded;
   };
   if (request.module != kFilesFirst) {
-    ModuleHandle module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
+    ModuleId module = request.module == kResourcesFirst ? source.ProgramModule() : request.module;
     ImageBytes resource;
     if (source.FindImageResource(module, ResourceName(request.name), resource)) {
       image = run(resource);

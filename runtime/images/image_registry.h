@@ -19,7 +19,7 @@ class GifImage;
 // What a by-name creator is asked for.
 struct LoadRequest {
   const ImageContext* context = nullptr;
-  ModuleHandle module = kFilesFirst;  // kFilesFirst: files only; kResourcesFirst: the program's
+  ModuleId module = kFilesFirst;  // kFilesFirst: files only; kResourcesFirst: the program's
   std::string_view name;
   void* owner = nullptr;              // handed through to the creators
   std::uint16_t flags = 0;
@@ -63,7 +63,7 @@ std::string ResourceName(std::string_view name);
 
 // Resolves a name to an image (one reference) or null. module is kFilesFirst, kResourcesFirst
 // or a module; flags are the initial image_flags.
-Image* LoadImageByName(const ImageContext* context, ModuleHandle module, std::string_view name,
+Image* LoadImageByName(const ImageContext* context, ModuleId module, std::string_view name,
                        void* owner, std::uint16_t flags);
 
 // Decodes a block of bytes with the first from-data decoder that accepts it.

@@ -14,9 +14,9 @@ class ImageSource {
  public:
   virtual ~ImageSource() = default;
   // The program's own module (what kResourcesFirst stands for).
-  virtual ModuleHandle ProgramModule() const = 0;
+  virtual ModuleId ProgramModule() const = 0;
   // Finds a resource of type "IMAGE" (or, for icons, the loaders' own types) by name.
-  virtual bool FindImageResource(ModuleHandle module, const std::string& name, ImageBytes& out) = 0;
+  virtual bool FindImageResource(ModuleId module, const std::string& name, ImageBytes& out) = 0;
   // Reads a whole file of at most kMaxImageFileBytes, with its packed date and time (the
   // date in the high 16 bits, the time in the low 16 bits). False when it cannot be read.
   virtual bool ReadFile(const std::string& name, ImageBytes& out, std::uint32_t& file_time) = 0;

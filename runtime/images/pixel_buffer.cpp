@@ -34,19 +34,6 @@ void PixelBuffer::SetColourTable(const std::uint32_t* colours, std::size_t count
   m_info.resize(40 + 4 * count);
   for (std::size_t i = 0; i < count; ++i) StoreU32(&m_info[40 + 4 * i], colours[i] & 0xFFFFFF);
   StoreU32(&m_info[32], static_cast<std::uint32_t>(count));
-  m_flags &= static_cast<std::uint16_t>(~kGreyTable);
-}
-
-void PixelBuffer::SetGreyTable() {
-  if (m_bpp > 8) return;
-  std::size_t n = std::size_t{1} << m_bpp;
-  std::vector<std::uint32_t> grey(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t v = static_cast<std::uint32_t>(i * 255 / (n - 1));
-    grey[i] = (v << 16) | (v << 8) | v;
-  }
-  SetColourTable(grey.data(), n);
-  m_flags |= kGreyTable;
 }
 
 std::uint32_t PixelBuffer::Colour(std::size_t i) const {
@@ -57,19 +44,6 @@ std::uint32_t PixelBuffer::Colour(std::size_t i) const {
 void PixelBuffer::SetResolution(std::int32_t x_ppm, std::int32_t y_ppm) {
   StoreU32(&m_info[24], static_cast<std::uint32_t>(x_ppm));
   StoreU32(&m_info[28], static_cast<std::uint32_t>(y_ppm));
-}
-
-bool PixelBuffer::ScanAlpha() {
-  if (m_flags & kHasAlpha) return true;
-  if (m_flags & kNoAlpha || m_bpp != 32) return false;
-  bool any = false;
-  for (std::size_t i = 3; i < m_bits.size(); i += 4)
-    if (m_bits[i] != 0) {
-      any = true;
-      break;
-    }
-  m_flags |= any ? kHasAlpha : kNoAlpha;
-  return any;
 }
 
 void PixelBuffer::Premultiply() {

@@ -10,9 +10,8 @@
 namespace tsl::images {
 
 enum PixelFlag : std::uint16_t {
-  kGreyTable = 0x01,       // the colour table is a grey ramp made by the buffer
-  kHasAlpha = 0x02,        // some pixel has a non-zero alpha byte (cached scan)
-  kNoAlpha = 0x04,         // no pixel has (cached scan)
+  kHasAlpha = 0x02,        // some pixel has a non-zero alpha byte (as its decoder found)
+  kNoAlpha = 0x04,         // no pixel has
   kPremultiplied = 0x08,   // colours have been multiplied by their alpha
 };
 
@@ -42,13 +41,10 @@ class PixelBuffer {
 
   // Colour table entries as 0x00RRGGBB; at most 2^bits_per_pixel.
   void SetColourTable(const std::uint32_t* colours, std::size_t count);
-  void SetGreyTable();
   std::size_t colour_count() const { return (m_info.size() - 40) / 4; }
   std::uint32_t Colour(std::size_t i) const;
   void SetResolution(std::int32_t x_ppm, std::int32_t y_ppm);
 
-  // 32-bit buffers: whether some pixel has a non-zero alpha byte; cached in the flags.
-  bool ScanAlpha();
   // 32-bit buffers: multiplies the colours by their alpha, once.
   void Premultiply();
   // 8-bit buffers: a 1-bit mask of the same size whose bit is 1 where the pixel equals

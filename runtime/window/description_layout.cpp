@@ -400,14 +400,6 @@ const RecordLayout* LayoutOfKeyword(std::string_view keyword) {
   return nullptr;
 }
 
-std::span<const RecordLayout> AllLayouts() { return kLayouts; }
-
-const FieldLayout* FieldAt(const RecordLayout& layout, std::uint32_t offset) {
-  for (const FieldLayout& f : layout.fields)
-    if (f.offset == offset) return &f;
-  return nullptr;
-}
-
 const FieldLayout* FieldNamed(const RecordLayout& layout, std::string_view name) {
   for (const FieldLayout& f : layout.fields)
     if (name == f.name) return &f;

@@ -42,14 +42,12 @@ enum class Kind : std::uint8_t {
 };
 
 // Fixed offsets every reader needs without consulting the table.
-inline constexpr std::uint32_t kRecordKindOffset = 0;
 inline constexpr std::uint32_t kRecordNextOffset = 1;
 inline constexpr std::uint32_t kRecordAttributesOffset = 5;
 inline constexpr std::uint32_t kRecordDropIdsOffset = 9;
 inline constexpr std::uint32_t kRecordHeaderSize = 13;
 inline constexpr std::uint32_t kControlFeqOffset = 13;
 inline constexpr std::uint32_t kControlUseNameOffset = 17;
-inline constexpr std::uint32_t kControlHeaderSize = 21;
 inline constexpr std::uint32_t kBufferFirstWindowOffset = 2;
 inline constexpr std::uint32_t kBufferHeaderEnd = 6;  // records start here at the earliest
 
@@ -168,10 +166,6 @@ struct FlagName {
 const RecordLayout* LayoutOfKind(std::uint8_t kind);
 // The layout for a source keyword, or null.
 const RecordLayout* LayoutOfKeyword(std::string_view keyword);
-// Every layout, in kind order.
-std::span<const RecordLayout> AllLayouts();
-// The field at exactly this offset of a layout, or null.
-const FieldLayout* FieldAt(const RecordLayout& layout, std::uint32_t offset);
 // The field with this name, or null.
 const FieldLayout* FieldNamed(const RecordLayout& layout, std::string_view name);
 // Bytes a field takes in the record.

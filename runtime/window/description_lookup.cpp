@@ -4,6 +4,7 @@
 
 #include "runtime/window/description_tree.h"
 #include "runtime/window/window_errors.h"
+#include "runtime/core/ascii_case.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,35 +66,7 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
   return n == module.size() && std::memcmp(bytes.data(), module.data(), n) == 0;
 }
 
-class EmptySource final : public ResourceSource {
- public:
-  std::optional<ModuleId> ResourceInstance() override { return std::nullopt; }
-  std::vector<ModuleId> LoadedModules() override { return {}; }
-  std::optional<std::span<const std::uint8_t>> FindDescriptionResource(ModuleId,
-                                                                       std::string_view) override {
-    return std::nullopt;
-  }
-};
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-#ifndef _WIN32
-ResourceSource& PlatformResourceSource() {
-  static EmptySource source;
-  return source;
-}
-#endif
 
 void SetResourceSource(ResourceSource* source) { g_source.store(source); }
 
@@ -184,7 +157,7 @@ void MemoryResourceSource::AddResource(ModuleId module, std::string name,
 std::optional<std::span<const std::uint8_t>> MemoryResourceSource::FindDescriptionResource(
     ModuleId module, std::string_view name) {
   for (const Entry& e : m_resources)
-    if (e.module == module && EqualNoCase(e.name, name))
+    if (e.module == module && core::EqualNoCase(e.name, name))
       return std::span<const std::uint8_t>(e.bytes);
   return std::nullopt;
 }

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/module_id.h"
+
 namespace tsl::window {
 
-using ModuleId = std::uintptr_t;
+using core::ModuleId;
 
 // Where description resources live: per module, resources of type DABDUMP by name.
 class ResourceSource {

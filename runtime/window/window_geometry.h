@@ -3,18 +3,14 @@
 // centring. Portable: the frame's extents are measured by the caller and passed as data.
 #pragma once
 
+#include "runtime/core/geometry.h"
 #include "runtime/window/window_units.h"
 
 #include <cstdint>
 
 namespace tsl::window {
 
-struct Rect {
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;
-  std::int32_t Width() const { return right - left; }
-  std::int32_t Height() const { return bottom - top; }
-  bool operator==(const Rect&) const = default;
-};
+using core::Rect;
 
 // Pixels the non-client parts add to a client area of the computed style: borders on each
 // side, the caption and a menu line (whatever the system measures for that style).

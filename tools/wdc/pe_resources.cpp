@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "runtime/core/ascii_case.h"
+
 namespace tsl::wdc {
 namespace {
 
@@ -102,17 +104,10 @@ bool ReadPeResources(std::span<const std::uint8_t> file, std::string_view type,
       list.push_back({r.U32(root + dir + 16 + 8 * i), r.U32(root + dir + 20 + 8 * i)});
     return true;
   };
-  auto equal_no_case = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> types;
   if (!entries(0, types)) return error = "resource directory truncated", false;
   for (const auto& [id, target] : types) {
-    if (!equal_no_case(entry_name(id), type) || !(target & 0x80000000u)) continue;
+    if (!core::EqualNoCase(entry_name(id), type) || !(target & 0x80000000u)) continue;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> names;
     if (!entries(target & 0x7fffffffu, names)) return error = "resource names truncated", false;
     for (const auto& [name_id, name_target] : names) {

@@ -181,6 +181,13 @@ void ShowRuntimeReport(const char* caption, const char* text) {
 
 void HaltProcess(int exit_code) { std::exit(exit_code); }
 
+bool LocalTime(std::time_t t, std::tm* out) {
+  *out = std::tm{};
+  if (localtime_r(&t, out)) return true;
+  *out = std::tm{};
+  return false;
+}
+
 }  // namespace tsl::core::platform
 
 namespace tsl::core {

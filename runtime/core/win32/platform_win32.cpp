@@ -177,4 +177,11 @@ void HaltProcess(int exit_code) {
   for (;;) ::Sleep(INFINITE);
 }
 
+bool LocalTime(std::time_t t, std::tm* out) {
+  *out = std::tm{};
+  if (localtime_s(out, &t) == 0) return true;
+  *out = std::tm{};
+  return false;
+}
+
 }  // namespace tsl::core::platform

@@ -18,14 +18,14 @@
 namespace tsl::images::testing {
 namespace {
 
-constexpr ModuleHandle kProgram = 0x400000;
-constexpr ModuleHandle kOtherModule = 0x10000000;
+constexpr ModuleId kProgram = 0x400000;
+constexpr ModuleId kOtherModule = 0x10000000;
 
 // Resources and files in memory, with a log of every lookup.
 class FakeSource : public ImageSource {
  public:
-  ModuleHandle ProgramModule() const override { return kProgram; }
-  bool FindImageResource(ModuleHandle module, const std::string& name, ImageBytes& out) override {
+  ModuleId ProgramModule() const override { return kProgram; }
+  bool FindImageResource(ModuleId module, const std::string& name, ImageBytes& out) override {
     log.push_back("res " + std::to_string(module == kProgram ? 0 : 1) + " " + name);
     auto it = resources.find({module, name});
     if (it == resources.end()) return false;
@@ -40,14 +40,14 @@ class FakeSource : public ImageSource {
     time = 0x12345678;
     return true;
   }
-  std::map<std::pair<ModuleHandle, std::string>, Bytes> resources;
+  std::map<std::pair<ModuleId, std::string>, Bytes> resources;
   std::map<std::string, Bytes> files;
   std::vector<std::string> log;
 };
 
 class ModuleContext : public ImageContext {
  public:
-  ModuleHandle Module() const override { return kOtherModule; }
+  ModuleId Module() const override { return kOtherModule; }
 };
 
 class Registry : public ::testing::Test {
@@ -119,7 +119,7 @@ TEST_F(Registry, DescriptionNamesAreFoundAsResourcesBeforeFiles) {
 TEST_F(Registry, LookupOrders) {
   struct Row {
     const char* name;
-    ModuleHandle module;
+    ModuleId module;
     bool other_context;
     std::vector<std::string> log;
   } const rows[] = {

@@ -115,7 +115,7 @@ void GdiSurface::StretchDib(const std::uint8_t* info, const std::uint8_t* bits, 
   int w = 0, h = 0;
   HeaderSize(info, w, h);
   SetStretchBltMode(m_dc, COLORONCOLOR);
-  StretchDIBits(m_dc, dst.left, dst.top, dst.width(), dst.height(), 0, 0, w, h, bits,
+  StretchDIBits(m_dc, dst.left, dst.top, dst.Width(), dst.Height(), 0, 0, w, h, bits,
                 reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS, SRCCOPY);
 }
 
@@ -145,9 +145,9 @@ void GdiSurface::StretchDibMasked(const std::uint8_t* info, const std::uint8_t* 
   }
   SetStretchBltMode(m_dc, COLORONCOLOR);
   // The mask's colour table maps 0 to black and 1 to white.
-  StretchDIBits(m_dc, dst.left, dst.top, dst.width(), dst.height(), 0, 0, w, h, mask.bits(),
+  StretchDIBits(m_dc, dst.left, dst.top, dst.Width(), dst.Height(), 0, 0, w, h, mask.bits(),
                 reinterpret_cast<const BITMAPINFO*>(mask.info()), DIB_RGB_COLORS, SRCAND);
-  StretchDIBits(m_dc, dst.left, dst.top, dst.width(), dst.height(), 0, 0, w, h, copy->bits(),
+  StretchDIBits(m_dc, dst.left, dst.top, dst.Width(), dst.Height(), 0, 0, w, h, copy->bits(),
                 reinterpret_cast<const BITMAPINFO*>(copy->info()), DIB_RGB_COLORS, SRCPAINT);
 }
 
@@ -158,7 +158,7 @@ void GdiSurface::AlphaBlend(const PixelBuffer& pixels, const Rect& dst) {
     std::copy_n(pixels.Row(y), static_cast<std::size_t>(pixels.width()) * 4,
                 src.bits + static_cast<std::size_t>(y) * pixels.width() * 4);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  GdiAlphaBlend(m_dc, dst.left, dst.top, dst.width(), dst.height(), src.dc, 0, 0, pixels.width(),
+  GdiAlphaBlend(m_dc, dst.left, dst.top, dst.Width(), dst.Height(), src.dc, 0, 0, pixels.width(),
                 pixels.height(), blend);
 }
 

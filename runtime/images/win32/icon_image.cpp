@@ -128,7 +128,7 @@ HICON LoadNamedIcon(const LoadRequest& r, std::string_view name, IconSize size) 
   int k = 0;
   if (SplitIndex(name, file, k)) return IconOfFile(file, k, size);
   if (r.module != kFilesFirst) {
-    ModuleHandle module = r.module == kResourcesFirst ? CurrentImageSource().ProgramModule() : r.module;
+    ModuleId module = r.module == kResourcesFirst ? CurrentImageSource().ProgramModule() : r.module;
     if (HICON icon = IconFromGroup(reinterpret_cast<HMODULE>(module), ResourceName(name).c_str(), size))
       return icon;
   }

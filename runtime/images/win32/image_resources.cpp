@@ -14,12 +14,12 @@ namespace {
 
 class Win32ImageSource final : public ImageSource {
  public:
-  ModuleHandle ProgramModule() const override {
-    return reinterpret_cast<ModuleHandle>(GetModuleHandleA(nullptr));
+  ModuleId ProgramModule() const override {
+    return reinterpret_cast<ModuleId>(GetModuleHandleA(nullptr));
   }
 
   // Resource data stays mapped while the module is loaded, so the bytes need no owner.
-  bool FindImageResource(ModuleHandle module, const std::string& name, ImageBytes& out) override {
+  bool FindImageResource(ModuleId module, const std::string& name, ImageBytes& out) override {
     HMODULE m = reinterpret_cast<HMODULE>(module);
     HRSRC info = FindResourceA(m, name.c_str(), "IMAGE");
     if (!info) return false;

@@ -110,7 +110,7 @@ class PlaceableMetafileImage final : public Image {
     SetWindowOrgEx(dc, m_header.left, m_header.top, nullptr);
     SetWindowExtEx(dc, m_header.right - m_header.left, m_header.bottom - m_header.top, nullptr);
     SetViewportOrgEx(dc, dst.left, dst.top, nullptr);
-    SetViewportExtEx(dc, dst.width(), dst.height(), nullptr);
+    SetViewportExtEx(dc, dst.Width(), dst.Height(), nullptr);
     IntersectClipRect(dc, m_header.left, m_header.top, m_header.right, m_header.bottom);
     PlayMetaFile(dc, m_metafile);
     RestoreDC(dc, saved);

@@ -1,13 +1,10 @@
-// The default locale source and the host build's platform source (portable): no regional
-// settings, Latin-1 letter classes, code order, identity code pages; the executable's
-// path comes from /proc where there is one.
+// The default locale source (portable): no regional settings, Latin-1 letter classes, code
+// order, identity code pages, settings files read with the C library. The platform sources
+// (host/, win32/) build on it.
 #include "runtime/format/locale_source.h"
 
 #include <cstdio>
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include <string>
 
 namespace tsl::format {
 
@@ -40,25 +37,5 @@ int DefaultLocaleSource::PlatformCompare(uint8_t a, uint8_t b) const { return in
 
 uint8_t DefaultLocaleSource::OemToAnsiChar(uint8_t c) const { return c; }
 uint8_t DefaultLocaleSource::AnsiToOemChar(uint8_t c) const { return c; }
-
-#if !defined(_WIN32)
-namespace {
-
-class HostLocaleSource : public DefaultLocaleSource {
- public:
-  std::string ExecutablePath() const override {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, size_t(n)) : std::string();
-  }
-};
-
-}  // namespace
-
-const LocaleSource& PlatformLocaleSource() {
-  static const HostLocaleSource source;
-  return source;
-}
-#endif
 
 }  // namespace tsl::format

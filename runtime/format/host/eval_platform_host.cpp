@@ -8,15 +8,6 @@
 
 namespace tsl::format {
 
-std::string ProfileArgument(std::string_view text, std::size_t limit) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  if (limit && end > limit) end = limit;
-  return std::string(text.substr(0, end));
-}
-
-#if !defined(_WIN32)
-
 std::string ReadProfileValue(std::string_view, std::string_view, std::string_view default_value,
                              std::string_view) {
   return ProfileArgument(default_value, 1023);
@@ -34,7 +25,5 @@ std::string LongPathForm(std::string_view path) {
 }
 
 std::string ShortPathForm(std::string_view path) { return LongPathForm(path); }
-
-#endif
 
 }  // namespace tsl::format

@@ -252,18 +252,23 @@ TEST_F(AsciiDriverTest, NameIsTheDeclaredTextUntilOpened) {
 TEST_F(AsciiDriverTest, FailedCreateRebuildsTheInstance) {
   Call(Opcode::kSETfile);  // builds the instance (37, not open)
   ASSERT_NE(block.instance.get(), nullptr);
-  DriverInstance* first = block.instance.get();
+  // A mark only this instance carries: a name set for field 1 through the name property.
+  // A rebuilt instance starts without it (comparing addresses would not tell, since the
+  // allocator may hand the same address out again).
+  block.instance->field_names[1] = "MARKED";
   std::unique_ptr<OsFile> holder;
   fs.SetContents("C:\\DATA\\NimbusError.Log", "x");
   ASSERT_EQ(fs.Open("C:\\DATA\\NimbusError.Log", OpenMode{0x12}, &holder), 0u);
   Call(Opcode::kCREATE);
   EXPECT_EQ(Error(), 5);
+  ASSERT_NE(block.instance.get(), nullptr);
   EXPECT_TRUE(block.instance->needs_reset);
+  EXPECT_EQ(block.instance->field_names.count(1), 1u) << "the failed CREATE keeps the instance";
   holder.reset();
   Call(Opcode::kSETfile);
-  EXPECT_TRUE(block.instance.get() != nullptr);
+  ASSERT_NE(block.instance.get(), nullptr);
   EXPECT_FALSE(block.instance->needs_reset);
-  (void)first;
+  EXPECT_TRUE(block.instance->field_names.empty()) << "the next call runs on a new instance";
   block.attributes = 0;
   Call(Opcode::kCREATE);
   EXPECT_EQ(Error(), 54);

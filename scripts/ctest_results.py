@@ -29,7 +29,7 @@ GTEST_TOTAL = {
     "skipped": re.compile(r"^\[  SKIPPED \] (\d+) tests?, listed below:", re.M),
     "failed": re.compile(r"^\[  FAILED  \] (\d+) tests?, listed below:", re.M),
 }
-GTEST_RAN = re.compile(r"^\[==========\] (\d+) tests? from \d+ test suites? ran\.", re.M)
+GTEST_RAN = re.compile(r"^\[==========\] (\d+) tests? from \d+ test (suites?|cases?) ran\.", re.M)
 GTEST_RUN = re.compile(r"^\[ RUN      \] (\S+)")
 GTEST_SKIPPED = re.compile(r"^\[  SKIPPED \] (\S+) \(")
 
@@ -80,12 +80,26 @@ def gtest_counts(output):
     return counts["passed"], counts["failed"], counts["skipped"]
 
 
+# Characters XML 1.0 does not allow, should a program's output carry them into the file.
+NOT_XML = re.compile(r"[\x00-\x08\x0b\x0c\x0e-\x1f]")
+
+
+def read_suite(path):
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8", errors="replace")
+    try:
+        return ET.fromstring(text)
+    except ET.ParseError:
+        return ET.fromstring(NOT_XML.sub("?", text))
+
+
 def main(path):
     try:
-        suite = ET.parse(path).getroot()
+        suite = read_suite(path)
     except (OSError, ET.ParseError) as error:
         print(f"ctest_results: cannot read {path}: {error}", file=sys.stderr)
         return 2
+
     passed = failed = skipped = 0
     lines = []
     for case in suite.iter("testcase"):

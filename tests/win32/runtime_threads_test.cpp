@@ -728,10 +728,15 @@ TEST(GuardFrame, FaultsThatSystemCodeHandlesItselfAreNeitherTakenNorReported) {
   }
   EXPECT_EQ(reports, 0);
   SetReportHook(nullptr);
+}
 
-#if defined(__i386__)
-  // A handler inside the frame that passes the fault on sees it first; the frame then
-  // takes it at last chance, and the abandoned handler's record is off the chain.
+// A handler inside the frame that passes the fault on sees it first; the frame then takes
+// it at last chance, and the abandoned handler's record is off the chain. Handlers are
+// registered on a chain only in the i686 build.
+TEST(GuardFrame, AHandlerInsideTheFrameThatPassesAFaultOnSeesItFirst) {
+#if !defined(__i386__)
+  GTEST_SKIP() << "i686 only: the x86_64 build has no chain of exception handlers";
+#else
   EXCEPTION_REGISTRATION_RECORD* before = HandlerChain();
   g_passing_handler_calls = 0;
   GuardFailure failure;

@@ -645,13 +645,38 @@ TEST(Win32Icons, NumberedIconsOfALibrary) {
   FreeLibrary(library);
 }
 
-TEST(Win32SystemImages, NumberZeroGivesNothing) {
+// The shell fills its image lists as icons are asked for; a fresh one may hold fewer than
+// six. Its cached-image-index entry (ordinal 72) adds icons of the shell's own library.
+void FillShellImageLists() {
+  using CachedImageIndex = int(WINAPI*)(const wchar_t*, int, UINT);
+  auto add = reinterpret_cast<CachedImageIndex>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
+  for (int i = 0; add && i < 8; ++i) add(L"shell32.dll", i, 0);
+}
+
+// The number of entries in the system's small or large image list, -1 without one.
+int ShellListCount(UINT list_flag) {
+  SHFILEINFOA info{};
+  auto list = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | list_flag));
+  return list ? ImageList_GetImageCount(list) : -1;
+}
+
+// Entry 0 is no image; a negative number is an entry of the small list, at the small icon
+// size; a number past the list's last entry is no image.
+TEST(Win32SystemImages, NumbersOfTheSmallList) {
   EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:0", nullptr, 0), nullptr);
-  // Entry 3 of the small list, when the shell offers one, is the small icon size.
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:-0", nullptr, 0), nullptr);
+  FillShellImageLists();
+  const int count = ShellListCount(SHGFI_SMALLICON);
+  if (count <= 3) GTEST_SKIP() << "the shell's small image list has no entry 3 (" << count << " entries)";
   ImageRef small(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:-3", nullptr, 0));
-  if (small) {
-    EXPECT_EQ(small->width(), GetSystemMetrics(SM_CXSMICON));
-  }
+  ASSERT_TRUE(small);
+  EXPECT_STREQ(small->Extension(), ".i$$");
+  EXPECT_EQ(small->width(), GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(small->height(), GetSystemMetrics(SM_CYSMICON));
+  const std::string past_last = "!IMAGE:-" + std::to_string(count);
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, past_last.c_str(), nullptr, 0), nullptr) << past_last;
 }
 
 // "!IMAGE:5" is entry 5 of the system's large image list, "!IMAGE:-5" entry 5 of the small
@@ -663,12 +688,7 @@ TEST(Win32SystemImages, EntryFiveOfTheLargeAndSmallLists) {
     int side;
   } const rows[] = {{"!IMAGE:5", SHGFI_LARGEICON, GetSystemMetrics(SM_CXICON)},
                     {"!IMAGE:-5", SHGFI_SMALLICON, GetSystemMetrics(SM_CXSMICON)}};
-  // The shell fills its list as icons are asked for; a fresh one may hold fewer than six.
-  // Its cached-image-index entry (ordinal 72) adds icons of the shell's own library.
-  using CachedImageIndex = int(WINAPI*)(const wchar_t*, int, UINT);
-  auto add = reinterpret_cast<CachedImageIndex>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
-  for (int i = 0; add && i < 8; ++i) add(L"shell32.dll", i, 0);
+  FillShellImageLists();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SHFILEINFOA info{};

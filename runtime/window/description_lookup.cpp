@@ -68,7 +68,7 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
 
 }  // namespace
 
-void SetResourceSource(ResourceSource* source) { g_source.store(source); }
+ResourceSource* SetResourceSource(ResourceSource* source) { return g_source.exchange(source); }
 
 void SetDescriptionLockWaitStep(void (*step)()) { g_wait_step.store(step); }
 
@@ -77,7 +77,7 @@ ResourceSource& CurrentResourceSource() {
   return s ? *s : PlatformResourceSource();
 }
 
-void SetAppResourceInstance(ModuleId module) { g_app_instance.store(module); }
+ModuleId SetAppResourceInstance(ModuleId module) { return g_app_instance.exchange(module); }
 
 std::optional<ModuleId> AppResourceInstance() {
   if (const ModuleId m = g_app_instance.load()) return m;

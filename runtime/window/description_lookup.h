@@ -32,8 +32,9 @@ class ResourceSource {
 };
 
 // The source used by lookups. Null restores the platform's own (the process's modules on
-// Windows; an empty source elsewhere). Not to be changed while a lookup runs.
-void SetResourceSource(ResourceSource* source);
+// Windows; an empty source elsewhere). Not to be changed while a lookup runs. Returns the
+// source installed before.
+ResourceSource* SetResourceSource(ResourceSource* source);
 ResourceSource& CurrentResourceSource();
 ResourceSource& PlatformResourceSource();
 
@@ -46,8 +47,8 @@ void SetDescriptionLockWaitStep(void (*step)());
 // The module registered as the application's resource instance (the SYSTEM property
 // AppInstance): every lookup tries it first. 0 removes the registration, and the source's
 // own default applies again (the executable on Windows). Any thread; takes effect with the
-// next lookup.
-void SetAppResourceInstance(ModuleId module);
+// next lookup. Returns the registration it replaces.
+ModuleId SetAppResourceInstance(ModuleId module);
 // The module lookups try first: the registered one, else the current source's default;
 // nullopt when there is neither.
 std::optional<ModuleId> AppResourceInstance();

@@ -2,11 +2,15 @@
 // resources and files, and the choice of decoder for data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
 #include "runtime/images/image_error.h"
@@ -52,9 +56,8 @@ class ModuleContext : public ImageContext {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override { SetImageSource(&source); }
-  void TearDown() override { SetImageSource(nullptr); }
   FakeSource source;
+  core::ScopedHook<&SetImageSource> source_hook{&source};
   Bytes bmp = BuildDib(5, 4, 24);
 };
 

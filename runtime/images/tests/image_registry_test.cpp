@@ -104,6 +104,30 @@ TEST(NameRules, RegistryOrderTriesDataDecodersFromTheLastRegistered) {
   EXPECT_STREQ(ImageTypes().front().extension, ".TMP");
 }
 
+// Threads that use the registry first all at once get the one registry, whole. (On the
+// host each case runs in a process of its own, so this is the registry's first use.)
+TEST(NameRules, ThreadsUsingTheRegistryFirstAllAtOnceSeeOneWholeRegistry) {
+  constexpr int kThreads = 8;
+  std::vector<const std::vector<ImageType>*> seen(kThreads, nullptr);
+  std::vector<std::size_t> sizes(kThreads, 0);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();  // start together
+      const std::vector<ImageType>& types = ImageTypes();
+      seen[static_cast<std::size_t>(i)] = &types;
+      sizes[static_cast<std::size_t>(i)] = types.size();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[static_cast<std::size_t>(i)], seen[0]) << "thread " << i;
+    EXPECT_EQ(sizes[static_cast<std::size_t>(i)], 17u) << "thread " << i;
+  }
+}
+
 TEST_F(Registry, DescriptionNamesAreFoundAsResourcesBeforeFiles) {
   source.resources[{kProgram, "X6FONT_BMP"}] = bmp;
   source.files["X6Font.bmp"] = BuildDib(9, 9, 24);

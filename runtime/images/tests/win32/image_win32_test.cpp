@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "runtime/images/byte_reader.h"
 #include "runtime/images/decoders.h"
@@ -558,26 +561,51 @@ class Counter : public ImageClient {
   int repaints = 0;
 };
 
-TEST(Win32Animation, TheTimerWindowTicksTheAnimation) {
+// Two frames of 20 ms each, looping.
+Bytes TwoFrameGif() {
   GifFrameSpec a, b;
   a.width = b.width = 1, a.height = b.height = 1, a.delay = b.delay = 2;
   a.pixels = {1}, b.pixels = {2};
-  Bytes gif = WriteGif(1, 1, {a, b}, 0);
+  return WriteGif(1, 1, {a, b}, 0);
+}
+
+// Loads the picture, shows it as a visible control does (drawing it and dispatching the
+// thread's messages) until it has asked for `repaints` repaints or 3 s have passed, and
+// answers how many it asked for.
+int RepaintsWhileShown(const Bytes& gif, int repaints) {
   ImageRef image(LoadImageFromData(nullptr, gif.data(), gif.size(), nullptr, 0));
   auto* g = dynamic_cast<GifImage*>(image.get());
-  ASSERT_TRUE(g);
+  if (!g) return -1;
   Counter counter;
   g->Attach(&counter, nullptr, false);
   Canvas canvas(1, 1, 0);
   const DWORD until = GetTickCount() + 3000;
-  while (counter.repaints < 3 && GetTickCount() < until) {
+  while (counter.repaints < repaints && GetTickCount() < until) {
     DrawImage(canvas.dc(), *g, RECT{0, 0, 1, 1});
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     Sleep(5);
   }
-  EXPECT_GE(counter.repaints, 3);
   g->Detach(&counter);
+  return counter.repaints;
+}
+
+// Placed before the other animation test, so that these are the first images of the
+// program to animate: on several threads at once, they race to register the timer's
+// window class, and each still gets its timer window on its own thread.
+TEST(Win32Animation, ImagesFirstAnimatedOnSeveralThreadsAtOnceEachTick) {
+  const Bytes gif = TwoFrameGif();
+  constexpr int kThreads = 4;
+  std::vector<int> repaints(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] { repaints[static_cast<std::size_t>(i)] = RepaintsWhileShown(gif, 2); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_GE(repaints[static_cast<std::size_t>(i)], 2) << "thread " << i;
+}
+
+TEST(Win32Animation, TheTimerWindowTicksTheAnimation) {
+  EXPECT_GE(RepaintsWhileShown(TwoFrameGif(), 3), 3);
 }
 
 // Draws an icon (or an image drawn by the reference) onto magenta and answers the pixels.

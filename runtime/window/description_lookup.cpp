@@ -70,7 +70,7 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
 
 ResourceSource* SetResourceSource(ResourceSource* source) { return g_source.exchange(source); }
 
-void SetDescriptionLockWaitStep(void (*step)()) { g_wait_step.store(step); }
+LockWaitStep SetDescriptionLockWaitStep(LockWaitStep step) { return g_wait_step.exchange(step); }
 
 ResourceSource& CurrentResourceSource() {
   ResourceSource* s = g_source.load();

@@ -41,8 +41,9 @@ ResourceSource& PlatformResourceSource();
 // What a thread waiting for the description lock does between attempts; null restores a
 // 1 ms sleep. A thread that owns windows must not sleep blind there (another thread's MDI
 // child being created sends to it), so the native engine installs a step that lets sent
-// messages through.
-void SetDescriptionLockWaitStep(void (*step)());
+// messages through. Returns the step installed before.
+using LockWaitStep = void (*)();
+LockWaitStep SetDescriptionLockWaitStep(LockWaitStep step);
 
 // The module registered as the application's resource instance (the SYSTEM property
 // AppInstance): every lookup tries it first. 0 removes the registration, and the source's

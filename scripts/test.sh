@@ -8,26 +8,13 @@ jobs=$(nproc)
 
 step() { printf '\n== %s\n' "$*"; }
 
-# ctest's own summary of each run is kept to print one total at the end.
-passed=0 failed=0
+# Counts of cases over the whole run; a failing step prints them and stops the run.
+source scripts/ctest-counted.sh
 run_ctest() {
-  local log
-  log=$(mktemp)
-  local rc=0
-  ctest "$@" 2>&1 | tee "$log" || rc=$?
-  [ "${PIPESTATUS[0]}" -eq 0 ] || rc=1
-  local line
-  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-  if [ -n "$line" ]; then
-    local total fail
-    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-    fail=$(sed -E 's/.*tests passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-    passed=$((passed + total - fail))
-    failed=$((failed + fail))
-  fi
-  rm -f "$log"
-  if [ $rc -ne 0 ]; then
-    echo "$passed passed, $failed failed"
+  if ! ctest_counted "$@"; then
+    echo
+    print_skips
+    print_totals
     exit 1
   fi
 }
@@ -61,18 +48,32 @@ fi
 step "$wine_build tests under Wine"
 wine_env_start yes
 trap wine_env_stop EXIT
-# A Wine test that fails is run once more: right after prefix set-up a program has been
-# seen to fail to start at all (status c0000135) and then pass when run again. A real
-# fault fails both times.
-run_ctest --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300 \
-  --repeat until-pass:2
+# Right after prefix set-up, Wine has been seen to fail to start a program at all (status
+# c0000135, before the program's first line) and to start it when asked again: only such
+# an entry is run once more, and the run says so. Any other failure fails the run.
+skips_before=${#tsl_skips[@]}
+run_ctest --rerun-startup --test-dir build/$wine_build -j "$jobs" --output-on-failure --timeout 300
 wine_env_stop
 trap - EXIT
+if [ "$TSL_WINE_ARCH" = win64 ]; then
+  # The cases that only the i686 build runs skip themselves in the x86_64 one, giving
+  # "i686 only" as their reason.
+  echo
+  echo "!! NOT RUN on this machine: its Wine cannot start 32-bit programs, so the Wine tests"
+  echo "!! ran on the x86_64 build, where these i686-only cases skip (counted as skipped):"
+  for s in "${tsl_skips[@]:$skips_before}"; do
+    case $s in *": i686 only"*) echo "!!   $s" ;; esac
+  done
+fi
 
 if [ -x scripts/fuzz.sh ]; then
   step "fuzz (short runs over the committed corpus)"
-  bash scripts/fuzz.sh short
+  if ! bash scripts/fuzz.sh short; then
+    echo "test: a fuzz target failed"
+    tsl_failed=$((tsl_failed + 1))
+  fi
 fi
 echo
-echo "all tests passed"
-echo "$passed passed, $failed failed"
+print_skips
+print_totals
+[ "$tsl_failed" -eq 0 ]

@@ -25,7 +25,9 @@ std::atomic<const TextLocale*> g_locale{&kDefault};
 
 }  // namespace
 
-void SetTextLocale(const TextLocale* locale) { g_locale.store(locale ? locale : &kDefault); }
+const TextLocale* SetTextLocale(const TextLocale* locale) {
+  return g_locale.exchange(locale ? locale : &kDefault);
+}
 const TextLocale& CurrentTextLocale() { return *g_locale.load(std::memory_order_acquire); }
 const TextLocale& DefaultTextLocale() { return kDefault; }
 

@@ -25,8 +25,9 @@ struct TextLocale {
 
 // Installs the tables (null restores the default). The tables must outlive their use;
 // the locale layer owns them. Set while settings are read (start-up or a reload) and
-// only read afterwards; the pointer swap itself is atomic.
-void SetTextLocale(const TextLocale* locale);
+// only read afterwards; the pointer swap itself is atomic. Returns the tables installed
+// before.
+const TextLocale* SetTextLocale(const TextLocale* locale);
 const TextLocale& CurrentTextLocale();
 const TextLocale& DefaultTextLocale();
 

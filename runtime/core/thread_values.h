@@ -22,8 +22,9 @@ struct ThreadValueOps {
 };
 
 // Installed once by the value-stack layer before threads start. Until then threads
-// carry no value state and StartThread hands over no arguments.
-void SetThreadValueOps(const ThreadValueOps& ops);
+// carry no value state and StartThread hands over no arguments. Returns the operations
+// installed before.
+ThreadValueOps SetThreadValueOps(const ThreadValueOps& ops);
 const ThreadValueOps& GetThreadValueOps();
 
 }  // namespace tsl::core

@@ -156,7 +156,7 @@ bool DriverSupportsType(const DriverDescriptor& d, int32_t type) {
   return false;
 }
 
-void SetAsciiFileSystem(FileSystem* fs) { g_file_system.store(fs); }
+FileSystem* SetAsciiFileSystem(FileSystem* fs) { return g_file_system.exchange(fs); }
 
 int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) {
   fields->clear();
@@ -519,7 +519,7 @@ namespace {
 std::atomic<WarningHook> g_warning_hook{nullptr};
 }  // namespace
 
-void SetDriverWarningHook(WarningHook hook) { g_warning_hook.store(hook); }
+WarningHook SetDriverWarningHook(WarningHook hook) { return g_warning_hook.exchange(hook); }
 
 void ShowDriverWarning(const char* text, const char* caption) {
   if (WarningHook hook = g_warning_hook.load()) {

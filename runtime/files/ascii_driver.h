@@ -61,12 +61,14 @@ class AsciiInstance final : public DriverInstance {
 int32_t AsciiDriverEntry(int32_t opcode, FileBlock& block, CallArgs& args);
 
 // The file system the ASCII driver uses (the system's by default); tests put a memory one.
-void SetAsciiFileSystem(FileSystem* fs);
+// Null restores the default; returns the one installed before.
+FileSystem* SetAsciiFileSystem(FileSystem* fs);
 
 // Shows a warning from the driver (a message box on Windows, stderr on the host).
 void ShowDriverWarning(const char* text, const char* caption);
 using WarningHook = void (*)(const char* text, const char* caption);
 // Sends the driver's warnings to `hook` instead (tests); null restores the default.
-void SetDriverWarningHook(WarningHook hook);
+// Returns the hook installed before.
+WarningHook SetDriverWarningHook(WarningHook hook);
 
 }  // namespace tsl::files

@@ -194,7 +194,7 @@ TraceItems ParseTraceItems(std::string_view s) {
 
 }  // namespace
 
-void SetDebugOutput(DebugOutput output) { g_debug_output.store(output); }
+DebugOutput SetDebugOutput(DebugOutput output) { return g_debug_output.exchange(output); }
 
 std::string TraceLog::Prefix() {
   using namespace std::chrono;

@@ -16,9 +16,10 @@
 namespace tsl::files {
 
 // Where lines go that name "DEBUG:" (the system's debugger output on Windows, stderr on
-// the host). Replaceable for tests.
+// the host). Replaceable for tests; null restores the default. Returns the output
+// installed before.
 using DebugOutput = void (*)(std::string_view line);
-void SetDebugOutput(DebugOutput output);
+DebugOutput SetDebugOutput(DebugOutput output);
 
 class SharedLog;
 

@@ -253,7 +253,7 @@ EvalContext* ThreadEvalContext() {
   return slot.context;
 }
 
-void SetEvalContextFactory(EvalContextFactory factory) { Factory().store(factory); }
+EvalContextFactory SetEvalContextFactory(EvalContextFactory factory) { return Factory().exchange(factory); }
 
 void ResetThreadEvalContext() {
   ThreadContextSlot& slot = Slot();

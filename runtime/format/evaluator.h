@@ -253,7 +253,8 @@ class EvalContext {
 // default makes an ordinary context). Null when the factory could not make one.
 EvalContext* ThreadEvalContext();
 using EvalContextFactory = std::unique_ptr<EvalContext> (*)();
-void SetEvalContextFactory(EvalContextFactory factory);
+// Null installs none: threads then get no context. Returns the factory installed before.
+EvalContextFactory SetEvalContextFactory(EvalContextFactory factory);
 // Drops the calling thread's context (its bindings go with it). The thread-end routine
 // calls it; a context is not freed by the thread's end by itself.
 void ResetThreadEvalContext();

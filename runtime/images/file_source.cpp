@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/platform.h"
@@ -17,7 +18,7 @@ ImageSource* g_source = nullptr;
 }  // namespace
 
 ImageSource& CurrentImageSource() { return g_source ? *g_source : DefaultImageSource(); }
-void SetImageSource(ImageSource* source) { g_source = source; }
+ImageSource* SetImageSource(ImageSource* source) { return std::exchange(g_source, source); }
 
 std::uint32_t PackFileTime(int year, int month, int day, int hour, int minute, int second) {
   if (year < 1980) return 0;

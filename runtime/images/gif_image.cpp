@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "runtime/images/image_error.h"
 #include "runtime/images/image_registry.h"
@@ -22,7 +23,9 @@ constexpr std::uint8_t kSeeThrough = 255;
 
 }  // namespace
 
-void SetAnimationTimerFactory(AnimationTimerFactory factory) { g_timer_factory = factory; }
+AnimationTimerFactory SetAnimationTimerFactory(AnimationTimerFactory factory) {
+  return std::exchange(g_timer_factory, factory);
+}
 
 GifImage::GifImage(int screen_width, int screen_height, std::vector<GifRecord> records, bool true_colour,
                    std::vector<std::uint32_t> global_table, bool still)

@@ -24,7 +24,8 @@ class AnimationTimer {
 };
 using AnimationTimerFactory = std::unique_ptr<AnimationTimer> (*)(GifImage& image);
 // The factory animated images use; null restores the platform's (none on the host).
-void SetAnimationTimerFactory(AnimationTimerFactory factory);
+// Returns the previous one.
+AnimationTimerFactory SetAnimationTimerFactory(AnimationTimerFactory factory);
 
 struct GifFrame {
   std::unique_ptr<PixelBuffer> bitmap;  // 8 bits per pixel, logical screen size

@@ -1,12 +1,10 @@
 // The image type registry, name rules and loaders (portable).
 #include "runtime/images/image_registry.h"
 
-#include <atomic>
 #include <cctype>
-#include <chrono>
+#include <iterator>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "runtime/images/image_error.h"
 #include "runtime/images/image_source.h"
@@ -25,11 +23,7 @@ Image* CreatePcx(const LoadRequest& r) { return LoadBytes(r, DecodePcx); }
 Image* CreateJpeg(const LoadRequest& r) { return LoadBytes(r, DecodeJpeg); }
 Image* CreatePng(const LoadRequest& r) { return LoadBytes(r, DecodePng); }
 
-std::vector<ImageType>* g_types = nullptr;
-// 0 before the registry exists, -1 while one thread builds it, 1 after.
-std::atomic<int> g_registry_state{0};
-
-void BuildRegistry() {
+std::vector<ImageType> BuildRegistry() {
   const PlatformImageTypes& p = GetPlatformImageTypes();
   // In order of registration; every entry goes to the head of the list.
   const ImageType registered[] = {
@@ -51,9 +45,7 @@ void BuildRegistry() {
       {".WMF", p.metafile, p.wmf},
       {".TMP", p.metafile, nullptr},
   };
-  static std::vector<ImageType> types;
-  types.assign(std::rbegin(registered), std::rend(registered));
-  g_types = &types;
+  return std::vector<ImageType>(std::rbegin(registered), std::rend(registered));
 }
 
 Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleId module) {
@@ -63,23 +55,13 @@ Image* TryCreator(ByNameCreator creator, LoadRequest request, ModuleId module) {
 
 }  // namespace
 
-void EnsureImageRegistry() {
-  if (g_registry_state.load(std::memory_order_acquire) == 1) return;
-  for (;;) {
-    int expected = 0;
-    if (g_registry_state.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) {
-      BuildRegistry();
-      g_registry_state.store(1, std::memory_order_release);
-      return;
-    }
-    if (expected == 1) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
+void EnsureImageRegistry() { ImageTypes(); }
 
 const std::vector<ImageType>& ImageTypes() {
-  EnsureImageRegistry();
-  return *g_types;
+  // Built by the first caller; a concurrent first caller waits inside the static's
+  // initialisation, which takes no window messages: building calls no window code.
+  static const std::vector<ImageType> types = BuildRegistry();
+  return types;
 }
 
 std::string ExtensionKey(std::string_view name, bool* empty) {

@@ -25,7 +25,8 @@ class ImageSource {
 // The source the loaders use: the one installed with SetImageSource, else the build's
 // default. Installing is not synchronised: do it before loading starts (tests do).
 ImageSource& CurrentImageSource();
-void SetImageSource(ImageSource* source);  // null restores the default
+// Null restores the default; returns the source installed before.
+ImageSource* SetImageSource(ImageSource* source);
 
 // The build's default source (defined by the host or the Win32 side).
 ImageSource& DefaultImageSource();

@@ -224,7 +224,7 @@ JpegOutcome RunDecompression(JpegJob& job) {
 
 }  // namespace
 
-void SetJpegMessageSink(JpegMessageSink sink) { g_sink.store(sink); }
+JpegMessageSink SetJpegMessageSink(JpegMessageSink sink) { return g_sink.exchange(sink); }
 
 // JPEG decoder: libjpeg accepts the header. Grey pictures become 8-bit grey bitmaps,
 // colour pictures 24-bit ones, or 8-bit quantised ones on displays of 256 colours or fewer.

@@ -5,7 +5,8 @@ namespace tsl::images {
 
 // Where the decoder's warning and error texts go ("WARNING(n): text", "ERROR(n): text").
 // None by default: the program shows none of them. Process-wide; set it before decoding.
+// Returns the previous sink.
 using JpegMessageSink = void (*)(const char* message);
-void SetJpegMessageSink(JpegMessageSink sink);
+JpegMessageSink SetJpegMessageSink(JpegMessageSink sink);
 
 }  // namespace tsl::images

@@ -68,16 +68,16 @@ bool ResourceNamesModule(std::span<const std::uint8_t> bytes, std::string_view m
 
 }  // namespace
 
-void SetResourceSource(ResourceSource* source) { g_source.store(source); }
+ResourceSource* SetResourceSource(ResourceSource* source) { return g_source.exchange(source); }
 
-void SetDescriptionLockWaitStep(void (*step)()) { g_wait_step.store(step); }
+LockWaitStep SetDescriptionLockWaitStep(LockWaitStep step) { return g_wait_step.exchange(step); }
 
 ResourceSource& CurrentResourceSource() {
   ResourceSource* s = g_source.load();
   return s ? *s : PlatformResourceSource();
 }
 
-void SetAppResourceInstance(ModuleId module) { g_app_instance.store(module); }
+ModuleId SetAppResourceInstance(ModuleId module) { return g_app_instance.exchange(module); }
 
 std::optional<ModuleId> AppResourceInstance() {
   if (const ModuleId m = g_app_instance.load()) return m;

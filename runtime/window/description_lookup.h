@@ -32,22 +32,24 @@ class ResourceSource {
 };
 
 // The source used by lookups. Null restores the platform's own (the process's modules on
-// Windows; an empty source elsewhere). Not to be changed while a lookup runs.
-void SetResourceSource(ResourceSource* source);
+// Windows; an empty source elsewhere). Not to be changed while a lookup runs. Returns the
+// source installed before.
+ResourceSource* SetResourceSource(ResourceSource* source);
 ResourceSource& CurrentResourceSource();
 ResourceSource& PlatformResourceSource();
 
 // What a thread waiting for the description lock does between attempts; null restores a
 // 1 ms sleep. A thread that owns windows must not sleep blind there (another thread's MDI
 // child being created sends to it), so the native engine installs a step that lets sent
-// messages through.
-void SetDescriptionLockWaitStep(void (*step)());
+// messages through. Returns the step installed before.
+using LockWaitStep = void (*)();
+LockWaitStep SetDescriptionLockWaitStep(LockWaitStep step);
 
 // The module registered as the application's resource instance (the SYSTEM property
 // AppInstance): every lookup tries it first. 0 removes the registration, and the source's
 // own default applies again (the executable on Windows). Any thread; takes effect with the
-// next lookup.
-void SetAppResourceInstance(ModuleId module);
+// next lookup. Returns the registration it replaces.
+ModuleId SetAppResourceInstance(ModuleId module);
 // The module lookups try first: the registered one, else the current source's default;
 // nullopt when there is neither.
 std::optional<ModuleId> AppResourceInstance();

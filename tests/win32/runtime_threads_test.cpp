@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/core/process_names.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/error_port.h"
 #include "runtime/core/fault_safe_lock.h"
@@ -327,17 +328,20 @@ TEST(StartThread, AThreadThatEndsBeforeItsHandshakeIsAFailedStart) {
   GetProcessHandleCount(GetCurrentProcess(), &handles_before);
   const int live = testing::g_live_values;
   g_ran = false;
-  SetThreadStartHook([] { ExitThread(7); });
   std::atomic<int> answer{-1};
   std::atomic<size_t> left_on_stack{99};
-  std::thread starter([&] {
-    MyValues()->strings = {"a", "b"};
-    const int n = StartThread(RecordingProcedure, 0, 2);
-    left_on_stack = MyValues()->strings.size();
-    answer = n;
-  });
-  const bool returned = WaitFor([&] { return answer != -1; }, 5000);
-  SetThreadStartHook(nullptr);
+  std::thread starter;
+  bool returned = false;
+  {
+    ScopedHook<&SetThreadStartHook> end_at_start([] { ExitThread(7); });
+    starter = std::thread([&] {
+      MyValues()->strings = {"a", "b"};
+      const int n = StartThread(RecordingProcedure, 0, 2);
+      left_on_stack = MyValues()->strings.size();
+      answer = n;
+    });
+    returned = WaitFor([&] { return answer != -1; }, 5000);
+  }
   if (!returned) {
     starter.detach();  // still waiting for a thread that is gone
     FAIL() << "StartThread waits for ever for a thread that ended before its handshake";
@@ -509,7 +513,7 @@ void FailingProcedure() {
 TEST(GuardFrame, FaultsAndFatalFailuresOnAWorkerReachTheReportAndEndOnlyTheThread) {
   ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
   g_reported = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  SetReportHook(RecordingReport);
+  ScopedHook<&SetReportHook> recording(RecordingReport);
   struct Case {
     ThreadProcedure procedure;
     DWORD code;
@@ -530,7 +534,6 @@ TEST(GuardFrame, FaultsAndFatalFailuresOnAWorkerReachTheReportAndEndOnlyTheThrea
     EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; })) << "the thread's record was not ended";
   }
   EXPECT_FALSE(Logged("after fault"));
-  SetReportHook(nullptr);
   CloseHandle(g_reported);
 }
 
@@ -712,7 +715,7 @@ __attribute__((noinline)) void FaultUnderAHandlerThatPassesItOn() {
 TEST(GuardFrame, FaultsThatSystemCodeHandlesItselfAreNeitherTakenNorReported) {
   static std::atomic<int> reports{0};
   reports = 0;
-  SetReportHook([](const RuntimeReport&) {
+  ScopedHook<&SetReportHook> counting([](const RuntimeReport&) {
     ++reports;
     return ReportChoice::kContinue;
   });
@@ -727,11 +730,15 @@ TEST(GuardFrame, FaultsThatSystemCodeHandlesItselfAreNeitherTakenNorReported) {
     probe();
   }
   EXPECT_EQ(reports, 0);
-  SetReportHook(nullptr);
+}
 
-#if defined(__i386__)
-  // A handler inside the frame that passes the fault on sees it first; the frame then
-  // takes it at last chance, and the abandoned handler's record is off the chain.
+// A handler inside the frame that passes the fault on sees it first; the frame then takes
+// it at last chance, and the abandoned handler's record is off the chain. Handlers are
+// registered on a chain only in the i686 build.
+TEST(GuardFrame, AHandlerInsideTheFrameThatPassesAFaultOnSeesItFirst) {
+#if !defined(__i386__)
+  GTEST_SKIP() << "i686 only: the x86_64 build has no chain of exception handlers";
+#else
   EXCEPTION_REGISTRATION_RECORD* before = HandlerChain();
   g_passing_handler_calls = 0;
   GuardFailure failure;
@@ -745,7 +752,7 @@ TEST(GuardFrame, FaultsThatSystemCodeHandlesItselfAreNeitherTakenNorReported) {
 
 std::atomic<int> g_reports{0};
 TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
-  SetReportHook([](const RuntimeReport& r) {
+  ScopedHook<&SetReportHook> counting([](const RuntimeReport& r) {
     ++g_reports;
     EXPECT_EQ(r.exception_code, static_cast<DWORD>(RuntimeException::kSignal));
     EXPECT_TRUE(r.continuable);
@@ -757,7 +764,6 @@ TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
   EXPECT_EQ(g_reports, 1);
   EXPECT_EQ(o.taker, Taker::kNone);
   EXPECT_TRUE(o.inner_went_on) << "continued after the signal";
-  SetReportHook(nullptr);
 }
 
 // A driver that logs the opcodes it gets, from any thread.

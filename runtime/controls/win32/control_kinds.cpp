@@ -242,8 +242,12 @@ std::unique_ptr<window::Control> CreateKind(window::ControlOwner& owner, const D
 
 }  // namespace
 
-void SetDefaultSizeHook(std::uint8_t kind, DefaultSizeHook hook) { g_size_hooks[kind].store(hook); }
-void SetPostCreateHook(std::uint8_t kind, PostCreateHook hook) { g_post_hooks[kind].store(hook); }
+DefaultSizeHook SetDefaultSizeHook(std::uint8_t kind, DefaultSizeHook hook) {
+  return g_size_hooks[kind].exchange(hook);
+}
+PostCreateHook SetPostCreateHook(std::uint8_t kind, PostCreateHook hook) {
+  return g_post_hooks[kind].exchange(hook);
+}
 
 void StartControls() {
   static std::once_flag once;

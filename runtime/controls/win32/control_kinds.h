@@ -29,11 +29,13 @@ inline constexpr core::InitRecord kControlsStartRecord = {
 // own module.
 using DefaultSizeHook = void (*)(window::win32::ControlObject& control,
                                  const window::Description& d, std::uint32_t record, SIZE& size);
-void SetDefaultSizeHook(std::uint8_t kind, DefaultSizeHook hook);
+// Returns the kind's hook installed before.
+DefaultSizeHook SetDefaultSizeHook(std::uint8_t kind, DefaultSizeHook hook);
 
 // A kind's step after its native window exists (tool-tip registration, behaviour set-up).
 using PostCreateHook = void (*)(window::win32::ControlObject& control,
                                 const window::Description& d, std::uint32_t record);
-void SetPostCreateHook(std::uint8_t kind, PostCreateHook hook);
+// Returns the kind's hook installed before.
+PostCreateHook SetPostCreateHook(std::uint8_t kind, PostCreateHook hook);
 
 }  // namespace tsl::controls::win32

@@ -2,6 +2,7 @@
 // and the fatal failures of misuse.
 #include "runtime/core/decimal_stack.h"
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/tests/fatal_catcher.h"
 #include "runtime/core/thread_state.h"
@@ -113,10 +114,12 @@ TEST_F(DecimalStackTest, MisuseIsFatal) {
 ThreadState* NoThreadRecord() { return nullptr; }
 
 TEST_F(DecimalStackTest, NoThreadRecordIsFatal) {
-  ThreadStateProvider previous = SetThreadStateProvider(&NoThreadRecord);
-  std::uint32_t decimal_code = TSL_FATAL_CODE(PushDecimalInteger(1));
-  std::uint32_t string_code = TSL_FATAL_CODE(PushInteger(1));
-  SetThreadStateProvider(previous);
+  std::uint32_t decimal_code = 0, string_code = 0;
+  {
+    ScopedHook<&SetThreadStateProvider> no_record(&NoThreadRecord);
+    decimal_code = TSL_FATAL_CODE(PushDecimalInteger(1));
+    string_code = TSL_FATAL_CODE(PushInteger(1));
+  }
   EXPECT_EQ(decimal_code, 0x6000000u);
   EXPECT_EQ(string_code, 0x4000000u);
 }

@@ -3,6 +3,7 @@
 #include "runtime/core/error_record.h"
 
 #include "runtime/core/platform.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/thread_state.h"
 
@@ -22,7 +23,6 @@ class ErrorRecordTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearMessageOverrides();
-    SetStringTable(nullptr);
     platform::SetLastOsError(0);
   }
 };
@@ -61,7 +61,7 @@ TEST_F(ErrorRecordTest, TextsByGroup) {
 bool EmptyTable(std::uint32_t, std::string&) { return false; }
 
 TEST_F(ErrorRecordTest, FaultFallbacksWithoutAStringTable) {
-  SetStringTable(&EmptyTable);
+  ScopedHook<&SetStringTable> no_strings(&EmptyTable);
   struct Case {
     std::int32_t number;
     const char* text;
@@ -230,11 +230,14 @@ TEST_F(ErrorRecordTest, EachThreadHasItsOwnRecord) {
 ThreadState* NoThreadRecord() { return nullptr; }
 
 TEST_F(ErrorRecordTest, WithoutAThreadRecord) {
-  ThreadStateProvider previous = SetThreadStateProvider(&NoThreadRecord);
-  PostError(35);  // nowhere to post: ignored
-  const std::int32_t code = GetErrorCode();
-  const std::string text = ErrorText();
-  SetThreadStateProvider(previous);
+  std::int32_t code = 0;
+  std::string text;
+  {
+    ScopedHook<&SetThreadStateProvider> no_record(&NoThreadRecord);
+    PostError(35);  // nowhere to post: ignored
+    code = GetErrorCode();
+    text = ErrorText();
+  }
   EXPECT_EQ(code, 99);
   EXPECT_EQ(text, "");
 }
@@ -250,7 +253,7 @@ void Hook(std::int32_t number) { g_hooked = number; }
 void Halt(int code) { g_halted = code; }
 
 TEST_F(ErrorRecordTest, ReportRuntimeError) {
-  RuntimeReportFn previous = SetRuntimeReport(&RecordReport);
+  ScopedHook<&SetRuntimeReport> report(&RecordReport);
   ReportRuntimeError(408, "in PROC1");
   EXPECT_EQ(g_caption, "Runtime error");
   EXPECT_EQ(g_report, "Long Integer Divide By Zero : in PROC1");
@@ -262,15 +265,12 @@ TEST_F(ErrorRecordTest, ReportRuntimeError) {
   EXPECT_EQ(g_report, "detail only");
 
   g_report.clear();
-  SetRuntimeErrorHook(&Hook);
-  HaltFn previous_halt = SetHaltFunction(&Halt);
+  ScopedHook<&SetRuntimeErrorHook> hook(&Hook);
+  ScopedHook<&SetHaltFunction> halt(&Halt);
   ReportRuntimeError(409, "x");
   EXPECT_EQ(g_hooked, 409);
   EXPECT_EQ(g_halted, 2);
   EXPECT_EQ(g_report, "");  // the hook replaces the report
-  SetRuntimeErrorHook(nullptr);
-  SetHaltFunction(previous_halt);
-  SetRuntimeReport(previous);
 }
 
 }  // namespace

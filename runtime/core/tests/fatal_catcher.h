@@ -3,6 +3,7 @@
 #pragma once
 
 #include "runtime/core/fatal.h"
+#include "runtime/core/scoped_hook.h"
 
 #include <cstdint>
 
@@ -15,13 +16,9 @@ struct FatalThrown {
 inline void ThrowFatal(std::uint32_t code) { throw FatalThrown{code}; }
 
 // Installs the throwing handler for its lifetime.
-class FatalCatcher {
+class FatalCatcher : public ScopedHook<&SetFatalHandler> {
  public:
-  FatalCatcher() : m_previous(SetFatalHandler(&ThrowFatal)) {}
-  ~FatalCatcher() { SetFatalHandler(m_previous); }
-
- private:
-  FatalHandler m_previous;
+  FatalCatcher() : ScopedHook(&ThrowFatal) {}
 };
 
 // The code of the fatal failure `statement` raises, or 0xFFFFFFFF when none.

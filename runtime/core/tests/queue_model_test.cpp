@@ -14,6 +14,7 @@
 
 #include "runtime/core/error_record.h"
 #include "runtime/core/queue.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/text_locale.h"
 #include "runtime/core/layout_builder.h"
 
@@ -339,10 +340,7 @@ class Model {
   }
 };
 
-class QueueModelTest : public ::testing::TestWithParam<int> {
- protected:
-  void TearDown() override { SetTextLocale(nullptr); }
-};
+class QueueModelTest : public ::testing::TestWithParam<int> {};
 
 // Seeds vary the record size (odd: large records, stored compressed) and the collation
 // (seeds 3, 4, 7, 8: case-blind).
@@ -353,7 +351,7 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   const Collation& collation = case_blind ? kCaseBlind : kByCode;
   const TextLocale& standard = DefaultTextLocale();
   const TextLocale locale{standard.upper, standard.lower, collation.weight, nullptr};
-  SetTextLocale(&locale);
+  ScopedHook<&SetTextLocale> tables(&locale);
 
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "A")

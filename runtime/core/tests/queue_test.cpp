@@ -580,7 +580,7 @@ TEST(QueueReferences, EntriesHoldStringsAndVariantsOfTheirOwn) {
 // leaves the queue as it was. The counted string here claims 2 GiB of characters in its
 // length prefix: a 32-bit process cannot allocate a copy, and none of them is read.
 TEST(QueueReferences, StringsThatCannotBeDuplicatedPostEightAndChangeNothing) {
-  if (sizeof(void*) != 4) GTEST_SKIP() << "references are plain bytes in this build";
+  if (sizeof(void*) != 4) GTEST_SKIP() << "i686 only: references are plain bytes in a 64-bit build";
   alignas(8) uint32_t huge[4] = {0x7FFFFFF0u, 0, 0, 0};
   char16_t* unallocatable = reinterpret_cast<char16_t*>(huge + 1);
   LayoutBuilder b;

@@ -4,6 +4,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/core/platform.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/tests/fatal_catcher.h"
 #include "runtime/core/text_locale.h"
 #include "runtime/core/thread_state.h"
@@ -23,10 +24,7 @@ using testing::FatalCatcher;
 
 class StringStackTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    DropAll();
-    SetTextLocale(nullptr);
-  }
+  void TearDown() override { DropAll(); }
   FatalCatcher catcher_;
 };
 
@@ -237,14 +235,16 @@ TEST_F(StringStackTest, CompareAndCaseFollowTheInstalledLocale) {
   upper[0xE9] = 0xC9;
   lower[0xC9] = 0xE9;
   static const TextLocale locale{upper.data(), lower.data(), collation.data(), nullptr};
-  SetTextLocale(&locale);
-  PushZText("ABC");
-  PushZText("abc");
-  EXPECT_EQ(Equal(), 1);
-  PushZText("caf\xE9");
-  Upper();
-  EXPECT_EQ(PopString(), "CAF\xC9");
-  SetTextLocale(nullptr);
+  {
+    ScopedHook<&SetTextLocale> tables(&locale);
+    PushZText("ABC");
+    PushZText("abc");
+    EXPECT_EQ(Equal(), 1);
+    PushZText("caf\xE9");
+    Upper();
+    EXPECT_EQ(PopString(), "CAF\xC9");
+  }
+  // The tables from before are back.
   PushZText("ABC");
   PushZText("abc");
   EXPECT_EQ(Equal(), 0);

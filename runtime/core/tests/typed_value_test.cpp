@@ -8,6 +8,7 @@
 #include <functional>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "runtime/core/platform.h"
 #include "runtime/core/real_equality.h"
 #include "runtime/core/decimal_stack.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/core/record_walk.h"
@@ -30,7 +32,9 @@ std::vector<std::string>& Reports() {
 }
 void CollectReport(const char*, const char* text) { Reports().push_back(text); }
 struct ReportCollector : ::testing::Environment {
-  void SetUp() override { SetRuntimeReport(CollectReport); }
+  void SetUp() override { m_hook.emplace(CollectReport); }
+  void TearDown() override { m_hook.reset(); }
+  std::optional<ScopedHook<&SetRuntimeReport>> m_hook;
 };
 const auto* const kCollector = ::testing::AddGlobalTestEnvironment(new ReportCollector);
 

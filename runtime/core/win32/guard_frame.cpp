@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/thread_record.h"
@@ -513,7 +514,7 @@ void RaiseSignal(std::uintptr_t first, std::uintptr_t second) {
   RaiseException(static_cast<DWORD>(RuntimeException::kSignal), 0, 2, args);
 }
 
-void SetReportHook(ReportHook hook) { g_report = hook ? hook : DefaultReport; }
+ReportHook SetReportHook(ReportHook hook) { return std::exchange(g_report, hook ? hook : DefaultReport); }
 
 void InstallGuardFrameHandler() {
   ProcessRecord* p = CurrentProcess();

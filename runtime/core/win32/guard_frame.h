@@ -133,9 +133,10 @@ enum class ReportChoice {
 };
 
 // The report shown for failures no frame takes. The default shows the text in a message
-// box and closes the application. Tests and the diagnostics layer replace it.
+// box and closes the application. Tests and the diagnostics layer replace it; null
+// restores the default. Returns the hook installed before.
 using ReportHook = ReportChoice (*)(const RuntimeReport& report);
-void SetReportHook(ReportHook hook);
+ReportHook SetReportHook(ReportHook hook);
 
 // The stack a report hook may use when it reports a stack overflow that no frame took.
 // That report runs on the stack the abandoned calls left, below the thread's outermost

@@ -3,6 +3,7 @@
 #include "runtime/core/win32/program_exit.h"
 
 #include <exception>
+#include <utility>
 
 #include "runtime/core/thread_values.h"
 #include "runtime/core/win32/guard_frame.h"
@@ -194,9 +195,9 @@ std::int32_t CurrentExitCode() {
   return p && p->exit ? p->exit->exit_code() : 0;
 }
 
-void SetHaltHook(HaltHook hook) { g_halt_hook = hook; }
-void SetHaltMessageDialog(MessageDialog dialog) {
-  g_halt_dialog = dialog ? dialog : DefaultHaltDialog;
+HaltHook SetHaltHook(HaltHook hook) { return std::exchange(g_halt_hook, hook); }
+MessageDialog SetHaltMessageDialog(MessageDialog dialog) {
+  return std::exchange(g_halt_dialog, dialog ? dialog : DefaultHaltDialog);
 }
 
 }  // namespace tsl::core::win32

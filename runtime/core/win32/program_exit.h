@@ -39,10 +39,11 @@ std::int32_t CurrentExitCode();
 // Hooks. HaltHook replaces HALT's message; the message dialog shows HALT's text (default
 // MessageBoxA); the close-windows hook is how the window engine closes a thread's
 // windows when the thread ends.
+// Each returns the hook it replaces.
 using HaltHook = void (*)(std::int32_t code);
-void SetHaltHook(HaltHook hook);
+HaltHook SetHaltHook(HaltHook hook);
 using MessageDialog = void (*)(const char* text, const char* caption);
-void SetHaltMessageDialog(MessageDialog dialog);
+MessageDialog SetHaltMessageDialog(MessageDialog dialog);
 
 // How long an exit requested from another thread waits for the main thread to take it
 // over before the requesting thread runs the final stage itself.

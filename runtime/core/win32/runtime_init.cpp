@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "runtime/core/process_names.h"
 #include "runtime/core/version_check.h"
@@ -406,8 +407,8 @@ const PIMAGE_TLS_CALLBACK tsl_thread_detach_callback = ThreadDetachCallback;
 
 ProcessRecord* CurrentProcess() { return g_process; }
 
-void SetVersionMessageHook(MessageHook hook) {
-  g_version_message = hook ? hook : DefaultVersionMessage;
+MessageHook SetVersionMessageHook(MessageHook hook) {
+  return std::exchange(g_version_message, hook ? hook : DefaultVersionMessage);
 }
 
 bool RuntimeInit(HINSTANCE instance, ModuleDescriptor* d) {

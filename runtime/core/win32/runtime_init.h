@@ -80,8 +80,9 @@ void DetachModulesFromThread(ThreadRecord* t);
 void TerminateModulesAtExit();
 
 // How the version message is shown; the default is MessageBoxA with the error icon.
+// Null restores the default; returns the hook installed before.
 using MessageHook = void (*)(const char* text, const char* caption);
-void SetVersionMessageHook(MessageHook hook);
+MessageHook SetVersionMessageHook(MessageHook hook);
 
 // Failure codes of this layer.
 inline constexpr std::uint32_t kFailProcessRecord = 0;

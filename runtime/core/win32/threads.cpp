@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "runtime/core/thread_end.h"
 #include "runtime/core/thread_values.h"
@@ -232,9 +233,11 @@ void SetSingleThreadSwitch(bool on) {
   if (ProcessRecord* p = CurrentProcess()) InterlockedExchange(&p->single_thread, on ? 1 : 0);
 }
 
-void SetWindowEngineHooks(const WindowEngineHooks& hooks) { g_window_hooks = hooks; }
-void SetThreadEndHook(void (*hook)(ThreadRecord*)) { g_thread_end_hook = hook; }
-void SetThreadStartHook(void (*hook)()) { g_thread_start_hook = hook; }
+WindowEngineHooks SetWindowEngineHooks(const WindowEngineHooks& hooks) {
+  return std::exchange(g_window_hooks, hooks);
+}
+ThreadEndHook SetThreadEndHook(ThreadEndHook hook) { return std::exchange(g_thread_end_hook, hook); }
+ThreadStartHook SetThreadStartHook(ThreadStartHook hook) { return std::exchange(g_thread_start_hook, hook); }
 
 void ReleaseWindowContext(ThreadRecord* t) {
   if (t->window_context && g_window_hooks.release_context) g_window_hooks.release_context(t);

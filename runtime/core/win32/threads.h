@@ -53,13 +53,17 @@ struct WindowEngineHooks {
   void (*remove_context)(ThreadRecord* t);        // from the engine's process-wide state
   void (*release_context)(ThreadRecord* t);       // free the thread's engine state
 };
-void SetWindowEngineHooks(const WindowEngineHooks& hooks);
+// Each returns what it replaces.
+WindowEngineHooks SetWindowEngineHooks(const WindowEngineHooks& hooks);
 // The runtime's thread-end hook: called on every started or adopted thread that ends,
 // after its modules' thread termination (see above).
-void SetThreadEndHook(void (*hook)(ThreadRecord* t));
+using ThreadEndHook = void (*)(ThreadRecord* t);
+ThreadEndHook SetThreadEndHook(ThreadEndHook hook);
 // Called first thing on every thread StartThread creates, before it signals its starter;
 // null removes it. Tests use it to end a new thread before its start-up handshake.
-void SetThreadStartHook(void (*hook)());
+// Returns the hook installed before.
+using ThreadStartHook = void (*)();
+ThreadStartHook SetThreadStartHook(ThreadStartHook hook);
 
 // Internal to the runtime.
 void EndMainThread(ThreadRecord* t);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/files/driver_services.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
@@ -29,17 +30,13 @@ const uint8_t kErrorLogLayout[] = {0x16, 0x00, 0x00, 0x04, 0x00, 0x00, 0x01, 0x0
 class AsciiDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAsciiFileSystem(&fs);
     SetApplicationDataFolder(std::string("C:\\APPDATA"));
     ResetSettingsCache();
     errors::Clear();
     Declare("NimbusError.Log", kErrorLogLayout, 1024);
     block.attributes = attr::kCreate;
   }
-  void TearDown() override {
-    FileCall(Opcode::kDESTROY, block);
-    SetAsciiFileSystem(nullptr);
-  }
+  void TearDown() override { FileCall(Opcode::kDESTROY, block); }
   void Declare(const char* name, const uint8_t* layout, uint32_t length) {
     FileCall(Opcode::kDESTROY, block);
     name_text = name;
@@ -70,6 +67,7 @@ class AsciiDriverTest : public ::testing::Test {
   }
 
   MemoryFileSystem fs;
+  core::ScopedHook<&SetAsciiFileSystem> memory_files{&fs};
   FileBlock block;
   std::string name_text;
   std::vector<uint8_t> record;
@@ -252,18 +250,23 @@ TEST_F(AsciiDriverTest, NameIsTheDeclaredTextUntilOpened) {
 TEST_F(AsciiDriverTest, FailedCreateRebuildsTheInstance) {
   Call(Opcode::kSETfile);  // builds the instance (37, not open)
   ASSERT_NE(block.instance.get(), nullptr);
-  DriverInstance* first = block.instance.get();
+  // A mark only this instance carries: a name set for field 1 through the name property.
+  // A rebuilt instance starts without it (comparing addresses would not tell, since the
+  // allocator may hand the same address out again).
+  block.instance->field_names[1] = "MARKED";
   std::unique_ptr<OsFile> holder;
   fs.SetContents("C:\\DATA\\NimbusError.Log", "x");
   ASSERT_EQ(fs.Open("C:\\DATA\\NimbusError.Log", OpenMode{0x12}, &holder), 0u);
   Call(Opcode::kCREATE);
   EXPECT_EQ(Error(), 5);
+  ASSERT_NE(block.instance.get(), nullptr);
   EXPECT_TRUE(block.instance->needs_reset);
+  EXPECT_EQ(block.instance->field_names.count(1), 1u) << "the failed CREATE keeps the instance";
   holder.reset();
   Call(Opcode::kSETfile);
-  EXPECT_TRUE(block.instance.get() != nullptr);
+  ASSERT_NE(block.instance.get(), nullptr);
   EXPECT_FALSE(block.instance->needs_reset);
-  (void)first;
+  EXPECT_TRUE(block.instance->field_names.empty()) << "the next call runs on a new instance";
   block.attributes = 0;
   Call(Opcode::kCREATE);
   EXPECT_EQ(Error(), 54);
@@ -323,15 +326,16 @@ TEST_F(AsciiDriverTest, SendCommandsAndOptions) {
   EXPECT_EQ(answer, std::to_string(reinterpret_cast<uintptr_t>(&AsciiDescriptor())));
   EXPECT_EQ(registered, static_cast<int32_t>(reinterpret_cast<uintptr_t>(&AsciiDescriptor())));
   EXPECT_FALSE(block.instance->needs_reset) << "open: no reset";
-  SetDriverWarningHook([](const char* text, const char*) { g_warning = text; });
-  Call(Opcode::kSEND, 0, {"IMPORTFILE"});
-  EXPECT_EQ(Error(), 37);
-  EXPECT_EQ(g_warning, nullptr) << "no box while open";
-  Call(Opcode::kCLOSE);
-  Call(Opcode::kSEND, 0, {"IMPORTFILE"});
-  EXPECT_EQ(Error(), 37);
-  EXPECT_STREQ(g_warning, "File Driver does not support File Import");
-  SetDriverWarningHook(nullptr);
+  {
+    core::ScopedHook<&SetDriverWarningHook> warnings([](const char* text, const char*) { g_warning = text; });
+    Call(Opcode::kSEND, 0, {"IMPORTFILE"});
+    EXPECT_EQ(Error(), 37);
+    EXPECT_EQ(g_warning, nullptr) << "no box while open";
+    Call(Opcode::kCLOSE);
+    Call(Opcode::kSEND, 0, {"IMPORTFILE"});
+    EXPECT_EQ(Error(), 37);
+    EXPECT_STREQ(g_warning, "File Driver does not support File Import");
+  }
   Call(Opcode::kSEND, 0, {"CLEANUP"});
   EXPECT_TRUE(block.instance->needs_reset);
 }

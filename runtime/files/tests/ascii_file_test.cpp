@@ -323,8 +323,8 @@ TEST_F(AsciiFileTest, OptionRequests) {
   Open("", 100, 0x42);
   struct Case {
     const char* request;
-    const char* answer;
-  } cases[] = {
+    std::string answer;  // a string: one answer is a single NUL
+  } const cases[] = {
       {"quickscan = on", "OFF"},   {"QUICKSCAN", "ON"},
       {"FILEBUFFERS=4", "512"},    {"FILEBUFFERS", "2048"},
       {"FILEBUFFERS=0", "2048"},   {"FILEBUFFERS", "116"},  // never below record + sequence
@@ -335,15 +335,11 @@ TEST_F(AsciiFileTest, OptionRequests) {
       {"ENDOFRECORD=2,13", "\r\n"}, {"ENDOFRECORD", "\r\n"},  // fewer codes than the count
       {"ENDOFRECORD=1,256", "\r\n"}, {"ENDOFRECORD=17,1,2", "\r\n"},
       {"ENDOFRECORD=0", "\r\n"},   {"ENDOFRECORD=2,13,10,9", "\r\n"},
-      {"ENDOFRECORD=1,0", "\r\n"}, {"ENDOFRECORD", std::string("\0", 1).c_str()},
+      {"ENDOFRECORD=1,0", "\r\n"}, {"ENDOFRECORD", std::string("\0", 1)},
       {"NOSUCHOPTION=1", ""},      {"", ""},
   };
   for (const Case& c : cases) {
-    const std::string answer = file.OptionRequest(c.request);
-    if (std::string(c.request) == "ENDOFRECORD" && answer.size() == 1)
-      EXPECT_EQ(answer, std::string("\0", 1));
-    else
-      EXPECT_EQ(answer, c.answer) << c.request;
+    EXPECT_EQ(file.OptionRequest(c.request), c.answer) << c.request;
   }
   file.ApplyDriverString("ignored/TAB=2 /clip=off");
   EXPECT_EQ(file.OptionRequest("TAB"), "2");

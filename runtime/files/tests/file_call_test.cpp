@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
@@ -274,7 +275,7 @@ TEST(Transactions, CommitAndRollback) {
 
 TEST(FileCall, DestroyWritesPendingLinesAndReportsFailure) {
   MemoryFileSystem fs;
-  SetAsciiFileSystem(&fs);
+  core::ScopedHook<&SetAsciiFileSystem> memory_files(&fs);
   SetApplicationDataFolder(std::string("C:\\APPDATA"));
   ResetSettingsCache();
   fs.SetContents("C:\\DATA\\D.TXT", "");
@@ -307,7 +308,6 @@ TEST(FileCall, DestroyWritesPendingLinesAndReportsFailure) {
   FileCall(Opcode::kOPEN, block, next_open);
   EXPECT_EQ(errors::Code(), 0) << "and the file is closed all the same";
   FileCall(Opcode::kDESTROY, block);
-  SetAsciiFileSystem(nullptr);
 }
 
 }  // namespace

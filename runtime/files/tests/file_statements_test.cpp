@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_settings.h"
@@ -22,7 +23,7 @@ const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
 
 TEST(FileStatements, StringsTravelOnTheValueStack) {
   MemoryFileSystem fs;
-  SetAsciiFileSystem(&fs);
+  core::ScopedHook<&SetAsciiFileSystem> memory_files(&fs);
   SetApplicationDataFolder(std::string("C:\\APPDATA"));
   ResetSettingsCache();
   fs.SetContents("C:\\DATA\\S.TXT", "line\r\n");
@@ -62,7 +63,6 @@ TEST(FileStatements, StringsTravelOnTheValueStack) {
   EXPECT_EQ(core::GetErrorCode(), 91);
   DestroyFile(block, 1);
   EXPECT_EQ(core::StringStackDepth(), depth) << "every argument was taken, every answer read";
-  SetAsciiFileSystem(nullptr);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/layout_builder.h"
 #include "runtime/format/format.h"
@@ -23,7 +25,9 @@ std::vector<std::string>& Reports() {
 }
 void CollectReport(const char*, const char* text) { Reports().push_back(text); }
 struct ReportCollector : ::testing::Environment {
-  void SetUp() override { core::SetRuntimeReport(CollectReport); }
+  void SetUp() override { m_hook.emplace(CollectReport); }
+  void TearDown() override { m_hook.reset(); }
+  std::optional<core::ScopedHook<&core::SetRuntimeReport>> m_hook;
 };
 const auto* const kCollector = ::testing::AddGlobalTestEnvironment(new ReportCollector);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/files/ascii_driver.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
@@ -44,7 +45,6 @@ TEST(IniText, ParsesSectionsBoundedAndCaseless) {
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetAsciiFileSystem(&fs);
     SetApplicationDataFolder(std::string("C:\\APPDATA"));
     SetSettingsIniFile("");
     SetReadSettings(true);
@@ -56,7 +56,6 @@ class TraceTest : public ::testing::Test {
   }
   void TearDown() override {
     FileCall(Opcode::kDESTROY, block);
-    SetAsciiFileSystem(nullptr);
     ResetSettingsCache();
   }
   void Declare(FileBlock& b, const char* name) {
@@ -85,6 +84,7 @@ class TraceTest : public ::testing::Test {
   }
 
   MemoryFileSystem fs;
+  core::ScopedHook<&SetAsciiFileSystem> memory_files{&fs};
   FileBlock block;
   std::vector<uint8_t> record;
 };

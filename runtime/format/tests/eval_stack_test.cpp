@@ -2,6 +2,7 @@
 #include "runtime/format/eval_stack.h"
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/core/string_stack.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,11 @@ TEST_F(EvalStackTest, BindingThroughTheStack) {
 }
 
 TEST_F(EvalStackTest, NoContextPosts1013) {
-  SetEvalContextFactory(nullptr);
+  core::ScopedHook<&SetEvalContextFactory> none(nullptr);
   ResetThreadEvalContext();
   EXPECT_EQ(RunEvaluate("1"), "");
   EXPECT_EQ(core::GetErrorCode(), 1013);
   EXPECT_EQ(core::ErrorText(), "No evaluator exists");
-  SetEvalContextFactory([]() { return std::make_unique<EvalContext>(); });
 }
 
 }  // namespace

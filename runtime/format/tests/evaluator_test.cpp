@@ -1,6 +1,8 @@
 // The expression evaluator: tokens, grammar, computing, built-ins, scopes and errors.
 #include "runtime/format/evaluator.h"
 
+#include "runtime/core/scoped_hook.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -476,20 +478,31 @@ TEST(EvalThreadContext, MadeOnFirstUseAndFactoryCanFail) {
   EvalContext* ctx = ThreadEvalContext();
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ThreadEvalContext(), ctx);
-  SetEvalContextFactory([]() -> std::unique_ptr<EvalContext> { return nullptr; });
-  ResetThreadEvalContext();
-  EXPECT_EQ(ThreadEvalContext(), nullptr);
-  SetEvalContextFactory(
-      []() -> std::unique_ptr<EvalContext> { return std::make_unique<EvalContext>(EvalContext::Incomplete{}); });
+  {
+    core::ScopedHook<&SetEvalContextFactory> failing([]() -> std::unique_ptr<EvalContext> { return nullptr; });
+    ResetThreadEvalContext();
+    EXPECT_EQ(ThreadEvalContext(), nullptr);
+  }
+  {
+    core::ScopedHook<&SetEvalContextFactory> incomplete(
+        []() -> std::unique_ptr<EvalContext> { return std::make_unique<EvalContext>(EvalContext::Incomplete{}); });
+    ResetThreadEvalContext();
+    ASSERT_NE(ThreadEvalContext(), nullptr);
+    EvalStatus status;
+    ThreadEvalContext()->Evaluate("1", status);
+    EXPECT_EQ(status.code, EvalError::kUnknownContext);
+  }
+  {
+    core::ScopedHook<&SetEvalContextFactory> none(nullptr);
+    ResetThreadEvalContext();
+    EXPECT_EQ(ThreadEvalContext(), nullptr);
+  }
+  // The factory before the test is back.
   ResetThreadEvalContext();
   ASSERT_NE(ThreadEvalContext(), nullptr);
-  EvalStatus s;
-  ThreadEvalContext()->Evaluate("1", s);
-  EXPECT_EQ(s.code, EvalError::kUnknownContext);
-  SetEvalContextFactory(nullptr);
-  ResetThreadEvalContext();
-  EXPECT_EQ(ThreadEvalContext(), nullptr);
-  SetEvalContextFactory([]() { return std::make_unique<EvalContext>(); });
+  EvalStatus status;
+  EXPECT_EQ(ThreadEvalContext()->Evaluate("1", status).ToText(), "1");
+  EXPECT_EQ(status.code, EvalError::kNone);
   ResetThreadEvalContext();
 }
 

@@ -44,15 +44,14 @@ class ExampleDialect : public SqlDialect {
                                           std::string& suffix_out) override {
     std::string n(name);
     if (no_function.count(n)) return std::nullopt;
-    const Builtin* b = nullptr;
-    int max_args = n == "UPPER" || n == "SOUNDEX" ? 1 : 4;
-    (void)b;
-    static const std::map<std::string, int> kMax = {{"SUB", 3}, {"INSTRING", 4}, {"MATCH", 3}, {"LEN", 1},
-                                                    {"PATH", 1}, {"LOWER", 1}, {"NULL", 1}};
+    // Arguments each built-in passes on, in order; four for any other.
+    static const std::map<std::string, int> kMax = {{"SUB", 3},   {"MATCH", 3},   {"LEN", 1},
+                                                    {"PATH", 1},  {"LOWER", 1},   {"NULL", 1},
+                                                    {"UPPER", 1}, {"SOUNDEX", 1}};
     auto it = kMax.find(n);
-    if (it != kMax.end()) max_args = it->second;
-    for (int i = 0; i < max_args && i < 4; ++i) order[i] = static_cast<std::uint8_t>(i + 1);
-    order[std::min(max_args, 4)] = 0;
+    const int max_args = it != kMax.end() ? it->second : 4;
+    for (int i = 0; i < max_args; ++i) order[i] = static_cast<std::uint8_t>(i + 1);
+    order[max_args] = 0;
     if (auto o = orders.find(n); o != orders.end()) {
       order.fill(0);
       std::copy_n(o->second.begin(), std::min(o->second.size(), order.size()), order.begin());

@@ -2,6 +2,7 @@
 // interlacing and the controls' repaints.
 #include <gtest/gtest.h>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/images/decoders.h"
 #include "runtime/images/gif_image.h"
 #include "runtime/images/tests/gif_writer.h"
@@ -43,14 +44,9 @@ class Control : public ImageClient {
 
 class Animation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_log = &log;
-    SetAnimationTimerFactory(MakeFakeTimer);
-  }
-  void TearDown() override {
-    SetAnimationTimerFactory(nullptr);
-    g_log = nullptr;
-  }
+  void SetUp() override { g_log = &log; }
+  void TearDown() override { g_log = nullptr; }
+  core::ScopedHook<&SetAnimationTimerFactory> timer_hook{MakeFakeTimer};
   GifImage* Load(const Bytes& bytes) {
     Image* image = Accepted(DecodeGif(Borrow(bytes), {}));
     return dynamic_cast<GifImage*>(image);

@@ -2,11 +2,15 @@
 // resources and files, and the choice of decoder for data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
 #include "runtime/images/image_error.h"
@@ -52,9 +56,8 @@ class ModuleContext : public ImageContext {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override { SetImageSource(&source); }
-  void TearDown() override { SetImageSource(nullptr); }
   FakeSource source;
+  core::ScopedHook<&SetImageSource> source_hook{&source};
   Bytes bmp = BuildDib(5, 4, 24);
 };
 
@@ -99,6 +102,30 @@ TEST(NameRules, RegistryOrderTriesDataDecodersFromTheLastRegistered) {
   EXPECT_EQ(raster, (std::vector<std::string>{".PNG", ".JPG", ".PCX", ".GIF", ".BMP"}));
   EXPECT_EQ(ImageTypes().size(), 17u);
   EXPECT_STREQ(ImageTypes().front().extension, ".TMP");
+}
+
+// Threads that use the registry first all at once get the one registry, whole. (On the
+// host each case runs in a process of its own, so this is the registry's first use.)
+TEST(NameRules, ThreadsUsingTheRegistryFirstAllAtOnceSeeOneWholeRegistry) {
+  constexpr int kThreads = 8;
+  std::vector<const std::vector<ImageType>*> seen(kThreads, nullptr);
+  std::vector<std::size_t> sizes(kThreads, 0);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();  // start together
+      const std::vector<ImageType>& types = ImageTypes();
+      seen[static_cast<std::size_t>(i)] = &types;
+      sizes[static_cast<std::size_t>(i)] = types.size();
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) {
+    EXPECT_EQ(seen[static_cast<std::size_t>(i)], seen[0]) << "thread " << i;
+    EXPECT_EQ(sizes[static_cast<std::size_t>(i)], 17u) << "thread " << i;
+  }
 }
 
 TEST_F(Registry, DescriptionNamesAreFoundAsResourcesBeforeFiles) {

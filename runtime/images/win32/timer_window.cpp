@@ -1,6 +1,5 @@
 // The animation timer of GIF images (Win32): a hidden pop-up window of the class
 // "TslTimerWinClass" per image, whose timer 2202 ticks the image on its own thread.
-#include <atomic>
 #include <memory>
 
 #include "runtime/images/gif_image.h"
@@ -13,8 +12,6 @@ namespace {
 
 constexpr char kTimerClass[] = "TslTimerWinClass";
 constexpr UINT_PTR kTimerId = 2202;
-// 0 while free, -1 while a thread registers the class or creates a window.
-std::atomic<int> g_create_lock{0};
 
 LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) noexcept {
   if (msg == WM_TIMER && wparam == kTimerId) {
@@ -24,17 +21,22 @@ LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) no
   return DefWindowProcA(hwnd, msg, wparam, lparam);
 }
 
-class SpinLock {
- public:
-  SpinLock() {
-    int expected = 0;
-    while (!g_create_lock.compare_exchange_strong(expected, -1)) {
-      expected = 0;
-      Sleep(1);
-    }
-  }
-  ~SpinLock() { g_create_lock.store(0); }
-};
+// Registers the window class once per process, for the first image that animates; a
+// concurrent first caller waits inside the static's initialisation, which is safe here:
+// registering a class sends no window messages. Creating the windows needs no lock.
+bool TimerClassRegistered() {
+  static const bool registered = [] {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    if (GetClassInfoA(instance, kTimerClass, &wc)) return true;
+    wc.lpfnWndProc = TimerProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.hInstance = instance;
+    wc.lpszClassName = kTimerClass;
+    return RegisterClassA(&wc) != 0;
+  }();
+  return registered;
+}
 
 class WindowTimer final : public AnimationTimer {
  public:
@@ -53,17 +55,9 @@ class WindowTimer final : public AnimationTimer {
 
  private:
   bool Create() {
-    SpinLock hold;
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
-    if (!GetClassInfoA(instance, kTimerClass, &wc)) {
-      wc.lpfnWndProc = TimerProc;
-      wc.cbWndExtra = sizeof(LONG_PTR);
-      wc.hInstance = instance;
-      wc.lpszClassName = kTimerClass;
-      if (!RegisterClassA(&wc)) return false;
-    }
-    m_window = CreateWindowExA(0, kTimerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (!TimerClassRegistered()) return false;
+    m_window = CreateWindowExA(0, kTimerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
     if (!m_window) return false;
     SetWindowLongPtrA(m_window, 0, reinterpret_cast<LONG_PTR>(&m_image));
     return true;

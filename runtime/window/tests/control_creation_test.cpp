@@ -2,6 +2,7 @@
 #include "runtime/window/control_creation.h"
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/window/tests/test_bytes.h"
 #include "runtime/window/window_errors.h"
 
@@ -57,7 +58,6 @@ class Creation : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearLastWindowError();
-    core::SetRuntimeReport(QuietReport);
     RegisterControlKind(2, MakePlain);
     RegisterControlKind(8, MakeBound);
     RegisterControlKind(13, MakePlain);
@@ -65,8 +65,8 @@ class Creation : public ::testing::Test {
   }
   void TearDown() override {
     for (std::uint8_t k : {2, 8, 13, 17}) RegisterControlKind(k, nullptr);
-    core::SetRuntimeReport(nullptr);
   }
+  core::ScopedHook<&core::SetRuntimeReport> quiet_reports{QuietReport};
 
   // Appends a control record and links it after `previous` (or as first of `field`).
   std::uint32_t Add(std::uint8_t kind, std::uint32_t size, std::int32_t feq, std::uint32_t link_at,

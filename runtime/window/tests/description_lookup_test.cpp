@@ -2,6 +2,7 @@
 #include "runtime/window/description_lookup.h"
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/window/tests/test_bytes.h"
 #include "runtime/window/window_errors.h"
 
@@ -29,17 +30,11 @@ void QuietReport(const char*, const char*) {}
 
 class Lookup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetResourceSource(&m_source);
-    core::SetRuntimeReport(QuietReport);
-    ClearLastWindowError();
-  }
-  void TearDown() override {
-    ReleaseWindowDescription();
-    SetResourceSource(nullptr);
-    core::SetRuntimeReport(nullptr);
-  }
+  void SetUp() override { ClearLastWindowError(); }
+  void TearDown() override { ReleaseWindowDescription(); }
   MemoryResourceSource m_source;
+  core::ScopedHook<&SetResourceSource> m_source_hook{&m_source};
+  core::ScopedHook<&core::SetRuntimeReport> m_quiet_reports{QuietReport};
 };
 
 TEST_F(Lookup, FindsTheWindowAndHoldsBufferAndLockUntilReleased) {
@@ -89,11 +84,9 @@ TEST_F(Lookup, ARegisteredAppInstanceComesBeforeTheSourcesDefault) {
   m_source.SetResourceInstance(1);
   for (ModuleId m : {1, 2, 7})
     m_source.AddResource(m, "NBPOPUP_RSC", OneWindow("NBPOPUP", "P11$W"));
-  struct Forget {
-    ~Forget() { SetAppResourceInstance(0); }
-  } forget;
   // Module 7 is not in the loaded list; registered, it is tried all the same, and first.
-  SetAppResourceInstance(7);
+  core::ScopedHook<&SetAppResourceInstance> registered(7);
+  ASSERT_EQ(registered.previous(), 0u) << "no registration before the test";
   EXPECT_EQ(AppResourceInstance(), std::optional<ModuleId>(7));
   ASSERT_NE(LoadWindowDescription("NBPOPUP", "P11$W"), 0u);
   EXPECT_EQ(DescriptionModule(), 7u);

@@ -180,7 +180,7 @@ void RaiseSystemError(DWORD error) {
   (h ? h : DefaultSystemError)(error);
 }
 
-void SetToolbarBuilder(ToolbarBuilder builder) { g_toolbar_builder.store(builder); }
+ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder) { return g_toolbar_builder.exchange(builder); }
 ToolbarBuilder CurrentToolbarBuilder() { return g_toolbar_builder.load(); }
 
 void StartWindowEngine() {

@@ -217,8 +217,9 @@ void FirstDisplay(Window* window);
 
 // The toolbar, built by the toolbar's own module when installed: called by CreateNative
 // with the window and its toolbar record.
+// Returns the builder installed before.
 using ToolbarBuilder = void (*)(Window& window, std::uint32_t record);
-void SetToolbarBuilder(ToolbarBuilder builder);
+ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder);
 
 // A window's object from its native window (engine windows only), else null.
 Window* WindowFromHandle(HWND hwnd);

@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "runtime/images/byte_reader.h"
 #include "runtime/images/decoders.h"
@@ -558,26 +561,51 @@ class Counter : public ImageClient {
   int repaints = 0;
 };
 
-TEST(Win32Animation, TheTimerWindowTicksTheAnimation) {
+// Two frames of 20 ms each, looping.
+Bytes TwoFrameGif() {
   GifFrameSpec a, b;
   a.width = b.width = 1, a.height = b.height = 1, a.delay = b.delay = 2;
   a.pixels = {1}, b.pixels = {2};
-  Bytes gif = WriteGif(1, 1, {a, b}, 0);
+  return WriteGif(1, 1, {a, b}, 0);
+}
+
+// Loads the picture, shows it as a visible control does (drawing it and dispatching the
+// thread's messages) until it has asked for `repaints` repaints or 3 s have passed, and
+// answers how many it asked for.
+int RepaintsWhileShown(const Bytes& gif, int repaints) {
   ImageRef image(LoadImageFromData(nullptr, gif.data(), gif.size(), nullptr, 0));
   auto* g = dynamic_cast<GifImage*>(image.get());
-  ASSERT_TRUE(g);
+  if (!g) return -1;
   Counter counter;
   g->Attach(&counter, nullptr, false);
   Canvas canvas(1, 1, 0);
   const DWORD until = GetTickCount() + 3000;
-  while (counter.repaints < 3 && GetTickCount() < until) {
+  while (counter.repaints < repaints && GetTickCount() < until) {
     DrawImage(canvas.dc(), *g, RECT{0, 0, 1, 1});
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     Sleep(5);
   }
-  EXPECT_GE(counter.repaints, 3);
   g->Detach(&counter);
+  return counter.repaints;
+}
+
+// Placed before the other animation test, so that these are the first images of the
+// program to animate: on several threads at once, they race to register the timer's
+// window class, and each still gets its timer window on its own thread.
+TEST(Win32Animation, ImagesFirstAnimatedOnSeveralThreadsAtOnceEachTick) {
+  const Bytes gif = TwoFrameGif();
+  constexpr int kThreads = 4;
+  std::vector<int> repaints(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] { repaints[static_cast<std::size_t>(i)] = RepaintsWhileShown(gif, 2); });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < kThreads; ++i) EXPECT_GE(repaints[static_cast<std::size_t>(i)], 2) << "thread " << i;
+}
+
+TEST(Win32Animation, TheTimerWindowTicksTheAnimation) {
+  EXPECT_GE(RepaintsWhileShown(TwoFrameGif(), 3), 3);
 }
 
 // Draws an icon (or an image drawn by the reference) onto magenta and answers the pixels.
@@ -645,13 +673,38 @@ TEST(Win32Icons, NumberedIconsOfALibrary) {
   FreeLibrary(library);
 }
 
-TEST(Win32SystemImages, NumberZeroGivesNothing) {
+// The shell fills its image lists as icons are asked for; a fresh one may hold fewer than
+// six. Its cached-image-index entry (ordinal 72) adds icons of the shell's own library.
+void FillShellImageLists() {
+  using CachedImageIndex = int(WINAPI*)(const wchar_t*, int, UINT);
+  auto add = reinterpret_cast<CachedImageIndex>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
+  for (int i = 0; add && i < 8; ++i) add(L"shell32.dll", i, 0);
+}
+
+// The number of entries in the system's small or large image list, -1 without one.
+int ShellListCount(UINT list_flag) {
+  SHFILEINFOA info{};
+  auto list = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | list_flag));
+  return list ? ImageList_GetImageCount(list) : -1;
+}
+
+// Entry 0 is no image; a negative number is an entry of the small list, at the small icon
+// size; a number past the list's last entry is no image.
+TEST(Win32SystemImages, NumbersOfTheSmallList) {
   EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:0", nullptr, 0), nullptr);
-  // Entry 3 of the small list, when the shell offers one, is the small icon size.
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:-0", nullptr, 0), nullptr);
+  FillShellImageLists();
+  const int count = ShellListCount(SHGFI_SMALLICON);
+  if (count <= 3) GTEST_SKIP() << "the shell's small image list has no entry 3 (" << count << " entries)";
   ImageRef small(LoadImageByName(nullptr, kFilesFirst, "!IMAGE:-3", nullptr, 0));
-  if (small) {
-    EXPECT_EQ(small->width(), GetSystemMetrics(SM_CXSMICON));
-  }
+  ASSERT_TRUE(small);
+  EXPECT_STREQ(small->Extension(), ".i$$");
+  EXPECT_EQ(small->width(), GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(small->height(), GetSystemMetrics(SM_CYSMICON));
+  const std::string past_last = "!IMAGE:-" + std::to_string(count);
+  EXPECT_EQ(LoadImageByName(nullptr, kFilesFirst, past_last.c_str(), nullptr, 0), nullptr) << past_last;
 }
 
 // "!IMAGE:5" is entry 5 of the system's large image list, "!IMAGE:-5" entry 5 of the small
@@ -663,12 +716,7 @@ TEST(Win32SystemImages, EntryFiveOfTheLargeAndSmallLists) {
     int side;
   } const rows[] = {{"!IMAGE:5", SHGFI_LARGEICON, GetSystemMetrics(SM_CXICON)},
                     {"!IMAGE:-5", SHGFI_SMALLICON, GetSystemMetrics(SM_CXSMICON)}};
-  // The shell fills its list as icons are asked for; a fresh one may hold fewer than six.
-  // Its cached-image-index entry (ordinal 72) adds icons of the shell's own library.
-  using CachedImageIndex = int(WINAPI*)(const wchar_t*, int, UINT);
-  auto add = reinterpret_cast<CachedImageIndex>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("shell32.dll"), MAKEINTRESOURCEA(72))));
-  for (int i = 0; add && i < 8; ++i) add(L"shell32.dll", i, 0);
+  FillShellImageLists();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SHFILEINFOA info{};

@@ -3,6 +3,7 @@
 #include "runtime/window/description_lookup.h"
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/scoped_hook.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/window_errors.h"
 
@@ -20,15 +21,11 @@ void QuietReport(const char*, const char*) {}
 
 class Win32Lookup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetResourceSource(nullptr);
-    ClearLastWindowError();
-    core::SetRuntimeReport(QuietReport);
-  }
-  void TearDown() override {
-    ReleaseWindowDescription();
-    core::SetRuntimeReport(nullptr);
-  }
+  void SetUp() override { ClearLastWindowError(); }
+  void TearDown() override { ReleaseWindowDescription(); }
+  // The platform's own source: the process's modules.
+  core::ScopedHook<&SetResourceSource> m_platform_source{nullptr};
+  core::ScopedHook<&core::SetRuntimeReport> m_quiet_reports{QuietReport};
 };
 
 TEST_F(Win32Lookup, FindsDescriptionsInTheExecutable) {

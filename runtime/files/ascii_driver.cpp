@@ -76,8 +76,10 @@ bool PositionFromText(std::string_view text, uint64_t* p) {
 
 // Runs after every NEXT: the kept text is rewritten in place, byte by byte (bytes gathered
 // in a buffer and copied as one word would wait for the buffer's stores).
+[[gnu::noinline]] void MakeRoomForPosition(std::string& out) { out.resize(4); }
+
 void PositionToText(uint64_t p, std::string& out) {
-  if (out.size() != 4) out.resize(4);
+  if (out.size() != 4) [[unlikely]] MakeRoomForPosition(out);
   char* bytes = out.data();
   for (size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((p >> (8 * i)) & 0xFF);
 }

@@ -102,19 +102,14 @@ inline void UpdateState(uint32_t& s, uint32_t& post_actions, Opcode op, DriverKe
     return;
   }
 
-  if (rule->clears & state::kWatchRequested) {
-    if (s & state::kWatchRequested)
-      s |= state::kWatched;
-    else
-      s &= ~state::kWatched;
-  }
+  // A record read that ends a WATCH or HOLD request turns the request into its effect
+  // (kWatched and kHeld sit one bit above their requests): set when requested, else
+  // cleared. Without branches: a NEXT runs this on every call.
+  static_assert(state::kWatched == state::kWatchRequested << 1 &&
+                state::kHeld == state::kHoldRequested << 1);
+  const uint32_t carried = rule->clears & (state::kWatchRequested | state::kHoldRequested);
+  s = (s & ~(carried << 1)) | ((s & carried) << 1);
   if ((rule->clears & state::kOpen) && (s & state::kOpen)) s = 0;
-  if (rule->clears & state::kHoldRequested) {
-    if (s & state::kHoldRequested)
-      s |= state::kHeld;
-    else
-      s &= ~state::kHeld;
-  }
   s |= rule->sets & ~state::kKeyBuilt;
   s &= ~(rule->clears & ~state::kKeyBuilt);
   if (key != nullptr && key->IsDynamic()) {

@@ -65,7 +65,7 @@ class DeclaredFile {
     args.words[0] = word;
     if (!text.empty()) args.strings.push_back(std::move(text));
     errors::Clear();
-    FileCall(static_cast<int32_t>(op), m_block, args);
+    FileCall(op, m_block, args);
     return errors::Code();
   }
   uint8_t* record() { return m_record.data(); }

@@ -101,7 +101,7 @@ void BM_FaultGuardedCall(benchmark::State& state) {
 }
 BENCHMARK(BM_FaultGuardedCall);
 
-int32_t TrivialDriver(int32_t, tsl::files::FileBlock&, tsl::files::CallArgs&) {
+int32_t TrivialDriver(tsl::files::Opcode, tsl::files::FileBlock&, tsl::files::CallArgs&) {
   return ++g_calls;
 }
 

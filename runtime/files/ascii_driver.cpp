@@ -21,15 +21,29 @@
 namespace tsl::files {
 namespace {
 
-constexpr uint8_t kAsciiLists[] = {
-    38, 1, 51, 4, 59, 52, 14, 7, 9, 10, 13, 29, 53, 16, 72, 20, 21, 23, 24, 25, 27, 61,
-    31, 30, 54, 55, 66, 37, 38, 63, 60, 41, 43, 71, 48, 50, 98, 99, 102,
-    2, 18, 22,
+// The operations the driver supports, as the descriptor lists them (its own order), and the
+// type codes of the fields it stores.
+constexpr Opcode kAsciiOpcodes[] = {
+    Opcode::kADD,          Opcode::kADDfilelen,    Opcode::kAPPEND,     Opcode::kAPPENDlen,
+    Opcode::kBYTES,        Opcode::kEOF,           Opcode::kCLOSE,      Opcode::kCOPY,
+    Opcode::kCREATE,       Opcode::kEMPTY,         Opcode::kFLUSH,      Opcode::kGETfileptrlen,
+    Opcode::kGETfileptr,   Opcode::kGET_PROPERTY,  Opcode::kLOCKfile,   Opcode::kLOCKfilesec,
+    Opcode::kNAME,         Opcode::kNEXT,          Opcode::kOPEN,       Opcode::kPOINTERfile,
+    Opcode::kPOSITIONfile, Opcode::kPREVIOUS,      Opcode::kPUT,        Opcode::kPUTfileptr,
+    Opcode::kPUTfileptrlen, Opcode::kREGETfile,    Opcode::kREMOVE,     Opcode::kRENAME,
+    Opcode::kRESETfile,    Opcode::kSEND,          Opcode::kSETfile,    Opcode::kSETfileptr,
+    Opcode::kSET_PROPERTY, Opcode::kSHARE,         Opcode::kUNLOCK,     Opcode::kGETSTATE,
+    Opcode::kRESTORESTATE, Opcode::kFREESTATE,
 };
+constexpr uint8_t kAsciiTypes[] = {
+    static_cast<uint8_t>(core::TypeCode::kString),
+    static_cast<uint8_t>(core::TypeCode::kGroup),
+};
+constexpr auto kAsciiLists = DriverLists(kAsciiOpcodes, kAsciiTypes);
 
 const DriverDescriptor kDescriptor = {
     "ASCII", "TslASCX.DLL", "", "ASCII (Text)", &AsciiDriverEntry, 0x04800005u,
-    {0, 0, 0, 0, 0}, 50, 33, 28, 228, kAsciiLists, "TslASCS.DLL",
+    {0, 0, 0, 0, 0}, 50, 33, 28, 228, kAsciiLists.data(), "TslASCS.DLL",
 };
 
 std::atomic<FileSystem*> g_file_system{nullptr};
@@ -62,8 +76,10 @@ bool PositionFromText(std::string_view text, uint64_t* p) {
 
 // Runs after every NEXT: the kept text is rewritten in place, byte by byte (bytes gathered
 // in a buffer and copied as one word would wait for the buffer's stores).
+[[gnu::noinline]] void MakeRoomForPosition(std::string& out) { out.resize(4); }
+
 void PositionToText(uint64_t p, std::string& out) {
-  if (out.size() != 4) out.resize(4);
+  if (out.size() != 4) [[unlikely]] MakeRoomForPosition(out);
   char* bytes = out.data();
   for (size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>((p >> (8 * i)) & 0xFF);
 }
@@ -107,7 +123,7 @@ class AsciiOps final : public DriverOps {
     return std::make_unique<AsciiInstance>(Fs());
   }
   int32_t Prepare(DriverInstance& instance, FileBlock& block) override;
-  int32_t Work(DriverInstance& instance, FileBlock& block, int32_t opcode, DriverKeyData* key,
+  int32_t Work(DriverInstance& instance, FileBlock& block, Opcode op, DriverKeyData* key,
                CallArgs& args, int32_t* answer) override;
   // Kept after every NEXT and PREVIOUS: the pointer is at hand, no need to go through Work.
   void Position(DriverInstance& instance, FileBlock&, std::string& out) override {
@@ -141,20 +157,6 @@ AsciiOps& Ops() {
 }  // namespace
 
 const DriverDescriptor& AsciiDescriptor() { return kDescriptor; }
-
-bool DriverSupportsOpcode(const DriverDescriptor& d, int32_t opcode) {
-  const uint8_t n = d.lists[0];
-  for (uint8_t i = 1; i <= n; ++i)
-    if (d.lists[i] == opcode) return true;
-  return false;
-}
-
-bool DriverSupportsType(const DriverDescriptor& d, int32_t type) {
-  const uint8_t* types = d.lists + 1 + d.lists[0];
-  for (uint8_t i = 1; i <= types[0]; ++i)
-    if (types[i] == type) return true;
-  return false;
-}
 
 FileSystem* SetAsciiFileSystem(FileSystem* fs) { return g_file_system.exchange(fs); }
 
@@ -336,7 +338,7 @@ int32_t AsciiOps::Send(AsciiInstance& a, FileBlock& block, CallArgs& args, int32
   return 0;
 }
 
-int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcode,
+int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
                        DriverKeyData* key, CallArgs& args, int32_t* answer) {
   AsciiInstance& a = Ascii(instance);
   AsciiFile& f = a.file;
@@ -357,7 +359,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     if (r == 0 && IsOem(block) && f.has_record()) ConvertStrings(a, block.record, L, true);
     return r;
   };
-  switch (static_cast<Opcode>(opcode)) {
+  switch (op) {
     case Opcode::kADD:
     case Opcode::kAPPEND:
       return f.Append(out(), L);
@@ -371,18 +373,15 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     case Opcode::kPUTfileptr:
     case Opcode::kPUTfileptrlen: {
       if (args.words[0] <= 0) return 33;
-      const uint32_t n = opcode == static_cast<int32_t>(Opcode::kPUTfileptr)
-                             ? L
-                             : ClampLength(args.words[1], L);
+      const uint32_t n = op == Opcode::kPUTfileptr ? L : ClampLength(args.words[1], L);
       return f.WriteAt(uint64_t(args.words[0]) - 1, out(), n);
     }
     case Opcode::kNEXT:
       return read(f.Next());
     case Opcode::kPREVIOUS: {
       AsciiFile::LastMove move = AsciiFile::LastMove::kOther;
-      if (a.last_op == static_cast<int32_t>(Opcode::kSETfile)) move = AsciiFile::LastMove::kSetFile;
-      if (a.last_op == static_cast<int32_t>(Opcode::kNEXT) ||
-          a.last_op == static_cast<int32_t>(Opcode::kPREVIOUS))
+      if (a.last_op == Opcode::kSETfile) move = AsciiFile::LastMove::kSetFile;
+      if (a.last_op == Opcode::kNEXT || a.last_op == Opcode::kPREVIOUS)
         move = AsciiFile::LastMove::kSequential;
       return read(f.Previous(move));
     }
@@ -451,7 +450,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
       return f.Empty();
     case Opcode::kCOPY:
     case Opcode::kRENAME:
-      return CopyOrRename(a, opcode == static_cast<int32_t>(Opcode::kRENAME), std::string(first));
+      return CopyOrRename(a, op == Opcode::kRENAME, std::string(first));
     case Opcode::kREMOVE: {
       if (a.name.empty() || a.name.find_first_of("*?") != std::string::npos) return 45;
       std::string full;
@@ -484,7 +483,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, int32_t opcod
     case Opcode::kGETPROPERTYdt:
     case Opcode::kSETPROPERTYkeydt:
     case Opcode::kGETPROPERTYkeydt:
-      return FileProperty(*this, a, block, opcode, args, kDescriptor);
+      return FileProperty(*this, a, block, op, args, kDescriptor);
     case Opcode::kCLEAR:
       Clear(a, block, args.words[0]);
       return 0;
@@ -529,8 +528,8 @@ void ShowDriverWarning(const char* text, const char* caption) {
   platform::WarningBox(text, caption);
 }
 
-int32_t AsciiDriverEntry(int32_t opcode, FileBlock& block, CallArgs& args) {
-  return RunDriverCall(Ops(), opcode, block, args);
+int32_t AsciiDriverEntry(Opcode op, FileBlock& block, CallArgs& args) {
+  return RunDriverCall(Ops(), op, block, args);
 }
 
 }  // namespace tsl::files

@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "runtime/files/ascii_file.h"
+#include "runtime/files/driver_descriptor.h"
 #include "runtime/files/driver_frame.h"
 #include "runtime/files/file_block.h"
 
 namespace tsl::files {
 
-// The static record that identifies a driver and states its limits.
-struct DriverDescriptor {
-  char name[21];
-  char library[13];
-  char notice[45];
-  char description[27];
-  DriverEntry entry;
-  uint32_t capabilities;
-  uint32_t limits[5];
-  uint32_t field_entry_size, key_entry_size, memo_entry_size;
-  uint32_t instance_size;
-  const uint8_t* lists;  // counted opcodes, then counted type codes
-  char second_library[13];
-};
-
+// The ASCII driver's descriptor (the address SEND "REGISTER" answers).
 const DriverDescriptor& AsciiDescriptor();
-bool DriverSupportsOpcode(const DriverDescriptor& d, int32_t opcode);
-bool DriverSupportsType(const DriverDescriptor& d, int32_t type);
 
 // One field of the record, as the driver reads it from the record layout.
 struct AsciiField {
@@ -58,7 +43,7 @@ class AsciiInstance final : public DriverInstance {
 };
 
 // The driver's single entry routine.
-int32_t AsciiDriverEntry(int32_t opcode, FileBlock& block, CallArgs& args);
+int32_t AsciiDriverEntry(Opcode op, FileBlock& block, CallArgs& args);
 
 // The file system the ASCII driver uses (the system's by default); tests put a memory one.
 // Null restores the default; returns the one installed before.

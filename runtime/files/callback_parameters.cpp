@@ -1,5 +1,6 @@
 // The parameter record of file callbacks: its layout and the mapping between a driver
-// call's argument words and strings and the record's slots, by opcode (portable).
+// call's argument words and strings and the record's slots, by the operation's parameter
+// layout (its row in opcodes.h) (portable).
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -11,68 +12,6 @@
 namespace tsl::files {
 namespace {
 
-// The slot an argument word or string of an opcode goes to.
-enum class Slot : uint8_t {
-  kNone,
-  kOPENMODE,
-  kSECONDS,
-  kPOINTER,
-  kLEN,
-  kRECORDS,
-  kKEY1,
-  kKEY2,
-  kTRANSACTIONOPCODE,
-  kINDEX,
-  kSAVEBLOB,
-  kSTATE,
-  kRESTOREBUFFER,
-  kTEXT,
-  kPOSITION,
-  kPROPERTY,
-};
-
-struct Shape {
-  Slot words[3] = {Slot::kNone, Slot::kNone, Slot::kNone};
-  Slot strings[2] = {Slot::kNone, Slot::kNone};  // strings[0] is the first popped
-};
-
-// The argument words and strings of each opcode, in the order the driver takes them.
-Shape ShapeOf(int32_t opcode) {
-  using S = Slot;
-  switch (static_cast<Opcode>(opcode)) {
-    case Opcode::kOPEN: case Opcode::kSHARE: return {{S::kOPENMODE}};
-    case Opcode::kHOLDfilesec: case Opcode::kLOCKfilesec: return {{S::kSECONDS}};
-    case Opcode::kGETfileptr: case Opcode::kSETfileptr: case Opcode::kPUTfileptr:
-      return {{S::kPOINTER}};
-    case Opcode::kGETfileptrlen: case Opcode::kPUTfileptrlen: return {{S::kPOINTER, S::kLEN}};
-    case Opcode::kADDfilelen: case Opcode::kAPPENDlen: return {{S::kLEN}};
-    case Opcode::kSKIP: return {{S::kRECORDS}};
-    case Opcode::kBUILDdyn: case Opcode::kBUILDkey: case Opcode::kGETfilekey:
-    case Opcode::kPOINTERkey: case Opcode::kRECORDSkey: case Opcode::kSETfilekey:
-    case Opcode::kSETkey: case Opcode::kDUPLICATEkey: case Opcode::kPOSITIONkey:
-      return {{S::kKEY1}};
-    case Opcode::kGETkeyptr: case Opcode::kSETkeyptr: return {{S::kKEY1, S::kPOINTER}};
-    case Opcode::kSETkeykey: return {{S::kKEY1, S::kKEY2}};
-    case Opcode::kSETkeykeyptr: return {{S::kKEY1, S::kKEY2, S::kPOINTER}};
-    case Opcode::kSTARTRAN: case Opcode::kENDTRAN: return {{S::kTRANSACTIONOPCODE}};
-    case Opcode::kCOPY: case Opcode::kRENAME: case Opcode::kSEND: return {{}, {S::kTEXT}};
-    case Opcode::kRESETfile: case Opcode::kREGETfile: return {{}, {S::kPOSITION}};
-    case Opcode::kRESETkey: case Opcode::kREGETkey: return {{S::kKEY1}, {S::kPOSITION}};
-    case Opcode::kSET_PROPERTY: case Opcode::kSETPROPERTYdt:
-      return {{S::kINDEX}, {S::kTEXT, S::kPROPERTY}};
-    case Opcode::kGET_PROPERTY: case Opcode::kGETPROPERTYdt: return {{S::kINDEX}, {S::kPROPERTY}};
-    case Opcode::kSETPROPERTYkey: case Opcode::kSETPROPERTYkeydt:
-      return {{S::kKEY1, S::kINDEX}, {S::kTEXT, S::kPROPERTY}};
-    case Opcode::kGETPROPERTYkey: case Opcode::kGETPROPERTYkeydt:
-      return {{S::kKEY1, S::kINDEX}, {S::kPROPERTY}};
-    case Opcode::kGETSTATE: return {{S::kSAVEBLOB}};
-    case Opcode::kRESTORESTATE: return {{S::kSTATE, S::kRESTOREBUFFER}};
-    case Opcode::kFREESTATE: return {{S::kSTATE}};
-    case Opcode::kDESTROY: case Opcode::kCLEAR: return {{S::kINDEX}};
-    default: return {};
-  }
-}
-
 // Where a slot lies in the record and what it holds. The record is packed, so its
 // members are reached by offset and copied, never through pointers of their own type.
 enum class Kind : uint8_t { kNone, kWord, kByte, kRef, kText };
@@ -81,24 +20,24 @@ struct Place {
   size_t offset = 0;
 };
 
-Place PlaceOf(Slot slot) {
+Place PlaceOf(ParamSlot slot) {
   using P = CallbackParameters;
   switch (slot) {
-    case Slot::kOPENMODE: return {Kind::kWord, offsetof(P, OPENMODE)};
-    case Slot::kSECONDS: return {Kind::kWord, offsetof(P, SECONDS)};
-    case Slot::kPOINTER: return {Kind::kWord, offsetof(P, POINTER)};
-    case Slot::kLEN: return {Kind::kWord, offsetof(P, LEN)};
-    case Slot::kRECORDS: return {Kind::kWord, offsetof(P, RECORDS)};
-    case Slot::kTRANSACTIONOPCODE: return {Kind::kWord, offsetof(P, TRANSACTIONOPCODE)};
-    case Slot::kINDEX: return {Kind::kWord, offsetof(P, INDEX)};
-    case Slot::kSTATE: return {Kind::kWord, offsetof(P, STATE)};
-    case Slot::kSAVEBLOB: return {Kind::kByte, offsetof(P, SAVEBLOB)};
-    case Slot::kRESTOREBUFFER: return {Kind::kByte, offsetof(P, RESTOREBUFFER)};
-    case Slot::kKEY1: return {Kind::kRef, offsetof(P, KEY1)};
-    case Slot::kKEY2: return {Kind::kRef, offsetof(P, KEY2)};
-    case Slot::kTEXT: return {Kind::kText, offsetof(P, TEXT)};
-    case Slot::kPOSITION: return {Kind::kText, offsetof(P, POSITION)};
-    case Slot::kPROPERTY: return {Kind::kText, offsetof(P, PROPERTY)};
+    case ParamSlot::kOPENMODE: return {Kind::kWord, offsetof(P, OPENMODE)};
+    case ParamSlot::kSECONDS: return {Kind::kWord, offsetof(P, SECONDS)};
+    case ParamSlot::kPOINTER: return {Kind::kWord, offsetof(P, POINTER)};
+    case ParamSlot::kLEN: return {Kind::kWord, offsetof(P, LEN)};
+    case ParamSlot::kRECORDS: return {Kind::kWord, offsetof(P, RECORDS)};
+    case ParamSlot::kTRANSACTIONOPCODE: return {Kind::kWord, offsetof(P, TRANSACTIONOPCODE)};
+    case ParamSlot::kINDEX: return {Kind::kWord, offsetof(P, INDEX)};
+    case ParamSlot::kSTATE: return {Kind::kWord, offsetof(P, STATE)};
+    case ParamSlot::kSAVEBLOB: return {Kind::kByte, offsetof(P, SAVEBLOB)};
+    case ParamSlot::kRESTOREBUFFER: return {Kind::kByte, offsetof(P, RESTOREBUFFER)};
+    case ParamSlot::kKEY1: return {Kind::kRef, offsetof(P, KEY1)};
+    case ParamSlot::kKEY2: return {Kind::kRef, offsetof(P, KEY2)};
+    case ParamSlot::kTEXT: return {Kind::kText, offsetof(P, TEXT)};
+    case ParamSlot::kPOSITION: return {Kind::kText, offsetof(P, POSITION)};
+    case ParamSlot::kPROPERTY: return {Kind::kText, offsetof(P, PROPERTY)};
     default: return {};
   }
 }
@@ -149,8 +88,8 @@ const uint8_t* CallbackParametersLayout() {
   return layout.data();
 }
 
-void FillCallbackParameters(int32_t opcode, const CallArgs& args, CallbackParameters& p) {
-  const Shape shape = ShapeOf(opcode);
+void FillCallbackParameters(Opcode op, const CallArgs& args, CallbackParameters& p) {
+  const ParamLayout& shape = RowOf(op).params;
   for (int i = 0; i < 3; ++i) {
     const Place place = PlaceOf(shape.words[i]);
     switch (place.kind) {
@@ -168,10 +107,10 @@ void FillCallbackParameters(int32_t opcode, const CallArgs& args, CallbackParame
   }
 }
 
-CallArgs ReadBackCallbackParameters(int32_t opcode, const CallArgs& args,
+CallArgs ReadBackCallbackParameters(Opcode op, const CallArgs& args,
                                     const CallbackParameters& p) {
   CallArgs out = args;
-  const Shape shape = ShapeOf(opcode);
+  const ParamLayout& shape = RowOf(op).params;
   for (int i = 0; i < 3; ++i) {
     const Place place = PlaceOf(shape.words[i]);
     switch (place.kind) {

@@ -13,19 +13,6 @@ namespace {
 
 bool IsThreadFile(const FileBlock& block) { return (block.attributes & attr::kThread) != 0; }
 
-// Opcodes that see the current value of the block's NAME while the file is closed.
-bool RefreshesNames(int32_t opcode) {
-  switch (static_cast<Opcode>(opcode)) {
-    case Opcode::kBUILDfile: case Opcode::kCOPY: case Opcode::kCREATE: case Opcode::kEMPTY:
-    case Opcode::kNAME: case Opcode::kOPEN: case Opcode::kPACK: case Opcode::kREMOVE:
-    case Opcode::kRENAME: case Opcode::kSHARE: case Opcode::kBYTES: case Opcode::kSEND:
-    case Opcode::kGET_PROPERTY: case Opcode::kGETPROPERTYdt:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void CopyNames(DriverInstance& instance, const FileBlock& block, bool only_non_empty) {
   auto refresh = [&](std::string& part, DeclText text, uint8_t changed_bit) {
     if (instance.changed_parts & changed_bit) return;
@@ -54,8 +41,7 @@ std::unique_ptr<DriverInstance> BareInstance(DriverOps& ops, FileBlock& block) {
 void DriverOps::Position(DriverInstance& instance, FileBlock& block, std::string& out) {
   CallArgs args;
   int32_t answer = 0;
-  if (Work(instance, block, static_cast<int32_t>(Opcode::kPOSITIONfile), nullptr, args,
-           &answer) != 0)
+  if (Work(instance, block, Opcode::kPOSITIONfile, nullptr, args, &answer) != 0)
     out.clear();
   else
     out = std::move(args.answer);
@@ -68,8 +54,9 @@ std::string NameAnswer(const FileBlock& block) {
   return instance->name;
 }
 
-int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs& args) {
-  if (opcode == static_cast<int32_t>(Opcode::kQUERY_VIEW)) return 0;
+int32_t RunDriverCall(DriverOps& ops, Opcode op, FileBlock& block, CallArgs& args) {
+  if (op == Opcode::kQUERY_VIEW) return 0;
+  const OpcodeRow& row = RowOf(op);
   const bool thread_file = IsThreadFile(block);
   // The driver lock, unless the file is per-thread. Instance creation reads the record
   // layout and opens the trace log under it, so a hold is one a guard frame releases when a
@@ -77,34 +64,33 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
   auto lock = [&](std::optional<core::FaultSafeLock>& hold) {
     if (!thread_file) hold.emplace(ops.DriverLock());
   };
+  const bool is_close = op == Opcode::kCLOSE;
+  const bool is_destroy = op == Opcode::kDESTROY;
 
   // The instance is read without the lock (the slot publishes a new one with a release
   // store): an operation on an existing instance takes no lock here.
   DriverInstance* instance = block.instance.get();
   // A rebuild waits until the file is closed: destroying the instance of an open file would
   // close the file under the program (CLEANUP marks an open file's instance too).
-  if (instance && instance->needs_reset && !(instance->state & state::kOpen) &&
-      opcode != static_cast<int32_t>(Opcode::kDESTROY)) {
+  if (instance && instance->needs_reset && !(instance->state & state::kOpen) && !is_destroy) {
     errors::Save();
     CallArgs destroy_args;
-    RunDriverCall(ops, static_cast<int32_t>(Opcode::kDESTROY), block, destroy_args);
+    RunDriverCall(ops, Opcode::kDESTROY, block, destroy_args);
     errors::Restore();
     instance = nullptr;
   }
 
   DriverKeyData* key = nullptr;
   const KeyBlock* key_block = nullptr;
-  if (TakesKey(static_cast<Opcode>(opcode))) {
+  if (row.params.words[0] == ParamSlot::kKEY1) {
     key_block = static_cast<const KeyBlock*>(args.pointer(0));
     if (key_block) key = key_block->driver_key;
   }
 
   int32_t code = 0;
   int32_t answer = 0;
-  const bool is_close = opcode == static_cast<int32_t>(Opcode::kCLOSE);
-  const bool is_destroy = opcode == static_cast<int32_t>(Opcode::kDESTROY);
 
-  if (opcode == static_cast<int32_t>(Opcode::k107)) {
+  if (op == Opcode::k107) {
     // A bare instance is built and released again when there is none; the operation
     // itself is not supported.
     if (!instance) BareInstance(ops, block).reset();
@@ -136,42 +122,38 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     if (key && key->instance && key->instance != instance) {
       code = 38;  // Invalid Key File
     } else {
-      const Opcode op = static_cast<Opcode>(opcode);
-      if ((op == Opcode::kNEXT || op == Opcode::kPREVIOUS || op == Opcode::kSKIP) &&
-          instance->has_resync)
-        code = Resynchronise(ops, *instance, block, opcode);
+      if ((row.flags & opflag::kSequential) && instance->has_resync)
+        code = Resynchronise(ops, *instance, block, op);
       if (code == 0) {
         const std::string_view position =
             args.strings.empty() ? std::string_view() : std::string_view(args.strings[0]);
-        code = CheckState(instance->state, instance->post_actions, opcode, key, position,
+        code = CheckState(instance->state, instance->post_actions, op, key, position,
                           ops.Positions());
       }
       if (code == 0) {
-        if (RefreshesNames(opcode) && !(instance->state & state::kOpen))
+        if ((row.flags & opflag::kRefreshesNames) && !(instance->state & state::kOpen))
           CopyNames(*instance, block, true);
-        code = ops.Work(*instance, block, opcode, key, args, &answer);
+        code = ops.Work(*instance, block, op, key, args, &answer);
       }
     }
   }
 
   // Completion.
   if (instance && instance->trace && instance->trace->on() &&
-      !(block.dispatch_flags & kDispatchNoTrace) &&
-      opcode != static_cast<int32_t>(Opcode::kInternal87) &&
-      opcode != static_cast<int32_t>(Opcode::kInternal91) && !is_destroy)
-    instance->trace->Operation(*instance, key_block, opcode, code, start_ms);
+      !(block.dispatch_flags & kDispatchNoTrace) && row.trace != TraceForm::kNone)
+    instance->trace->Operation(*instance, key_block, op, code, start_ms);
 
-  const bool string_op = AnswersString(static_cast<Opcode>(opcode));
-  if (opcode == static_cast<int32_t>(Opcode::kNAME) && code != 0) {
+  const bool string_op = (row.flags & opflag::kAnswersString) != 0;
+  const bool is_name = op == Opcode::kNAME;
+  if (is_name && code != 0) {
     args.answer = NameAnswer(block);
     args.has_answer = true;
   }
-  if (instance) UpdateState(instance->state, instance->post_actions, opcode, key, code);
+  if (instance) UpdateState(instance->state, instance->post_actions, op, key, code);
   if (string_op) {
-    if (!instance && opcode != static_cast<int32_t>(Opcode::kNAME)) args.answer.clear();
-    if (!instance && opcode == static_cast<int32_t>(Opcode::kNAME)) args.answer = NameAnswer(block);
-    if (code != 0 && code != -1 && opcode != static_cast<int32_t>(Opcode::kNAME))
-      args.answer.clear();
+    if (!instance && !is_name) args.answer.clear();
+    if (!instance && is_name) args.answer = NameAnswer(block);
+    if (code != 0 && code != -1 && !is_name) args.answer.clear();
     args.has_answer = true;
   }
 
@@ -179,19 +161,18 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     instance->last_error = code == -1 ? 0 : code;
     const uint32_t actions = code == 0 ? instance->post_actions : 0;
     if (code == 0 && (actions & post::kClearError)) errors::Clear();
-    if (code == 47 || (opcode == static_cast<int32_t>(Opcode::kCREATE) && code != 0 && code != 52))
+    if (code == 47 || (op == Opcode::kCREATE && code != 0 && code != 52))
       instance->needs_reset = true;
     if (actions & post::kRememberLastOp) {
-      instance->last_op = opcode;
+      instance->last_op = op;
       instance->last_result = code;
-      if (opcode == static_cast<int32_t>(Opcode::kNEXT) ||
-          opcode == static_cast<int32_t>(Opcode::kPREVIOUS))
+      if (row.flags & opflag::kKeepsPosition)
         ops.Position(*instance, block, instance->saved_position);
     }
     if (actions & post::kRememberRecordOp)
-      instance->record_op = opcode;
+      instance->record_op = op;
     else if (actions & post::kForgetRecordOp)
-      instance->record_op = 0;
+      instance->record_op = Opcode::kNone;
     if (actions & post::kDropResync) {
       instance->has_resync = false;
       instance->resync_position.clear();
@@ -208,9 +189,7 @@ int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs
     errors::Post(code);
     errors::SetErrorFile(&block);
   }
-  if (code != 0 && (opcode == static_cast<int32_t>(Opcode::kBOF) ||
-                    opcode == static_cast<int32_t>(Opcode::kEOF)))
-    answer = 1;
+  if (code != 0 && (op == Opcode::kBOF || op == Opcode::kEOF)) answer = 1;
   return answer;
 }
 

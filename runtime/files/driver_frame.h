@@ -30,7 +30,7 @@ class DriverOps {
   virtual int32_t Prepare(DriverInstance& instance, FileBlock& block) = 0;
   // The driver's own work; answers the error code (0 success, -1 failure without a code)
   // and sets *answer for operations with a numeric answer.
-  virtual int32_t Work(DriverInstance& instance, FileBlock& block, int32_t opcode,
+  virtual int32_t Work(DriverInstance& instance, FileBlock& block, Opcode op,
                        DriverKeyData* key, CallArgs& args, int32_t* answer) = 0;
   // The POSITIONfile answer for the current state into `out` (empty when the driver has
   // none). The common steps keep it after every NEXT and PREVIOUS for GETSTATE, so a
@@ -46,7 +46,7 @@ class DriverOps {
 };
 
 // Runs one driver call through the common steps; the driver's DriverEntry calls this.
-int32_t RunDriverCall(DriverOps& ops, int32_t opcode, FileBlock& block, CallArgs& args);
+int32_t RunDriverCall(DriverOps& ops, Opcode op, FileBlock& block, CallArgs& args);
 
 // The NAME answer of a file: the block's declared name while the file is closed and its
 // name was not set through a property, otherwise the instance's name (the full path).

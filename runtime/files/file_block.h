@@ -71,7 +71,7 @@ struct CallArgs {
 };
 
 // result = entry(opcode, block, args): the driver's single entry routine.
-using DriverEntry = int32_t (*)(int32_t opcode, FileBlock& block, CallArgs& args);
+using DriverEntry = int32_t (*)(Opcode op, FileBlock& block, CallArgs& args);
 
 // Block attributes.
 namespace attr {
@@ -135,7 +135,7 @@ struct FileBlock {
   uint8_t attributes = 0;
   uint8_t dispatch_flags = 0;  // 0x04 prepared this open cycle; 0x02 not traced
   std::unique_ptr<TransactionRecord> open_state;
-  void (*destroy_hook)(int32_t opcode, FileBlock& block, CallArgs& args) = nullptr;
+  void (*destroy_hook)(Opcode op, FileBlock& block, CallArgs& args) = nullptr;
   FileBlock* primary = nullptr;  // a view's primary file (tags 32 and 33)
   std::unique_ptr<KeyReferences> key_references;  // made by the key-reference property
 
@@ -166,9 +166,9 @@ class DriverInstance {
   uint32_t post_actions = 0;
   uint8_t changed_parts = 0;  // 0x01 name, 0x02 owner, 0x04 driver string set by property
   int32_t last_error = 0;
-  int32_t last_op = 0;
+  Opcode last_op = Opcode::kNone;
   int32_t last_result = 0;
-  int32_t record_op = 0;
+  Opcode record_op = Opcode::kNone;
   std::unique_ptr<TraceLog> trace;
   bool needs_reset = false;
   std::string driver_name;

@@ -45,17 +45,6 @@ EntryRef FindEntry(const FileBlock* block) {
   return it->second;
 }
 
-bool StraightToDriver(int32_t opcode) {
-  switch (static_cast<Opcode>(opcode)) {
-    case Opcode::kQUERY_KEY: case Opcode::kQUERY_VIEW: case Opcode::kInternal87:
-    case Opcode::kInternal91: case Opcode::kInternal94: case Opcode::kCOUNTRECORDS:
-    case Opcode::kSQLCALLBACK:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The buffers' texts, bounded even when a callback left them unterminated.
 std::string BufferText(const char* buffer, size_t size) {
   size_t n = 0;
@@ -82,15 +71,15 @@ struct Side {
   CallbackParameters p;
 
   // Runs Before (or After) of each callback in order; answers false when one refused.
-  bool Run(bool before, int32_t opcode, Failure& failure, FileBlock* file) {
+  bool Run(bool before, Opcode op, Failure& failure, FileBlock* file) {
     bool ok = true;
     RegistryEntry& e = *entry;
     for (FileCallback* cb : callbacks) {
       const bool passed =
-          before ? cb->BeforeOperation(opcode, sizeof p, p, e.error_text, sizeof e.error_text,
+          before ? cb->BeforeOperation(op, sizeof p, p, e.error_text, sizeof e.error_text,
                                        e.error_code, sizeof e.error_code,
                                        CallbackParametersLayout())
-                 : cb->AfterOperation(opcode, sizeof p, p, e.error_text, sizeof e.error_text,
+                 : cb->AfterOperation(op, sizeof p, p, e.error_text, sizeof e.error_text,
                                       e.error_code, sizeof e.error_code,
                                       CallbackParametersLayout());
       if (!passed) {
@@ -107,22 +96,22 @@ struct Side {
 // ("File System Error") with the fault's name as the file error code and its stack
 // listing as the text, an empty string for an operation that answers one, and the
 // statement goes on normally.
-int32_t CallDriver(int32_t opcode, FileBlock& block, CallArgs& args) {
+int32_t CallDriver(Opcode op, FileBlock& block, CallArgs& args) {
   int32_t result = 0;
   core::FaultDescription fault;
-  if (core::FaultGuarded([&] { result = block.driver(opcode, block, args); }, &fault))
+  if (core::FaultGuarded([&] { result = block.driver(op, block, args); }, &fault))
     return result;
   errors::Post(90);
   errors::SetFileError(fault.name, std::string_view(fault.listing));
   if (block.tag == FileBlock::kFileTag) errors::SetErrorFile(&block);
-  if (AnswersString(static_cast<Opcode>(opcode))) {
+  if (AnswersString(op)) {
     args.answer.clear();
     args.has_answer = true;
   }
   return 0;
 }
 
-int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, EntryRef entry) {
+int32_t CallWithCallbacks(Opcode op, FileBlock& block, CallArgs& args, EntryRef entry) {
   FileBlock* file = const_cast<FileBlock*>(entry->file);
   Side main_side;
   main_side.entry = entry;
@@ -135,7 +124,7 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
   CallbackParameters& p = main_side.p;
   p.FILE = file;
   p.VIEW = file != &block ? &block : nullptr;
-  FillCallbackParameters(opcode, args, p);
+  FillCallbackParameters(op, args, p);
   Side primary_side;
   if (p.VIEW && block.primary) {
     EntryRef e2 = FindEntry(block.primary);
@@ -151,15 +140,15 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
   }
   const bool has_primary = primary_side.entry != nullptr;
   Failure failure;
-  bool failed = !main_side.Run(true, opcode, failure, file);
+  bool failed = !main_side.Run(true, op, failure, file);
   if (!failed && !p.STOPOPERATION && has_primary)
-    failed = !primary_side.Run(true, opcode, failure, file);
+    failed = !primary_side.Run(true, op, failure, file);
   const bool stopped = p.STOPOPERATION || (has_primary && primary_side.p.STOPOPERATION);
-  const bool string_op = AnswersString(static_cast<Opcode>(opcode));
+  const bool string_op = AnswersString(op);
   std::string answer;  // what RETURNSTR refers to until the call returns
   if (!failed && !stopped) {
-    CallArgs driver_args = ReadBackCallbackParameters(opcode, args, p);
-    p.RETURNLONG = CallDriver(opcode, block, driver_args);
+    CallArgs driver_args = ReadBackCallbackParameters(op, args, p);
+    p.RETURNLONG = CallDriver(op, block, driver_args);
     if (string_op) {
       answer = std::move(driver_args.answer);
       p.RETURNSTR = TextRef{answer.data(), static_cast<int32_t>(answer.size())};
@@ -168,8 +157,8 @@ int32_t CallWithCallbacks(int32_t opcode, FileBlock& block, CallArgs& args, Entr
     primary_side.p.RETURNSTR = p.RETURNSTR;
   }
   if (!stopped) {
-    main_side.Run(false, opcode, failure, file);
-    if (has_primary) primary_side.Run(false, opcode, failure, file);
+    main_side.Run(false, op, failure, file);
+    if (has_primary) primary_side.Run(false, op, failure, file);
   }
   if (string_op) {
     args.answer = ExactText(p.RETURNSTR.decl());
@@ -206,7 +195,7 @@ std::size_t TransactionDepth() {
 // A guard frame abandoned the code that would have ended these: their work is
 // incomplete, so they are rolled back rather than committed.
 void RollBackTo(std::size_t depth) {
-  while (TransactionDepth() > depth) EndTransaction(static_cast<int32_t>(Opcode::kROLLBACK));
+  while (TransactionDepth() > depth) EndTransaction(Opcode::kROLLBACK);
 }
 
 // A guard frame unwinds the stacks last registered first: the lock holds come after the
@@ -240,7 +229,7 @@ void RemoveFileCallback(FileBlock& block, FileCallback* callback) {
   g_registered.store(Registry().size(), std::memory_order_release);
 }
 
-int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {
+int32_t FileCall(Opcode op, FileBlock& block, CallArgs& args) {
   bool prepared_file = false;
   if (block.prepare) {
     if (block.tag == FileBlock::kFileTag) {
@@ -259,22 +248,20 @@ int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args) {
   int32_t result = 0;
   // While no file has callbacks the registry is not looked at (no lock, no reference).
   EntryRef entry;
-  if (g_registered.load(std::memory_order_acquire) != 0 && !StraightToDriver(opcode))
+  if (g_registered.load(std::memory_order_acquire) != 0 && !HasFlag(op, opflag::kNoCallbacks))
     entry = FindEntry(&block);
   if (!entry)
-    result = CallDriver(opcode, block, args);
+    result = CallDriver(op, block, args);
   else
-    result = CallWithCallbacks(opcode, block, args, std::move(entry));
-  if ((opcode == static_cast<int32_t>(Opcode::kCLOSE) ||
-       opcode == static_cast<int32_t>(Opcode::kDESTROY)) &&
-      prepared_file)
+    result = CallWithCallbacks(op, block, args, std::move(entry));
+  if ((op == Opcode::kCLOSE || op == Opcode::kDESTROY) && prepared_file)
     block.dispatch_flags &= static_cast<uint8_t>(~kDispatchPrepared);
   return result;
 }
 
-int32_t FileCall(Opcode opcode, FileBlock& block) {
+int32_t FileCall(Opcode op, FileBlock& block) {
   CallArgs args;
-  return FileCall(static_cast<int32_t>(opcode), block, args);
+  return FileCall(op, block, args);
 }
 
 void BeginTransaction(std::vector<TransactionRecord*> participants) {
@@ -282,7 +269,7 @@ void BeginTransaction(std::vector<TransactionRecord*> participants) {
   Transactions().push_back(std::move(participants));
 }
 
-void EndTransaction(int32_t verb) {
+void EndTransaction(Opcode verb) {
   errors::Clear();
   if (TransactionDepth() == 0) {
     errors::Post(91);  // LOGOUT Not Active
@@ -302,21 +289,20 @@ void EndTransaction(int32_t verb) {
       saved = true;
     }
   };
-  send(list.front()->file, Opcode::kSTARTRAN, verb);
+  send(list.front()->file, Opcode::kSTARTRAN, static_cast<int32_t>(verb));
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     TransactionRecord* r = *it;
-    if (verb == static_cast<int32_t>(Opcode::kCOMMIT) && r->commit) send(r->file, Opcode::kCOMMIT, 0);
-    if (verb == static_cast<int32_t>(Opcode::kROLLBACK) && r->rollback)
-      send(r->file, Opcode::kROLLBACK, 0);
+    if (verb == Opcode::kCOMMIT && r->commit) send(r->file, Opcode::kCOMMIT, 0);
+    if (verb == Opcode::kROLLBACK && r->rollback) send(r->file, Opcode::kROLLBACK, 0);
     if (r->unlock) send(r->file, Opcode::kUNLOCK, 0);
     r->taking_part = false;
   }
-  send(list.front()->file, Opcode::kENDTRAN, verb);
+  send(list.front()->file, Opcode::kENDTRAN, static_cast<int32_t>(verb));
   if (saved) errors::Restore();
 }
 
 void CommitAllTransactions() {
-  while (TransactionDepth() > 0) EndTransaction(static_cast<int32_t>(Opcode::kCOMMIT));
+  while (TransactionDepth() > 0) EndTransaction(Opcode::kCOMMIT);
   delete t_transactions;
   t_transactions = nullptr;
 }

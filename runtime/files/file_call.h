@@ -75,21 +75,21 @@ inline constexpr uint32_t kCallbackErrorCodeSize = 81;
 class FileCallback {
  public:
   virtual ~FileCallback() = default;
-  virtual bool BeforeOperation(int32_t opcode, uint32_t size, CallbackParameters& p,
+  virtual bool BeforeOperation(Opcode op, uint32_t size, CallbackParameters& p,
                                char* error_text, uint32_t text_size, char* error_code,
                                uint32_t code_size, const uint8_t* layout) = 0;
-  virtual bool AfterOperation(int32_t opcode, uint32_t size, CallbackParameters& p,
+  virtual bool AfterOperation(Opcode op, uint32_t size, CallbackParameters& p,
                               char* error_text, uint32_t text_size, char* error_code,
                               uint32_t code_size, const uint8_t* layout) = 0;
 };
 
 // Fills the argument slots of `p` from the call's words and strings, by the opcode's
 // argument shape; string slots point into args.strings, which must outlive `p`.
-void FillCallbackParameters(int32_t opcode, const CallArgs& args, CallbackParameters& p);
+void FillCallbackParameters(Opcode op, const CallArgs& args, CallbackParameters& p);
 // The driver's arguments read back from the slots: a changed slot replaces the word or
 // string, an unchanged one keeps the call's own value (a 64-bit offset that the 32-bit
 // slot cannot hold survives untouched).
-CallArgs ReadBackCallbackParameters(int32_t opcode, const CallArgs& args,
+CallArgs ReadBackCallbackParameters(Opcode op, const CallArgs& args,
                                     const CallbackParameters& p);
 
 // Callbacks run in the order they were added. The callback must stay alive until removed.
@@ -99,17 +99,14 @@ void RemoveFileCallback(FileBlock& block, FileCallback* callback);
 
 // Runs a numbered operation on a file: preparation, callbacks, the driver. Answers the
 // driver's numeric answer; a string answer is left in args.answer.
-int32_t FileCall(int32_t opcode, FileBlock& block, CallArgs& args);
-inline int32_t FileCall(Opcode opcode, FileBlock& block, CallArgs& args) {
-  return FileCall(static_cast<int32_t>(opcode), block, args);
-}
+int32_t FileCall(Opcode op, FileBlock& block, CallArgs& args);
 // The same without arguments.
 int32_t FileCall(Opcode opcode, FileBlock& block);
 
 // Transactions of the calling thread: a stack of lists of participating files.
 void BeginTransaction(std::vector<TransactionRecord*> participants);
-// COMMIT (verb 8) or ROLLBACK (verb 40) of the current transaction; posts 91 without one.
-void EndTransaction(int32_t verb);
+// COMMIT or ROLLBACK of the current transaction; posts 91 without one.
+void EndTransaction(Opcode verb);
 // When a thread ends: commits its open transactions one after another and frees the
 // thread's transaction stack. The runtime's thread-end routine calls it; a guard frame
 // that abandons code rolls back the transactions opened inside it.

@@ -6,7 +6,7 @@
 #include <vector>
 #include <cstdio>
 
-#include "runtime/files/ascii_driver.h"
+#include "runtime/files/driver_descriptor.h"
 #include "runtime/files/driver_services.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/files/trace_log.h"
@@ -111,13 +111,11 @@ void ReleaseKeyReferences(FileBlock& block) {
   block.key_references.reset();
 }
 
-int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode,
+int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, Opcode op,
                      CallArgs& args, const DriverDescriptor& descriptor) {
-  const Opcode op = static_cast<Opcode>(opcode);
-  const bool is_set = op == Opcode::kSET_PROPERTY || op == Opcode::kSETPROPERTYkey ||
-                      op == Opcode::kSETPROPERTYdt || op == Opcode::kSETPROPERTYkeydt;
-  const bool key_level = op == Opcode::kSETPROPERTYkey || op == Opcode::kGETPROPERTYkey ||
-                         op == Opcode::kSETPROPERTYkeydt || op == Opcode::kGETPROPERTYkeydt;
+  // A set takes the value and the number, a get the number; key properties name the key.
+  const bool is_set = StringArgumentCount(op) == 2;
+  const bool key_level = TakesKey(op);
   const bool datetime_form = op == Opcode::kGETPROPERTYdt || op == Opcode::kSETPROPERTYdt;
   const std::string value = is_set && !args.strings.empty() ? args.strings[0] : std::string();
   const size_t number_slot = is_set ? 1 : 0;
@@ -153,7 +151,7 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
 
   // The index of these two is the opcode or type code asked about, not a field number.
   if (!is_set && property == 29512) {
-    args.answer = Truth(DriverSupportsOpcode(descriptor, static_cast<int32_t>(index)));
+    args.answer = Truth(DriverSupportsOpcode(descriptor, static_cast<Opcode>(index)));
     return 0;
   }
   if (!is_set && property == 29513) {

@@ -14,7 +14,7 @@ struct DriverDescriptor;
 // Runs a property operation (71, 72, 85, 86, 109 to 112). The property number is the text
 // popped last-pushed-first: for a get strings[0]; for a set strings[0] is the value and
 // strings[1] the number. Answers the error code; string answers go to args.answer.
-int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode,
+int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block, Opcode op,
                      CallArgs& args, const DriverDescriptor& descriptor);
 
 // The key-reference property (31851) for key n (from 1): on the first use for a block,

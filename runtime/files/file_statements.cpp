@@ -8,21 +8,6 @@
 
 namespace tsl::files {
 
-int StringArgumentCount(Opcode op) {
-  switch (op) {
-    case Opcode::kCOPY: case Opcode::kRENAME: case Opcode::kSEND: case Opcode::kRESETfile:
-    case Opcode::kREGETfile: case Opcode::kRESETkey: case Opcode::kREGETkey:
-    case Opcode::kGET_PROPERTY: case Opcode::kGETPROPERTYkey: case Opcode::kGETPROPERTYdt:
-    case Opcode::kGETPROPERTYkeydt:
-      return 1;
-    case Opcode::kSET_PROPERTY: case Opcode::kSETPROPERTYkey: case Opcode::kSETPROPERTYdt:
-    case Opcode::kSETPROPERTYkeydt:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 int32_t FileStatement(Opcode op, FileBlock& block, int64_t w0, int64_t w1, int64_t w2) {
   CallArgs args;
   args.words[0] = w0;
@@ -47,7 +32,7 @@ void DestroyFile(FileBlock& block, int32_t thread_number) {
   CallArgs args;
   args.words[0] = thread_number;
   FileCall(Opcode::kDESTROY, block, args);
-  if (block.destroy_hook) block.destroy_hook(static_cast<int32_t>(Opcode::kDESTROY), block, args);
+  if (block.destroy_hook) block.destroy_hook(Opcode::kDESTROY, block, args);
 }
 
 void BuildEvent(FileBlock& block) {
@@ -57,7 +42,7 @@ void BuildEvent(FileBlock& block) {
   FileStatement(Opcode::kBUILDevent, block);
 }
 
-void Commit() { EndTransaction(static_cast<int32_t>(Opcode::kCOMMIT)); }
-void Rollback() { EndTransaction(static_cast<int32_t>(Opcode::kROLLBACK)); }
+void Commit() { EndTransaction(Opcode::kCOMMIT); }
+void Rollback() { EndTransaction(Opcode::kROLLBACK); }
 
 }  // namespace tsl::files

@@ -9,9 +9,6 @@
 
 namespace tsl::files {
 
-// How many strings an opcode takes from the value stack (0, 1 or 2).
-int StringArgumentCount(Opcode op);
-
 // A statement: pops the opcode's strings, runs FileCall with the argument words, pushes
 // the string answer of a string-answering operation, and answers the numeric result.
 int32_t FileStatement(Opcode op, FileBlock& block, int64_t w0 = 0, int64_t w1 = 0,

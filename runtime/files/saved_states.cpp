@@ -16,7 +16,8 @@ struct SavedState {
   std::vector<uint8_t> record;
   uint32_t access_mode = 0;
   uint32_t state = 0;
-  int32_t last_op = 0, last_result = 0, record_op = 0;
+  Opcode last_op = Opcode::kNone, record_op = Opcode::kNone;
+  int32_t last_result = 0;
   int32_t hold_seconds = 0;
   int64_t set_key_argument = 0, set_pointer = 0;
   std::string reset_position;
@@ -32,16 +33,12 @@ std::mutex g_states_mutex;
 std::map<int32_t, std::unique_ptr<SavedState>> g_states;
 int32_t g_next_handle = 1;
 
-bool IsSequential(int32_t op) {
-  return op == static_cast<int32_t>(Opcode::kNEXT) ||
-         op == static_cast<int32_t>(Opcode::kPREVIOUS) ||
-         op == static_cast<int32_t>(Opcode::kSKIP);
-}
+bool IsSequential(Opcode op) { return HasFlag(op, opflag::kSequential); }
 
 // A driver operation on behalf of a restore, through the same common steps as a program's.
 int32_t Issue(DriverOps& ops, FileBlock& block, Opcode op, CallArgs args = {}) {
   errors::Clear();
-  RunDriverCall(ops, static_cast<int32_t>(op), block, args);
+  RunDriverCall(ops, op, block, args);
   return errors::Code();
 }
 
@@ -84,12 +81,11 @@ int32_t GetState(DriverOps& ops, DriverInstance& instance, FileBlock& block, boo
   s->reset_position = instance.reset_position;
   s->current_key = instance.current_key;
   s->record_op = instance.record_op;
-  if (s->record_op != 0 && !IsSequential(s->record_op))
+  if (s->record_op != Opcode::kNone && !IsSequential(s->record_op))
     s->record_position = PositionText(ops, instance, block);
-  if (s->last_op == static_cast<int32_t>(Opcode::kNEXT) ||
-      s->last_op == static_cast<int32_t>(Opcode::kPREVIOUS))
+  if (s->last_op == Opcode::kNEXT || s->last_op == Opcode::kPREVIOUS)
     s->sequence_position = instance.saved_position;
-  else if (s->last_op == static_cast<int32_t>(Opcode::kSKIP))
+  else if (s->last_op == Opcode::kSKIP)
     s->sequence_position = PositionText(ops, instance, block);
   std::lock_guard lock(g_states_mutex);
   int32_t handle = g_next_handle++;
@@ -147,14 +143,13 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
     if ((saved.state & state::kLocked) && !(instance.state & state::kLocked))
       keep(Issue(ops, block, Opcode::kLOCKfile));
     bool replay_last_op = true;
-    if (saved.record_op != 0) {
+    if (saved.record_op != Opcode::kNone) {
       if (saved.state & state::kWatched) Issue(ops, block, Opcode::kWATCH);
       if (saved.state & state::kHeld) Issue(ops, block, Opcode::kHOLDfile);
       if (IsSequential(saved.record_op)) {
         replay_last_op = false;
         const Opcode direction =
-            saved.record_op == static_cast<int32_t>(Opcode::kPREVIOUS) ? Opcode::kPREVIOUS
-                                                                       : Opcode::kNEXT;
+            saved.record_op == Opcode::kPREVIOUS ? Opcode::kPREVIOUS : Opcode::kNEXT;
         int32_t r = Issue(ops, block, Opcode::kRESETfile, Position(saved.sequence_position));
         if (r == 0) r = Issue(ops, block, direction);
         if (r == 0 && PositionText(ops, instance, block) != saved.sequence_position) r = 35;
@@ -166,7 +161,7 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
       Issue(ops, block, Opcode::kGETfileptr, Words(0));
     }
     if (replay_last_op) {
-      switch (static_cast<Opcode>(saved.last_op)) {
+      switch (saved.last_op) {
         case Opcode::kNEXT:
         case Opcode::kPREVIOUS:
         case Opcode::kSKIP:
@@ -201,14 +196,13 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
   return result;
 }
 
-int32_t Resynchronise(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode) {
+int32_t Resynchronise(DriverOps& ops, DriverInstance& instance, FileBlock& block, Opcode op) {
   const std::string copy = instance.resync_position;
   instance.has_resync = false;
   instance.resync_position.clear();
   int32_t e = Issue(ops, block, Opcode::kRESETfile, Position(copy));
   if (e != 0) return e;
-  const Opcode direction =
-      opcode == static_cast<int32_t>(Opcode::kNEXT) ? Opcode::kNEXT : Opcode::kPREVIOUS;
+  const Opcode direction = op == Opcode::kNEXT ? Opcode::kNEXT : Opcode::kPREVIOUS;
   e = Issue(ops, block, direction);
   if (e != 0) return Issue(ops, block, Opcode::kRESETfile, Position(copy));
   const std::string read = PositionText(ops, instance, block);

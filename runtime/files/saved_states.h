@@ -21,6 +21,6 @@ int32_t FreeState(const FileBlock& block, int32_t handle);
 // The POSITIONfile answer of the instance now (the empty string without a record).
 std::string PositionText(DriverOps& ops, DriverInstance& instance, FileBlock& block);
 // Before NEXT, PREVIOUS or SKIP: moves to a position left by a restored state.
-int32_t Resynchronise(DriverOps& ops, DriverInstance& instance, FileBlock& block, int32_t opcode);
+int32_t Resynchronise(DriverOps& ops, DriverInstance& instance, FileBlock& block, Opcode op);
 
 }  // namespace tsl::files

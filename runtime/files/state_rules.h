@@ -1,9 +1,8 @@
-// The file state word and the per-opcode rules that check and update it (portable).
-// Every driver runs CheckState before an operation and UpdateState after it, so the
-// standard file errors come from one table.
+// The file state word and the check and update that apply each operation's state rule
+// (its row in opcodes.h) to it (portable). Every driver runs CheckState before an operation
+// and UpdateState after it, so the standard file errors come from one table.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -39,39 +38,21 @@ inline constexpr uint32_t kRememberRecordOp = 0x10;
 inline constexpr uint32_t kDropResync = 0x20;
 }  // namespace post
 
-struct OpcodeRule {
-  uint32_t post_actions;
-  uint32_t requires_bits;
-  uint32_t forbids;
-  uint32_t sets;
-  uint32_t clears;
-  uint32_t clears_on_failure;
-};
-
 // What a driver's saved positions are: text, which must not be blank, or binary bytes,
 // whose every value is a position (the driver checks their length itself).
 enum class PositionKind { kText, kBinary };
 
 namespace rules_internal {
-// RESET and REGET by file or key take a saved position, which must not be blank.
-inline bool IsPositionCheckOpcode(int32_t opcode) {
-  return opcode == static_cast<int32_t>(Opcode::kRESETfile) ||
-         opcode == static_cast<int32_t>(Opcode::kRESETkey) ||
-         opcode == static_cast<int32_t>(Opcode::kREGETfile) ||
-         opcode == static_cast<int32_t>(Opcode::kREGETkey);
-}
-// The rule rows by opcode, 0 to kLastOpcode (row 0 and opcodes without a row are zeros).
-extern const std::array<OpcodeRule, kLastOpcode + 1> kTable;
 // The rest of CheckState once the quick test found something to look at.
-int32_t CheckStateRest(uint32_t s, int32_t opcode, uint32_t missing, uint32_t forbids,
+int32_t CheckStateRest(uint32_t s, const OpcodeRow& row, uint32_t missing,
                        std::string_view position, PositionKind kind);
 }  // namespace rules_internal
 
-// The rule row of an opcode from 1 to 112; all zero for opcodes without a row. Opcodes
-// outside 1 to 112 have no row (nullptr).
-inline const OpcodeRule* RuleFor(int32_t opcode) {
-  if (opcode < 1 || opcode > kLastOpcode) return nullptr;
-  return &rules_internal::kTable[static_cast<size_t>(opcode)];
+// The state rule of an operation from 1 to 112 (all zero for operations that change and
+// require nothing); other numbers have none (nullptr).
+constexpr const OpcodeRule* RuleFor(Opcode op) {
+  const OpcodeRow& row = RowOf(op);
+  return (row.flags & opflag::kNoRule) ? nullptr : &row.rule;
 }
 
 // A driver's data for one key of an open file; the shared code only reads the owner, the
@@ -90,27 +71,27 @@ struct DriverKeyData {
 // text position is refused for being blank.
 // Inline, as is UpdateState: every driver call runs both, and an operation the state
 // allows (the usual case) is answered by a few bit tests.
-inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, int32_t opcode,
+inline int32_t CheckState(uint32_t& s, uint32_t& post_actions, Opcode op,
                           const DriverKeyData* key, std::string_view position = {},
                           PositionKind kind = PositionKind::kText) {
   post_actions = 0;
-  const OpcodeRule* rule = RuleFor(opcode);
-  if (rule == nullptr) return 80;  // Unsupported File Driver Function
-  uint32_t missing = rule->requires_bits & ~s & ~state::kKeyBuilt;
+  const OpcodeRow& row = RowOf(op);
+  if (row.flags & opflag::kNoRule) return 80;  // Unsupported File Driver Function
+  const OpcodeRule& rule = row.rule;
+  uint32_t missing = rule.requires_bits & ~s & ~state::kKeyBuilt;
   if (missing == 0 && key != nullptr && key->IsDynamic())
-    missing = rule->requires_bits & state::kKeyBuilt & ~key->state;
-  const uint32_t forbids = rule->forbids;
-  if (missing == 0 && (s & (forbids | state::kBuildRunning)) == 0 &&
-      !rules_internal::IsPositionCheckOpcode(opcode))
+    missing = rule.requires_bits & state::kKeyBuilt & ~key->state;
+  if (missing == 0 && (s & (rule.forbids | state::kBuildRunning)) == 0 &&
+      !(row.flags & opflag::kTakesPosition))
     return 0;
-  return rules_internal::CheckStateRest(s, opcode, missing, forbids, position, kind);
+  return rules_internal::CheckStateRest(s, row, missing, position, kind);
 }
 
 // Applies the opcode's row after the operation ended with error (0 success, -1 or a code
 // for failure).
-inline void UpdateState(uint32_t& s, uint32_t& post_actions, int32_t opcode, DriverKeyData* key,
+inline void UpdateState(uint32_t& s, uint32_t& post_actions, Opcode op, DriverKeyData* key,
                         int32_t error) {
-  const OpcodeRule* rule = RuleFor(opcode);
+  const OpcodeRule* rule = RuleFor(op);
   if (rule == nullptr) return;
 
   if (error != 0) {
@@ -121,19 +102,14 @@ inline void UpdateState(uint32_t& s, uint32_t& post_actions, int32_t opcode, Dri
     return;
   }
 
-  if (rule->clears & state::kWatchRequested) {
-    if (s & state::kWatchRequested)
-      s |= state::kWatched;
-    else
-      s &= ~state::kWatched;
-  }
+  // A record read that ends a WATCH or HOLD request turns the request into its effect
+  // (kWatched and kHeld sit one bit above their requests): set when requested, else
+  // cleared. Without branches: a NEXT runs this on every call.
+  static_assert(state::kWatched == state::kWatchRequested << 1 &&
+                state::kHeld == state::kHoldRequested << 1);
+  const uint32_t carried = rule->clears & (state::kWatchRequested | state::kHoldRequested);
+  s = (s & ~(carried << 1)) | ((s & carried) << 1);
   if ((rule->clears & state::kOpen) && (s & state::kOpen)) s = 0;
-  if (rule->clears & state::kHoldRequested) {
-    if (s & state::kHoldRequested)
-      s |= state::kHeld;
-    else
-      s &= ~state::kHeld;
-  }
   s |= rule->sets & ~state::kKeyBuilt;
   s &= ~(rule->clears & ~state::kKeyBuilt);
   if (key != nullptr && key->IsDynamic()) {

@@ -317,7 +317,7 @@ void TraceLog::Text(std::string_view text, bool end_of_line) {
   m_at_line_start = true;
 }
 
-void TraceLog::Operation(const DriverInstance& instance, const KeyBlock* key, int32_t opcode,
+void TraceLog::Operation(const DriverInstance& instance, const KeyBlock* key, Opcode op,
                          int32_t error, uint64_t start_ms) {
   if (!m_profile || instance.name.empty()) return;
   const FileBlock* block = instance.file;
@@ -329,7 +329,7 @@ void TraceLog::Operation(const DriverInstance& instance, const KeyBlock* key, in
     }
     if (first) DumpDeclaration(instance);
   }
-  std::string line(OpcodeName(opcode));
+  std::string line(OpcodeName(op));
   line += "(" + instance.name + ":" + Hex(reinterpret_cast<uintptr_t>(block));
   if (key) {
     std::string key_name = PlainText(key->name);
@@ -353,18 +353,7 @@ void TraceLog::Operation(const DriverInstance& instance, const KeyBlock* key, in
                 static_cast<long>(elapsed / 1000), static_cast<long>((elapsed % 1000) / 10));
   line += buffer;
   Line(line);
-  if (!m_details) return;
-  switch (static_cast<Opcode>(opcode)) {
-    case Opcode::kADD: case Opcode::kAPPEND: case Opcode::kDELETE: case Opcode::kGETfilekey:
-    case Opcode::kGETfileptr: case Opcode::kGETkeyptr: case Opcode::kNEXT: case Opcode::kPUT:
-    case Opcode::kPREVIOUS: case Opcode::kADDfilelen: case Opcode::kGETfileptrlen:
-    case Opcode::kPUTfileptr: case Opcode::kPUTfileptrlen: case Opcode::kAPPENDlen:
-    case Opcode::kREGETfile: case Opcode::kREGETkey:
-      DumpRecord(instance);
-      break;
-    default:
-      break;
-  }
+  if (m_details && RowOf(op).trace == TraceForm::kRecord) DumpRecord(instance);
 }
 
 namespace {

@@ -44,8 +44,8 @@ class TraceLog {
   // `start_ms` is the clock when the operation began, kNotTimed when the log was off then
   // (the line shows no time taken).
   static constexpr uint64_t kNotTimed = ~uint64_t{0};
-  void Operation(const DriverInstance& instance, const KeyBlock* key, int32_t opcode,
-                 int32_t error, uint64_t start_ms);
+  void Operation(const DriverInstance& instance, const KeyBlock* key, Opcode op, int32_t error,
+                 uint64_t start_ms);
   // Property 29443: switches to another log file and turns profiling on; an empty name
   // closes the log.
   void SwitchTo(std::string_view name);

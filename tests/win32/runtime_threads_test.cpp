@@ -769,9 +769,9 @@ TEST(GuardFrame, AFailureNoFrameTakesIsReportedAndMayContinue) {
 // A driver that logs the opcodes it gets, from any thread.
 std::mutex g_ops_lock;
 std::vector<int32_t> g_ops;
-int32_t LoggingDriver(int32_t opcode, files::FileBlock&, files::CallArgs&) {
+int32_t LoggingDriver(files::Opcode op, files::FileBlock&, files::CallArgs&) {
   std::lock_guard<std::mutex> hold(g_ops_lock);
-  g_ops.push_back(opcode);
+  g_ops.push_back(static_cast<int32_t>(op));
   return 0;
 }
 std::vector<int32_t> TakeOps() {
@@ -817,7 +817,7 @@ TEST(ThreadEnd, AGuardFrameThatTakesAFailureRollsBackTheTransactionsOpenedInside
   EXPECT_EQ(TakeOps(), (std::vector<int32_t>{kStartTran, kRollback, kEndTran}));
   EXPECT_FALSE(inner.taking_part);
   EXPECT_TRUE(outer.taking_part) << "a transaction opened outside the frame stays open";
-  files::EndTransaction(kCommit);
+  files::EndTransaction(files::Opcode::kCOMMIT);
   EXPECT_EQ(TakeOps(), (std::vector<int32_t>{kStartTran, kCommit, kEndTran}));
 }
 
@@ -882,11 +882,11 @@ TEST(StartThread, TheSingleThreadSwitchRunsTheProcedureOnTheCallingThread) {
   EXPECT_EQ(RecordsInUse(), 0);
 }
 
-int32_t FaultingDriver(int32_t opcode, files::FileBlock&, files::CallArgs& args) {
+int32_t FaultingDriver(files::Opcode op, files::FileBlock&, files::CallArgs& args) {
   args.answer = "never";
   args.has_answer = true;
-  if (opcode == static_cast<int32_t>(files::Opcode::kNAME)) AccessViolation();
-  if (opcode == static_cast<int32_t>(files::Opcode::kOPEN)) DivideByZero();
+  if (op == files::Opcode::kNAME) AccessViolation();
+  if (op == files::Opcode::kOPEN) DivideByZero();
   return 5;
 }
 
@@ -947,7 +947,7 @@ DWORD WINAPI OpenMissingAsciiFile(void* code) {
   other.layout = kLayout;
   files::CallArgs open;
   open.words[0] = 0x42;
-  files::FileCall(static_cast<int32_t>(files::Opcode::kOPEN), other, open);
+  files::FileCall(files::Opcode::kOPEN, other, open);
   *static_cast<int*>(code) = files::errors::Code();
   files::FileCall(files::Opcode::kDESTROY, other);
   return 0;
@@ -966,7 +966,7 @@ TEST(FileDriverFaults, AFaultUnderTheDriverLockLeavesItFree) {
     files::errors::Clear();
     files::CallArgs open;
     open.words[0] = 0x42;
-    files::FileCall(static_cast<int32_t>(files::Opcode::kOPEN), bad, open);
+    files::FileCall(files::Opcode::kOPEN, bad, open);
     EXPECT_EQ(files::errors::Code(), 90);
     EXPECT_EQ(files::errors::FileErrorCode(), "Access Violation");
     EXPECT_EQ(core::FaultSafeLocksHeld(), 0);

@@ -122,8 +122,8 @@ void SlowWorker() {
 }
 
 // A file whose driver says which transaction operations reach it.
-int32_t SayingDriver(int32_t opcode, tsl::files::FileBlock&, tsl::files::CallArgs&) {
-  Say("driver " + std::to_string(opcode));
+int32_t SayingDriver(tsl::files::Opcode op, tsl::files::FileBlock&, tsl::files::CallArgs&) {
+  Say("driver " + std::to_string(static_cast<int32_t>(op)));
   return 0;
 }
 tsl::files::FileBlock g_file;

@@ -153,14 +153,14 @@ class DriverTarget final : public Target {
   uint64_t Pointer() override {
     CallArgs args;
     errors::Clear();
-    const int32_t p = FileCall(static_cast<int32_t>(Opcode::kPOINTERfile), m_block, args);
+    const int32_t p = FileCall(Opcode::kPOINTERfile, m_block, args);
     Check(errors::Code() == 0);
     return uint64_t(uint32_t(p));
   }
   void Option(const std::string& request) override {
     CallArgs args;
     args.strings.push_back(request);
-    FileCall(static_cast<int32_t>(Opcode::kSEND), m_block, args);
+    FileCall(Opcode::kSEND, m_block, args);
   }
   int32_t Close() override { return Call(Opcode::kCLOSE); }
   bool PreviousAfterWrite() const override { return false; }
@@ -171,7 +171,7 @@ class DriverTarget final : public Target {
     args.words[0] = a;
     args.words[1] = b;
     errors::Clear();
-    FileCall(static_cast<int32_t>(op), m_block, args);
+    FileCall(op, m_block, args);
     return errors::Code();
   }
   std::vector<uint8_t> m_layout;

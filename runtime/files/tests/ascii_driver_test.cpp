@@ -368,6 +368,34 @@ TEST_F(AsciiDriverTest, CleanupOnAnOpenFileRebuildsOnlyAfterTheClose) {
   EXPECT_FALSE(block.instance->needs_reset);
 }
 
+// The descriptor's lists are a published record: the operations in the driver's own order,
+// then the two type codes (STRING, GROUP), each list counted.
+TEST(AsciiDescriptor, ListsTheSupportedOperationsAndTypes) {
+  const uint8_t expected[] = {
+      38, 1,  51, 4,  59, 52, 14, 7,  9,  10, 13, 29, 53, 16, 72, 20, 21, 23, 24, 25, 27, 61,
+      31, 30, 54, 55, 66, 37, 38, 63, 60, 41, 43, 71, 48, 50, 98, 99, 102, 2,  18, 22,
+  };
+  const DriverDescriptor& d = AsciiDescriptor();
+  EXPECT_EQ(std::vector<uint8_t>(d.lists, d.lists + sizeof expected),
+            std::vector<uint8_t>(expected, expected + sizeof expected));
+  EXPECT_EQ(d.entry, &AsciiDriverEntry);
+  struct Case {
+    Opcode op;
+    bool supported;
+  } cases[] = {
+      {Opcode::kADD, true},       {Opcode::kFREESTATE, true}, {Opcode::kNEXT, true},
+      {Opcode::kBOF, false},      {Opcode::kSKIP, false},     {Opcode::kNone, false},
+      {Opcode{18}, false},        {Opcode{22}, false},        {Opcode{2}, false},
+      {Opcode{256 + 24}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DriverSupportsOpcode(d, c.op), c.supported) << static_cast<int32_t>(c.op);
+  EXPECT_TRUE(DriverSupportsType(d, 18));
+  EXPECT_TRUE(DriverSupportsType(d, 22));
+  EXPECT_FALSE(DriverSupportsType(d, 102)) << "an operation is no type";
+  EXPECT_FALSE(DriverSupportsType(d, 2));
+}
+
 TEST_F(AsciiDriverTest, Properties) {
   struct Case {
     int64_t index;
@@ -443,14 +471,14 @@ TEST_F(AsciiDriverTest, TransactionsEndByUnlocking) {
   EXPECT_TRUE(block.open_state->unlock);
   std::unique_ptr<OsFile> other;
   ASSERT_EQ(fs.Open("C:\\DATA\\NimbusError.Log", OpenMode{0x42}, &other), 0u);
-  for (int32_t verb : {int32_t(Opcode::kCOMMIT), int32_t(Opcode::kROLLBACK)}) {
+  for (Opcode verb : {Opcode::kCOMMIT, Opcode::kROLLBACK}) {
     BeginTransaction({block.open_state.get()});
     Call(Opcode::kLOCKfile);
     ASSERT_EQ(Error(), 0);
     EXPECT_EQ(other->LockByte(0), 33u) << "locked inside the transaction";
     EndTransaction(verb);
-    EXPECT_EQ(Error(), 0) << verb;
-    EXPECT_EQ(other->LockByte(0), 0u) << verb << ": the end of the transaction unlocked it";
+    EXPECT_EQ(Error(), 0) << OpcodeName(verb);
+    EXPECT_EQ(other->LockByte(0), 0u) << OpcodeName(verb) << ": the end unlocked it";
     other->UnlockByte(0);
   }
 }

@@ -128,7 +128,7 @@ class NoDriver : public DriverOps {
     return std::make_unique<DriverInstance>();
   }
   int32_t Prepare(DriverInstance&, FileBlock&) override { return 0; }
-  int32_t Work(DriverInstance&, FileBlock&, int32_t, DriverKeyData*, CallArgs&,
+  int32_t Work(DriverInstance&, FileBlock&, Opcode, DriverKeyData*, CallArgs&,
                int32_t*) override {
     return 80;
   }
@@ -144,14 +144,14 @@ class PropertyTest : public ::testing::Test {
     CallArgs args;
     args.words[0] = index;
     args.strings = {property};
-    FileProperty(ops, instance, block, int32_t(Opcode::kGET_PROPERTY), args, AsciiDescriptor());
+    FileProperty(ops, instance, block, Opcode::kGET_PROPERTY, args, AsciiDescriptor());
     return args.answer;
   }
   void Set(int64_t index, const char* property, const char* value) {
     CallArgs args;
     args.words[0] = index;
     args.strings = {value, property};
-    FileProperty(ops, instance, block, int32_t(Opcode::kSET_PROPERTY), args, AsciiDescriptor());
+    FileProperty(ops, instance, block, Opcode::kSET_PROPERTY, args, AsciiDescriptor());
   }
   NoDriver ops;
   DriverInstance instance;

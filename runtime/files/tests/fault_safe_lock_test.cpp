@@ -19,8 +19,8 @@ std::mutex g_driver_lock;
 int g_rollbacks = 0;
 bool g_free_at_rollback = false;
 
-int32_t LockCheckingDriver(int32_t opcode, FileBlock&, CallArgs&) {
-  if (opcode == static_cast<int32_t>(Opcode::kROLLBACK)) {
+int32_t LockCheckingDriver(Opcode op, FileBlock&, CallArgs&) {
+  if (op == Opcode::kROLLBACK) {
     ++g_rollbacks;
     g_free_at_rollback = g_driver_lock.try_lock();
     if (g_free_at_rollback) g_driver_lock.unlock();

@@ -26,9 +26,9 @@ const uint8_t kLayout[] = {0x16, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
 
 // A driver that records the operations it is given.
 std::vector<int32_t> g_driver_calls;
-int32_t RecordingDriver(int32_t opcode, FileBlock&, CallArgs& args) {
-  g_driver_calls.push_back(opcode);
-  if (AnswersString(static_cast<Opcode>(opcode))) args.answer = "driver";
+int32_t RecordingDriver(Opcode op, FileBlock&, CallArgs& args) {
+  g_driver_calls.push_back(static_cast<int32_t>(op));
+  if (AnswersString(op)) args.answer = "driver";
   return 7;
 }
 
@@ -36,10 +36,10 @@ class Trigger : public FileCallback {
  public:
   Trigger(bool before, bool after, const char* text, bool stop = false)
       : m_before(before), m_after(after), m_text(text), m_stop(stop) {}
-  bool BeforeOperation(int32_t opcode, uint32_t size, CallbackParameters& p, char* text,
+  bool BeforeOperation(Opcode op, uint32_t size, CallbackParameters& p, char* text,
                        uint32_t text_size, char* code, uint32_t code_size,
                        const uint8_t* layout) override {
-    log.push_back("before " + std::to_string(opcode));
+    log.push_back("before " + std::to_string(static_cast<int32_t>(op)));
     EXPECT_EQ(size, sizeof(CallbackParameters));
     EXPECT_EQ(text_size, 256u);
     EXPECT_EQ(code_size, 81u);
@@ -51,9 +51,9 @@ class Trigger : public FileCallback {
     }
     return m_before;
   }
-  bool AfterOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+  bool AfterOperation(Opcode op, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
                       uint32_t, const uint8_t*) override {
-    log.push_back("after " + std::to_string(opcode) + " " + std::to_string(p.RETURNLONG));
+    log.push_back("after " + std::to_string(static_cast<int32_t>(op)) + " " + std::to_string(p.RETURNLONG));
     return m_after;
   }
   std::vector<std::string> log;
@@ -153,24 +153,24 @@ TEST(CallbackParameters, LayoutDescribesTheRecordByLabel) {
 // A callback that rewrites the slots of the call it sees.
 class Rewriter : public FileCallback {
  public:
-  bool BeforeOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+  bool BeforeOperation(Opcode op, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
                        uint32_t, const uint8_t*) override {
     seen_index = p.INDEX;
     seen_text = ExactText(p.TEXT.decl());
     seen_property = ExactText(p.PROPERTY.decl());
     seen_mode = p.OPENMODE;
     seen_key = p.KEY1;
-    if (opcode == int32_t(Opcode::kSET_PROPERTY)) {
+    if (op == Opcode::kSET_PROPERTY) {
       p.TEXT = TextRef{"changed", -1};
       p.INDEX = 3;
     }
-    if (opcode == int32_t(Opcode::kOPEN)) p.OPENMODE = 0x40;
+    if (op == Opcode::kOPEN) p.OPENMODE = 0x40;
     return true;
   }
-  bool AfterOperation(int32_t opcode, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
+  bool AfterOperation(Opcode op, uint32_t, CallbackParameters& p, char*, uint32_t, char*,
                       uint32_t, const uint8_t*) override {
     seen_answer = ExactText(p.RETURNSTR.decl());
-    if (opcode == int32_t(Opcode::kGET_PROPERTY)) p.RETURNSTR = TextRef{"\x05" "fixed", -2};
+    if (op == Opcode::kGET_PROPERTY) p.RETURNSTR = TextRef{"\x05" "fixed", -2};
     return true;
   }
   int32_t seen_index = 0, seen_mode = 0;
@@ -179,9 +179,9 @@ class Rewriter : public FileCallback {
 };
 
 CallArgs g_driver_args;
-int32_t ArgsDriver(int32_t opcode, FileBlock&, CallArgs& args) {
+int32_t ArgsDriver(Opcode op, FileBlock&, CallArgs& args) {
   g_driver_args = args;
-  if (AnswersString(static_cast<Opcode>(opcode))) args.answer = "answer";
+  if (AnswersString(op)) args.answer = "answer";
   return 1;
 }
 
@@ -254,7 +254,7 @@ TEST(FileCall, PreparationRunsOncePerOpenCycle) {
 
 TEST(Transactions, CommitAndRollback) {
   errors::Clear();
-  EndTransaction(8);
+  EndTransaction(Opcode::kCOMMIT);
   EXPECT_EQ(errors::Code(), 91) << "COMMIT without a transaction";
 
   FileBlock a, b;
@@ -264,7 +264,7 @@ TEST(Transactions, CommitAndRollback) {
   BeginTransaction({&ra, &rb});
   EXPECT_TRUE(ra.taking_part);
   g_driver_calls.clear();
-  EndTransaction(40);  // ROLLBACK: STARTRAN to the first, last to first, ENDTRAN
+  EndTransaction(Opcode::kROLLBACK);  // STARTRAN to the first, last to first, ENDTRAN
   EXPECT_EQ(g_driver_calls, (std::vector<int32_t>{35, 40, 50, 39}));
   EXPECT_FALSE(ra.taking_part);
   BeginTransaction({&ra, &rb});

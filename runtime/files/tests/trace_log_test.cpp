@@ -315,7 +315,7 @@ TEST_F(TraceTest, DeclarationAndRecordDumps) {
   instance.blob_names[1] = "Remarks";
   std::unique_ptr<TraceLog> log = TraceLog::Open(instance, fs);
   log->set_details(true);
-  log->Operation(instance, nullptr, int32_t(Opcode::kNEXT), 0, fs.NowMilliseconds());
+  log->Operation(instance, nullptr, Opcode::kNEXT, 0, fs.NowMilliseconds());
   const auto lines = LogLines("C:\\TEMP\\D.LOG");
   auto has = [&](const std::string& wanted) {
     for (const std::string& l : lines)

@@ -155,6 +155,10 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   const window::FontSpec spec =
       font_at ? window::ReadFontBlock(d, d.ULong(record + font_at), w->font_spec) : w->font_spec;
   c->font = window::win32::AcquireFont(spec);
+  if (const std::uint32_t colours_at = FieldOffset(*layout, "colors")) {
+    c->colours = window::ReadColourBlock(d, d.ULong(record + colours_at));
+    if (c->colours.background != -1) c->background = window::win32::AcquireBrush(c->colours.background);
+  }
 
   window::ControlStyleInput si;
   si.kind = c->kind;

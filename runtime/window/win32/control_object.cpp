@@ -8,7 +8,10 @@
 namespace tsl::window::win32 {
 
 // The native window goes with its parent; the object only gives back what it counted.
-ControlObject::~ControlObject() { ReleaseFont(font); }
+ControlObject::~ControlObject() {
+  ReleaseFont(font);
+  if (background) ReleaseBrush(colours.background);
+}
 
 UseVariableList* ControlObject::UseVariables() { return window ? window->UseVariables() : nullptr; }
 std::string_view ControlObject::InheritedMsg() { return window ? window->InheritedMsg() : ""; }

@@ -4,6 +4,7 @@
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/control_creation.h"
+#include "runtime/window/font_spec.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,10 @@ class ControlObject : public Control, public ControlOwner {
   MessageTexts texts;
   Binding binding;
   SharedFont* font = nullptr;
+  ColourBlock colours;       // from the record's colour block (-1: none)
+  // The shared brush of the first colour (the background; for BOX, LINE and PANEL the
+  // line colour).
+  HBRUSH background = nullptr;
   HWND hwnd = nullptr;
   RECT rect{};             // in the parent's client coordinates
   std::uint32_t style = 0, ex_style = 0;

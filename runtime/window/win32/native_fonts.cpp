@@ -52,7 +52,47 @@ FontMeasures Measure(HDC dc, HFONT font) {
   return MeasuresFromAlphabet(size.cx, tm.tmHeight);
 }
 
+struct SharedBrush {
+  HBRUSH handle;
+  int references;
+};
+std::mutex g_brushes_lock;
+std::map<std::int32_t, SharedBrush> g_brushes;
+
+std::uint32_t SystemColour(std::int32_t index) { return GetSysColor(index); }
+
 }  // namespace
+
+HBRUSH AcquireBrush(std::int32_t colour) {
+  const std::optional<std::uint32_t> rgb =
+      ResolveColour(colour, Settings().colour_high_byte, SystemColour);
+  if (!rgb) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+  std::lock_guard<std::mutex> hold(g_brushes_lock);
+  auto it = g_brushes.find(colour);
+  if (it != g_brushes.end()) {
+    ++it->second.references;
+    return it->second.handle;
+  }
+  HBRUSH brush = CreateSolidBrush(*rgb);
+  if (!brush) return nullptr;
+  g_brushes[colour] = {brush, 1};
+  return brush;
+}
+
+void ReleaseBrush(std::int32_t colour) {
+  if (colour == -1) return;
+  std::lock_guard<std::mutex> hold(g_brushes_lock);
+  auto it = g_brushes.find(colour);
+  if (it == g_brushes.end()) return;
+  if (--it->second.references > 0) return;
+  DeleteObject(it->second.handle);
+  g_brushes.erase(it);
+}
+
+int LiveBrushCount() {
+  std::lock_guard<std::mutex> hold(g_brushes_lock);
+  return static_cast<int>(g_brushes.size());
+}
 
 Resolution DisplayResolution() {
   HDC dc = GetDC(nullptr);

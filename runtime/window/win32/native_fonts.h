@@ -23,6 +23,14 @@ void ReleaseFont(SharedFont* font);
 // Fonts alive now (for tests: an open and close leaves the count where it was).
 int LiveFontCount();
 
+// Solid brushes shared per colour value (the description's form: -1 none, bit 31 a system
+// colour, else 0x00BBGGRR with the runtime's high byte), counted. -1 gives the null
+// brush, which is not counted. Any thread.
+HBRUSH AcquireBrush(std::int32_t colour);
+void ReleaseBrush(std::int32_t colour);
+// Counted brushes alive now.
+int LiveBrushCount();
+
 // The display's pixels per inch.
 Resolution DisplayResolution();
 

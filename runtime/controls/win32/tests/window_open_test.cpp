@@ -89,12 +89,14 @@ class WindowOpen : public ::testing::Test {
   void SetUp() override {
     TakeReports();
     m_fonts = LiveFontCount();
+    m_brushes = LiveBrushCount();
   }
   void TearDown() override {
     CloseFrame();
     EXPECT_EQ(CurrentFrame(), nullptr);
     EXPECT_FALSE(HoldsDescriptionLock());
     EXPECT_EQ(LiveFontCount(), m_fonts) << "fonts not given back";
+    EXPECT_EQ(LiveBrushCount(), m_brushes) << "brushes not given back";
   }
 
   // The frame on the main thread, which then pumps for the threads that open children.
@@ -112,6 +114,7 @@ class WindowOpen : public ::testing::Test {
 
   std::unique_ptr<Window> m_frame;
   int m_fonts = 0;
+  int m_brushes = 0;
   Watchdog m_watchdog{"WindowOpen test", 60000};
 };
 
@@ -608,6 +611,26 @@ TEST_F(WindowOpen, ACloseRequestClosesAndDisposalUnregistersTheClass) {
   ASSERT_TRUE(thread.Run([&] { DisposeWindow(std::move(w)); }));
   EXPECT_FALSE(GetClassInfoExA(GetModuleHandleA(nullptr), cls.c_str(), &info))
       << "each disposed window gives its class back";
+}
+
+TEST_F(WindowOpen, EqualColoursShareOneBrush) {
+  // The calendar's grey lines and frames share one brush (a box's first colour is its line
+  // colour), and the brushes go when the window closes.
+  const int before = LiveBrushCount();
+  auto w = DeclareWindow("NBUTIL", "P91$SCREEN", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  std::map<std::int32_t, std::set<HBRUSH>> brushes;
+  for (const auto& c : w->Controls())
+    if (c->background) brushes[c->colours.background].insert(c->background);
+  ASSERT_TRUE(brushes.count(0x808080));
+  for (const auto& [colour, set] : brushes) EXPECT_EQ(set.size(), 1u) << std::hex << colour;
+  EXPECT_EQ(LiveBrushCount(), before + static_cast<int>(brushes.size()));
+  CloseWindow(w.get());
+  EXPECT_EQ(LiveBrushCount(), before);
+  // No colour is the null brush, never counted.
+  EXPECT_EQ(AcquireBrush(-1), GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(LiveBrushCount(), before);
 }
 
 // 0x80000000 is left out: with a negative divisor the system negates the operands in 32

@@ -11,7 +11,7 @@
 #include "runtime/core/queue.h"
 #include "runtime/core/record_layout.h"
 
-using namespace tsl::files;
+using namespace tsl::core;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);  // exact extent, so overruns are caught

@@ -50,7 +50,7 @@ class DeclaredFile {
  public:
   explicit DeclaredFile(const std::string& path) : m_path(path), m_record(kRecord, ' ') {
     core::LayoutBuilder b;
-    b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(kRecord));
+    b.Add(core::TypeCode::kString, "TXT", core::FieldShape().Size(kRecord));
     m_layout = b.Build();
     m_block.driver = &AsciiDriverEntry;
     m_block.name = DeclText{m_path.c_str(), -1};

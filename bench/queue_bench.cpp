@@ -49,9 +49,9 @@ const std::vector<Record>& Records() {
 std::vector<uint8_t> Layout() {
   core::LayoutBuilder b;
   b.Add(core::TypeCode::kLong, "A")
-      .Add(core::TypeCode::kString, "B", core::FieldSpec().Size(8))
+      .Add(core::TypeCode::kString, "B", core::FieldShape().Size(8))
       .Add(core::TypeCode::kLong, "SEQ")
-      .Add(core::TypeCode::kString, "REST", core::FieldSpec().Size(48));
+      .Add(core::TypeCode::kString, "REST", core::FieldShape().Size(48));
   return b.Build();
 }
 

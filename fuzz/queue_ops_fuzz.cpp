@@ -19,10 +19,10 @@ const std::vector<uint8_t>& Layout() {
   static const std::vector<uint8_t> layout = [] {
     core::LayoutBuilder b;
     b.Add(core::TypeCode::kLong, "A")
-        .Add(core::TypeCode::kString, "S", core::FieldSpec().Size(3))
+        .Add(core::TypeCode::kString, "S", core::FieldShape().Size(3))
         .Add(core::TypeCode::kReal, "R")
-        .Add(core::TypeCode::kCstring, "C", core::FieldSpec().Size(120))
-        .Add(core::TypeCode::kPstring, "P", core::FieldSpec().Size(20));
+        .Add(core::TypeCode::kCstring, "C", core::FieldShape().Size(120))
+        .Add(core::TypeCode::kPstring, "P", core::FieldShape().Size(20));
     return b.Build();
   }();
   return layout;

@@ -9,21 +9,21 @@ namespace tsl::core {
 struct LayoutBuilder::Node {
   TypeCode type = TypeCode::kGroup;
   std::string label;
-  FieldSpec spec;
+  FieldShape shape;
   std::vector<std::unique_ptr<Node>> children;
 
   int64_t Elements() const {
     int64_t n = 1;
-    for (uint32_t d : spec.dimensions) n *= d;
+    for (uint32_t d : shape.dimensions) n *= d;
     return n;
   }
 
   int32_t Size() const {
     if (type == TypeCode::kGroup) {
-      if (spec.size) return spec.size;
+      if (shape.size) return shape.size;
       int64_t c = 0, end = 0;
       for (const auto& child : children) {
-        int64_t start = c + child->spec.displacement;
+        int64_t start = c + child->shape.displacement;
         int64_t extent = child->Elements() * child->Size();
         end = std::max(end, start + extent);
         c = start + extent;
@@ -31,7 +31,7 @@ struct LayoutBuilder::Node {
       return int32_t(end);
     }
     uint32_t fixed = TypeSize(uint8_t(type));
-    return spec.size ? spec.size : int32_t(fixed);
+    return shape.size ? shape.size : int32_t(fixed);
   }
 
   int32_t Descendants() const {
@@ -68,17 +68,17 @@ LayoutBuilder::LayoutBuilder() : m_root(std::make_unique<Node>()) { m_open.push_
 
 LayoutBuilder::~LayoutBuilder() = default;
 
-LayoutBuilder& LayoutBuilder::Add(TypeCode type, std::string_view label, FieldSpec spec) {
+LayoutBuilder& LayoutBuilder::Add(TypeCode type, std::string_view label, FieldShape shape) {
   auto node = std::make_unique<Node>();
   node->type = type;
   node->label = std::string(label);
-  node->spec = std::move(spec);
+  node->shape = std::move(shape);
   m_open.back()->children.push_back(std::move(node));
   return *this;
 }
 
-LayoutBuilder& LayoutBuilder::BeginGroup(std::string_view label, FieldSpec spec) {
-  Add(TypeCode::kGroup, label, std::move(spec));
+LayoutBuilder& LayoutBuilder::BeginGroup(std::string_view label, FieldShape shape) {
+  Add(TypeCode::kGroup, label, std::move(shape));
   m_open.push_back(m_open.back()->children.back().get());
   return *this;
 }
@@ -93,7 +93,7 @@ std::vector<uint8_t> LayoutBuilder::Build() const {
   struct Writer {
     static std::vector<uint8_t> Write(const Node& node, bool outermost) {
       std::vector<uint8_t> out;
-      const FieldSpec& s = node.spec;
+      const FieldShape& s = node.shape;
       uint8_t flags = 0;
       if (!outermost) {
         if (!node.label.empty()) flags |= kFlagLabel;

@@ -14,8 +14,8 @@
 namespace tsl::core {
 
 // What a member carries beyond its type; everything optional, set by chained calls:
-// FieldSpec().Size(20).Picture("@S20").
-struct FieldSpec {
+// FieldShape().Size(20).Picture("@S20").
+struct FieldShape {
   int32_t size = 0;        // texts, decimals, type 31; other types take their fixed size
   int32_t places = 0;      // decimals
   std::string picture;     // texts (types 18 to 21)
@@ -23,19 +23,19 @@ struct FieldSpec {
   int32_t displacement = 0;  // from the end of the previous member; negative for OVER
   std::vector<uint32_t> dimensions;
 
-  FieldSpec& Size(int32_t v) { size = v; return *this; }
-  FieldSpec& Places(int32_t v) { places = v; return *this; }
-  FieldSpec& Picture(std::string v) { picture = std::move(v); return *this; }
-  FieldSpec& Name(std::string v) { name = std::move(v); return *this; }
-  FieldSpec& Displacement(int32_t v) { displacement = v; return *this; }
-  FieldSpec& Dimensions(std::vector<uint32_t> v) { dimensions = std::move(v); return *this; }
+  FieldShape& Size(int32_t v) { size = v; return *this; }
+  FieldShape& Places(int32_t v) { places = v; return *this; }
+  FieldShape& Picture(std::string v) { picture = std::move(v); return *this; }
+  FieldShape& Name(std::string v) { name = std::move(v); return *this; }
+  FieldShape& Displacement(int32_t v) { displacement = v; return *this; }
+  FieldShape& Dimensions(std::vector<uint32_t> v) { dimensions = std::move(v); return *this; }
 };
 
 // Members are added in declaration order; BeginGroup/EndGroup nest. A group's size is the
 // extent of its members unless given. Build() gives the bytes of the outermost group.
 //
 //   LayoutBuilder b;
-//   b.Add(TypeCode::kLong, "ID").Add(TypeCode::kString, "NAME", FieldSpec().Size(20));
+//   b.Add(TypeCode::kLong, "ID").Add(TypeCode::kString, "NAME", FieldShape().Size(20));
 //   std::vector<uint8_t> layout = b.Build();
 class LayoutBuilder {
  public:
@@ -44,8 +44,8 @@ class LayoutBuilder {
   LayoutBuilder(const LayoutBuilder&) = delete;
   LayoutBuilder& operator=(const LayoutBuilder&) = delete;
 
-  LayoutBuilder& Add(TypeCode type, std::string_view label = {}, FieldSpec spec = {});
-  LayoutBuilder& BeginGroup(std::string_view label = {}, FieldSpec spec = {});
+  LayoutBuilder& Add(TypeCode type, std::string_view label = {}, FieldShape shape = {});
+  LayoutBuilder& BeginGroup(std::string_view label = {}, FieldShape shape = {});
   LayoutBuilder& EndGroup();
 
   std::vector<uint8_t> Build() const;

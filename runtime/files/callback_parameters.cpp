@@ -57,8 +57,8 @@ void Set(CallbackParameters& p, size_t offset, const T& v) {
 // Members are packed fields of the CallbackParameters struct; `Sized` stands for the
 // references, whose width is the platform's.
 std::vector<uint8_t> BuildLayout() {
-  const core::FieldSpec ref = core::FieldSpec().Size(int32_t(sizeof(void*)));
-  const core::FieldSpec text_ref = core::FieldSpec().Size(int32_t(sizeof(TextRef)));
+  const core::FieldShape ref = core::FieldShape().Size(int32_t(sizeof(void*)));
+  const core::FieldShape text_ref = core::FieldShape().Size(int32_t(sizeof(TextRef)));
   core::LayoutBuilder b;
   b.Add(core::TypeCode::kLong, "AHEAD").Add(core::TypeCode::kLong, "BEHIND").Add(core::TypeCode::kLong, "BUFFER");
   b.Add(core::TypeCode::kLong, "FIELD").Add(core::TypeCode::kSized, "FIELDLIST", text_ref);

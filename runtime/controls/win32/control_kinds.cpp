@@ -152,9 +152,9 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   if (info.kind == Kind::kButton) c->is_default = (d.Byte(record + 90) & 0x01) != 0;
 
   const std::uint32_t font_at = FieldOffset(*layout, "font");
-  const window::FontSpec spec =
-      font_at ? window::ReadFontBlock(d, d.ULong(record + font_at), w->font_spec) : w->font_spec;
-  c->font = window::win32::AcquireFont(spec);
+  const window::FontDescription font =
+      font_at ? window::ReadFontBlock(d, d.ULong(record + font_at), w->font_description) : w->font_description;
+  c->font = window::win32::AcquireFont(font);
   if (const std::uint32_t colours_at = FieldOffset(*layout, "colors")) {
     c->colours = window::ReadColourBlock(d, d.ULong(record + colours_at));
     if (c->colours.background != -1) c->background = window::win32::AcquireBrush(c->colours.background);

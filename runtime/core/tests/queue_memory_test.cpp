@@ -49,7 +49,7 @@ namespace {
 const std::vector<uint8_t>& Layout() {
   static const std::vector<uint8_t> layout = [] {
     LayoutBuilder b;
-    b.Add(TypeCode::kLong, "N").Add(TypeCode::kString, "T", FieldSpec().Size(4));
+    b.Add(TypeCode::kLong, "N").Add(TypeCode::kString, "T", FieldShape().Size(4));
     return b.Build();
   }();
   return layout;

@@ -357,8 +357,8 @@ TEST_P(QueueModelTest, RandomOperationsAgreeWithTheModel) {
   b.Add(TypeCode::kLong, "A")
       .Add(TypeCode::kByte, "B")
       .Add(TypeCode::kLong, "ID")
-      .Add(TypeCode::kString, "T", FieldSpec().Size(8));
-  if (large) b.Add(TypeCode::kString, "FILL", FieldSpec().Size(kFillSize));
+      .Add(TypeCode::kString, "T", FieldShape().Size(8));
+  if (large) b.Add(TypeCode::kString, "FILL", FieldShape().Size(kFillSize));
   std::vector<uint8_t> layout = b.Build();
   const uint32_t record_size = kFieldBytes + (large ? kFillSize : 0);
   Queue* q = QueueNew(layout.data());

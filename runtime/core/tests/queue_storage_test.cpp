@@ -58,12 +58,12 @@ TEST(QueueStorage, DecodingStopsAtItsLimits) {
 
 TEST(QueueStorage, TextTailsAreTidiedOutsideTheirValues) {
   core::LayoutBuilder b;
-  b.Add(TypeCode::kCstring, "Z", FieldSpec().Size(20))
-      .Add(TypeCode::kPstring, "P", FieldSpec().Size(20))
-      .Add(TypeCode::kCstring, "SHORT", FieldSpec().Size(8))           // under 16 bytes
-      .Add(TypeCode::kCstring, "A", FieldSpec().Size(20))
-      .Add(TypeCode::kString, "OVER", FieldSpec().Size(4).Displacement(-20))  // overlays A
-      .Add(TypeCode::kPstring, "BAD", FieldSpec().Size(16).Displacement(16));  // after A
+  b.Add(TypeCode::kCstring, "Z", FieldShape().Size(20))
+      .Add(TypeCode::kPstring, "P", FieldShape().Size(20))
+      .Add(TypeCode::kCstring, "SHORT", FieldShape().Size(8))           // under 16 bytes
+      .Add(TypeCode::kCstring, "A", FieldShape().Size(20))
+      .Add(TypeCode::kString, "OVER", FieldShape().Size(4).Displacement(-20))  // overlays A
+      .Add(TypeCode::kPstring, "BAD", FieldShape().Size(16).Displacement(16));  // after A
   std::vector<uint8_t> layout = b.Build();
   core::DecodedLayout d = core::DecodeLayout(layout.data());
   ASSERT_EQ(d.RecordSize(), 84u);

@@ -34,7 +34,7 @@ class QueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LayoutBuilder b;
-    b.Add(TypeCode::kLong, "N").Add(TypeCode::kString, "T", FieldSpec().Size(1));
+    b.Add(TypeCode::kLong, "N").Add(TypeCode::kString, "T", FieldShape().Size(1));
     m_layout = b.Build();
     q = QueueNew(m_layout.data());
     ASSERT_NE(q, nullptr);
@@ -321,8 +321,8 @@ TEST(QueueIndex, OnlyHeavilyUsedByteEqualKeysInLongQueuesGainOne) {
   b.Add(TypeCode::kByte, "B")
       .Add(TypeCode::kLong, "L")
       .Add(TypeCode::kReal, "R")
-      .Add(TypeCode::kString, "LONGTEXT", FieldSpec().Size(20))
-      .Add(TypeCode::kString, "TEXT", FieldSpec().Size(8))
+      .Add(TypeCode::kString, "LONGTEXT", FieldShape().Size(20))
+      .Add(TypeCode::kString, "TEXT", FieldShape().Size(8))
       .Add(TypeCode::kLong, "N");
   std::vector<uint8_t> layout = b.Build();
   struct Case {
@@ -393,14 +393,14 @@ TEST(QueueIndex, OnlyHeavilyUsedByteEqualKeysInLongQueuesGainOne) {
 TEST(QueueClearing, DimensionedGroupsAreClearedInEveryElement) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "A")
-      .BeginGroup("G", FieldSpec().Dimensions({3}))
-      .Add(TypeCode::kString, "S", FieldSpec().Size(4))
+      .BeginGroup("G", FieldShape().Dimensions({3}))
+      .Add(TypeCode::kString, "S", FieldShape().Size(4))
       .Add(TypeCode::kLong, "L")
-      .BeginGroup("H", FieldSpec().Dimensions({2}))
+      .BeginGroup("H", FieldShape().Dimensions({2}))
       .Add(TypeCode::kByte, "B")
       .EndGroup()
       .EndGroup()
-      .Add(TypeCode::kDecimal, "D", FieldSpec().Size(2).Places(1));
+      .Add(TypeCode::kDecimal, "D", FieldShape().Size(2).Places(1));
   std::vector<uint8_t> layout = b.Build();
   Queue* q = QueueNew(layout.data());
   ASSERT_NE(q, nullptr);
@@ -454,8 +454,8 @@ TEST(QueueClearing, ReferencesSharingBytesWithOtherFieldsAreEmptiedNotFreed) {
   // emptied as bytes there in any case).
   const int32_t pointer = int32_t(core::TypeSize(int(TypeCode::kOleString)));
   LayoutBuilder b;
-  b.Add(TypeCode::kString, "S", FieldSpec().Size(pointer))
-      .Add(TypeCode::kOleString, "R", FieldSpec().Displacement(-pointer))
+  b.Add(TypeCode::kString, "S", FieldShape().Size(pointer))
+      .Add(TypeCode::kOleString, "R", FieldShape().Displacement(-pointer))
       .Add(TypeCode::kLong, "N");
   std::vector<uint8_t> layout = b.Build();
   Queue* q = QueueNew(layout.data());
@@ -482,7 +482,7 @@ TEST(QueueReferences, EntriesHoldStringsAndVariantsOfTheirOwn) {
     SCOPED_TRACE(filler ? "large records" : "small records");
     LayoutBuilder b;
     b.Add(TypeCode::kLong, "N").Add(TypeCode::kOleString, "S").Add(TypeCode::kOleVariant, "V");
-    if (filler) b.Add(TypeCode::kString, "F", FieldSpec().Size(filler));
+    if (filler) b.Add(TypeCode::kString, "F", FieldShape().Size(filler));
     std::vector<uint8_t> layout = b.Build();
     Queue* q = QueueNew(layout.data());
     ASSERT_NE(q, nullptr);
@@ -621,9 +621,9 @@ TEST(QueueReferences, StringsThatCannotBeDuplicatedPostEightAndChangeNothing) {
 TEST(QueueStorage, LargeBlankRecordsAreStoredSmallAndReadBackExactly) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "ID")
-      .Add(TypeCode::kString, "NAME", FieldSpec().Size(500))
-      .Add(TypeCode::kCstring, "PATH", FieldSpec().Size(300))
-      .Add(TypeCode::kPstring, "NOTE", FieldSpec().Size(196));
+      .Add(TypeCode::kString, "NAME", FieldShape().Size(500))
+      .Add(TypeCode::kCstring, "PATH", FieldShape().Size(300))
+      .Add(TypeCode::kPstring, "NOTE", FieldShape().Size(196));
   std::vector<uint8_t> layout = b.Build();
   Queue* q = QueueNew(layout.data());
   ASSERT_EQ(QueueBufferSize(q), 1000u);

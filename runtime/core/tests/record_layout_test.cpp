@@ -39,7 +39,7 @@ Bytes ResizerLayout() {
 
 TEST(RecordLayout, ErrorLogRecordBytesAndDecoding) {
   LayoutBuilder b;
-  b.Add(TypeCode::kString, "TXT", FieldSpec().Size(1024));
+  b.Add(TypeCode::kString, "TXT", FieldShape().Size(1024));
   EXPECT_EQ(b.Build(), kErrorLogRecord);
 
   DecodedLayout d = DecodeLayout(kErrorLogRecord.data());
@@ -93,9 +93,9 @@ TEST(RecordLayout, NestedGroupCountsOffsetsLevelsAndSubLayout) {
 TEST(RecordLayout, OverAndDimensions) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong, "A")
-      .Add(TypeCode::kLong, "B", FieldSpec().Displacement(-4))
+      .Add(TypeCode::kLong, "B", FieldShape().Displacement(-4))
       .Add(TypeCode::kLong, "C")
-      .Add(TypeCode::kLong, "M", FieldSpec().Dimensions(std::vector<uint32_t>{3, 2}));
+      .Add(TypeCode::kLong, "M", FieldShape().Dimensions(std::vector<uint32_t>{3, 2}));
   Bytes layout = b.Build();
   DecodedLayout d = DecodeLayout(layout.data());
   ASSERT_EQ(EntryCount(d), 4);
@@ -162,9 +162,9 @@ TEST(RecordLayout, TypeNamesAndSizes) {
 TEST(RecordLayout, TextsPicturesAndNames) {
   LayoutBuilder b;
   b.Add(TypeCode::kLong)
-      .Add(TypeCode::kString, "AMOUNT", FieldSpec().Size(12).Picture("@N12.2").Name("amt"))
-      .Add(TypeCode::kDecimal, "D", FieldSpec().Size(5).Places(2))
-      .Add(TypeCode::kSized, "", FieldSpec().Size(7));
+      .Add(TypeCode::kString, "AMOUNT", FieldShape().Size(12).Picture("@N12.2").Name("amt"))
+      .Add(TypeCode::kDecimal, "D", FieldShape().Size(5).Places(2))
+      .Add(TypeCode::kSized, "", FieldShape().Size(7));
   Bytes layout = b.Build();
   DecodedLayout d = DecodeLayout(layout.data());
   ASSERT_EQ(EntryCount(d), 4);
@@ -213,11 +213,11 @@ TEST(RecordLayout, MalformedLayoutsDecodeToNothing) {
   // Dimensions: more than 20, a zero dimension, totals beyond 2^31.
   std::vector<uint32_t> many(21, 1);
   LayoutBuilder b1;
-  b1.Add(TypeCode::kByte, "X", FieldSpec().Dimensions(many));
+  b1.Add(TypeCode::kByte, "X", FieldShape().Dimensions(many));
   LayoutBuilder b2;
-  b2.Add(TypeCode::kByte, "X", FieldSpec().Dimensions(std::vector<uint32_t>{3, 0}));
+  b2.Add(TypeCode::kByte, "X", FieldShape().Dimensions(std::vector<uint32_t>{3, 0}));
   LayoutBuilder b3;
-  b3.Add(TypeCode::kReal, "X", FieldSpec().Dimensions(std::vector<uint32_t>{0x10000, 0x10000}));
+  b3.Add(TypeCode::kReal, "X", FieldShape().Dimensions(std::vector<uint32_t>{0x10000, 0x10000}));
   for (LayoutBuilder* b : {&b1, &b2, &b3}) {
     Bytes layout = b->Build();
     EXPECT_EQ(EntryCount(DecodeLayout(layout.data())), 0);
@@ -226,12 +226,12 @@ TEST(RecordLayout, MalformedLayoutsDecodeToNothing) {
   for (auto [type, size, places] : {std::tuple{TypeCode::kDecimal, 0, 0}, {TypeCode::kPdecimal, 0, 2},
                                     {TypeCode::kDecimal, 2, 4}, {TypeCode::kPdecimal, 1, 2}}) {
     LayoutBuilder b;
-    b.Add(type, "D", FieldSpec().Size(size).Places(places));
+    b.Add(type, "D", FieldShape().Size(size).Places(places));
     Bytes layout = b.Build();
     EXPECT_EQ(EntryCount(DecodeLayout(layout.data())), 0) << size << "," << places;
   }
   LayoutBuilder widest;
-  widest.Add(TypeCode::kDecimal, "D", FieldSpec().Size(2).Places(3));
+  widest.Add(TypeCode::kDecimal, "D", FieldShape().Size(2).Places(3));
   EXPECT_EQ(EntryCount(DecodeLayout(widest.Build().data())), 1);
   // A nested group that claims more entries than its parent holds.
   Bytes nested = ResizerLayout();
@@ -246,7 +246,7 @@ TEST(RecordLayout, MalformedLayoutsDecodeToNothing) {
   EXPECT_EQ(EntryCount(DecodeLayout(small.data())), 0);
   // A first member before the start of its group.
   LayoutBuilder before;
-  before.Add(TypeCode::kLong, "A", FieldSpec().Displacement(-4)).Add(TypeCode::kLong, "B");
+  before.Add(TypeCode::kLong, "A", FieldShape().Displacement(-4)).Add(TypeCode::kLong, "B");
   Bytes before_bytes = before.Build();
   before_bytes[2] = 8;
   EXPECT_EQ(EntryCount(DecodeLayout(before_bytes.data())), 0);

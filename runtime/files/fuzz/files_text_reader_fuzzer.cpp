@@ -127,7 +127,7 @@ class DriverTarget final : public Target {
       : Target(record) {
     SetAsciiFileSystem(&fs);
     core::LayoutBuilder b;
-    b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(int32_t(record.size())));
+    b.Add(core::TypeCode::kString, "TXT", core::FieldShape().Size(int32_t(record.size())));
     m_layout = b.Build();
     m_block.driver = &AsciiDriverEntry;
     m_block.name = DeclText{kPath, -1};

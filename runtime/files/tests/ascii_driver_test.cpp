@@ -201,8 +201,8 @@ TEST_F(AsciiDriverTest, DeclarationErrors) {
   EXPECT_EQ(block.instance.get(), nullptr) << "the half-built instance is discarded";
 
   core::LayoutBuilder over;
-  over.Add(core::TypeCode::kString, "S", core::FieldSpec().Size(4))
-      .Add(core::TypeCode::kLong, "L", core::FieldSpec().Displacement(-4));
+  over.Add(core::TypeCode::kString, "S", core::FieldShape().Size(4))
+      .Add(core::TypeCode::kLong, "L", core::FieldShape().Displacement(-4));
   const std::vector<uint8_t> over_layout = over.Build();
   Declare("x.txt", over_layout.data(), 4);
   Call(Opcode::kSETfile);
@@ -436,9 +436,9 @@ TEST_F(AsciiDriverTest, Properties) {
 // STRING holds the highest, lowest or zero value, the rest of the text its fill.
 TEST_F(AsciiDriverTest, ClearFollowsTheLayout) {
   core::LayoutBuilder b;
-  b.Add(core::TypeCode::kString, "S", core::FieldSpec().Size(8))
-      .Add(core::TypeCode::kLong, "L", core::FieldSpec().Displacement(-8))
-      .Add(core::TypeCode::kString, "T", core::FieldSpec().Size(4).Displacement(4));  // after S
+  b.Add(core::TypeCode::kString, "S", core::FieldShape().Size(8))
+      .Add(core::TypeCode::kLong, "L", core::FieldShape().Displacement(-8))
+      .Add(core::TypeCode::kString, "T", core::FieldShape().Size(4).Displacement(4));  // after S
   const std::vector<uint8_t> layout = b.Build();
   Declare("clear.txt", layout.data(), 12);
   struct Case {
@@ -632,7 +632,7 @@ TEST_F(AsciiDriverTest, ComposedTargetsOver259CharactersAreInvalid) {
 // ADDfilelen and PUTfileptrlen: a length below 0 or past the record is the whole record.
 TEST_F(AsciiDriverTest, LengthsOutsideTheRecordMeanTheWholeRecord) {
   core::LayoutBuilder b;
-  b.Add(core::TypeCode::kString, "TXT", core::FieldSpec().Size(8));
+  b.Add(core::TypeCode::kString, "TXT", core::FieldShape().Size(8));
   const std::vector<uint8_t> layout = b.Build();
   Declare("SMALL.TXT", layout.data(), 8);
   fs.SetContents("C:\\DATA\\SMALL.TXT", "");

@@ -199,8 +199,8 @@ TEST_F(PropertyTest, KeyReferencesAreNewBlocksUntilReleased) {
 
 TEST_F(PropertyTest, RenamedFieldsAndMemosAnswerTheirNewNames) {
   core::LayoutBuilder builder;
-  builder.Add(core::TypeCode::kString, "CODE", core::FieldSpec().Size(4))
-      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldSpec().Name("Amt"));
+  builder.Add(core::TypeCode::kString, "CODE", core::FieldShape().Size(4))
+      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldShape().Name("Amt"));
   const std::vector<uint8_t> layout = builder.Build();
   block.layout = layout.data();
   BlobBlock memo;

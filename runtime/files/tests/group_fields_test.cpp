@@ -38,8 +38,8 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
       .Add(core::TypeCode::kShort, "X")
       .Add(core::TypeCode::kShort, "Y")
       .EndGroup()
-      .Add(core::TypeCode::kLong, "M", core::FieldSpec().Dimensions({3, 2}))
-      .Add(core::TypeCode::kString, "NAME", core::FieldSpec().Size(6));
+      .Add(core::TypeCode::kLong, "M", core::FieldShape().Dimensions({3, 2}))
+      .Add(core::TypeCode::kString, "NAME", core::FieldShape().Size(6));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[38] = {};
   ASSERT_EQ(core::CachedLayout(layout.data())->RecordSize(), sizeof record);
@@ -99,7 +99,7 @@ TEST(GroupFields, ValuesAddressTheirFieldsAndMoveWithTheBuffer) {
 // array moves with Rebase, clears and assigns every element, and copies all its bytes.
 TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
   core::LayoutBuilder b;
-  b.Add(core::TypeCode::kByte, "FLAG").Add(core::TypeCode::kLong, "M", core::FieldSpec().Dimensions({3, 2}));
+  b.Add(core::TypeCode::kByte, "FLAG").Add(core::TypeCode::kLong, "M", core::FieldShape().Dimensions({3, 2}));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[25] = {};
   GroupFields fields(record, layout.data());
@@ -161,10 +161,10 @@ TEST(GroupFields, DimensionedFieldsAreArraysOnePerDimension) {
 // back as numbers through the picture.
 TEST(GroupFields, FieldsWithAPictureFormatAndDeformat) {
   core::LayoutBuilder b;
-  b.Add(core::TypeCode::kString, "AMOUNT", core::FieldSpec().Size(12).Picture("@N-12.2"))
-      .Add(core::TypeCode::kString, "DAY", core::FieldSpec().Size(10).Picture("@D2"))
-      .Add(core::TypeCode::kString, "CODES", core::FieldSpec().Size(4).Picture("@P##-#P").Dimensions({2}))
-      .Add(core::TypeCode::kString, "PLAIN", core::FieldSpec().Size(6));
+  b.Add(core::TypeCode::kString, "AMOUNT", core::FieldShape().Size(12).Picture("@N-12.2"))
+      .Add(core::TypeCode::kString, "DAY", core::FieldShape().Size(10).Picture("@D2"))
+      .Add(core::TypeCode::kString, "CODES", core::FieldShape().Size(4).Picture("@P##-#P").Dimensions({2}))
+      .Add(core::TypeCode::kString, "PLAIN", core::FieldShape().Size(6));
   std::vector<uint8_t> layout = b.Build();
   uint8_t record[12 + 10 + 8 + 6];
   std::memset(record, ' ', sizeof record);

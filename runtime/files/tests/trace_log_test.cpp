@@ -270,13 +270,13 @@ class MemoInstance : public DriverInstance {
 
 TEST_F(TraceTest, DeclarationAndRecordDumps) {
   core::LayoutBuilder builder;
-  builder.Add(core::TypeCode::kString, "CODE", core::FieldSpec().Size(6).Picture("@S4"))
-      .Add(core::TypeCode::kString, "STAMP", core::FieldSpec().Size(8))
-      .BeginGroup("PARTS", core::FieldSpec().Displacement(-8))
+  builder.Add(core::TypeCode::kString, "CODE", core::FieldShape().Size(6).Picture("@S4"))
+      .Add(core::TypeCode::kString, "STAMP", core::FieldShape().Size(8))
+      .BeginGroup("PARTS", core::FieldShape().Displacement(-8))
       .Add(core::TypeCode::kDate, "D")
       .Add(core::TypeCode::kTime, "T")
       .EndGroup()
-      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldSpec().Name("Amt"));
+      .Add(core::TypeCode::kLong, "AMOUNT", core::FieldShape().Name("Amt"));
   const std::vector<uint8_t> layout = builder.Build();
   std::vector<uint8_t> rec(18, ' ');
   std::memcpy(rec.data(), "ABCDEF", 6);

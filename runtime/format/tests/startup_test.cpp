@@ -71,7 +71,7 @@ TEST(StartFormatting, InstallsTheSettingsFileBeforeAnythingFormatsAndSeedsOnce) 
 
   // A queue of one-character strings, sorted before any FORMAT ran: the file's order.
   core::LayoutBuilder b;
-  b.Add(core::TypeCode::kString, "T", core::FieldSpec().Size(1));
+  b.Add(core::TypeCode::kString, "T", core::FieldShape().Size(1));
   const std::vector<uint8_t> layout = b.Build();
   core::Queue* q = core::QueueNew(layout.data());
   ASSERT_NE(q, nullptr);

@@ -4,7 +4,7 @@
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/control_creation.h"
-#include "runtime/window/font_spec.h"
+#include "runtime/window/font_description.h"
 
 #include <cstdint>
 #include <string>

@@ -262,7 +262,7 @@ std::string DescribeProcessWindows() {
 
 namespace {
 std::mutex g_failure_lock;
-NativeFailure::Spec g_failure;
+NativeFailure::Plan g_failure;
 std::atomic<int> g_failures{0};
 std::atomic<int> g_skipped{0};
 NativeCalls g_saved;
@@ -314,10 +314,10 @@ ATOM WINAPI FailingRegister(const WNDCLASSEXA* wc) {
 }
 }  // namespace
 
-NativeFailure::NativeFailure(Spec spec) {
+NativeFailure::NativeFailure(Plan plan) {
   {
     std::lock_guard<std::mutex> hold(g_failure_lock);
-    g_failure = std::move(spec);
+    g_failure = std::move(plan);
   }
   g_failures = 0;
   g_skipped = 0;

@@ -82,13 +82,13 @@ std::string DescribeProcessWindows();
 // class registration fail for class names with `register_prefix`. Restored on destruction.
 class NativeFailure {
  public:
-  struct Spec {
+  struct Plan {
     std::string class_prefix;
     int skip = 0;
     DWORD error = ERROR_NO_MORE_USER_HANDLES;
     std::string register_prefix;
   };
-  explicit NativeFailure(Spec spec);
+  explicit NativeFailure(Plan plan);
   ~NativeFailure();
   int Failures() const;
 };

@@ -101,11 +101,11 @@ Resolution DisplayResolution() {
   return r;
 }
 
-SharedFont* AcquireFont(const FontSpec& spec) {
+SharedFont* AcquireFont(const FontDescription& font) {
   HDC dc = GetDC(nullptr);
   const int dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
-  const std::string face = spec.typeface.empty() ? "System" : spec.typeface;
-  const LogFontFields fields = MakeLogFont(spec, dpi_y, Settings().charset, FactsOf(dc, face));
+  const std::string face = font.typeface.empty() ? "System" : font.typeface;
+  const LogFontFields fields = MakeLogFont(font, dpi_y, Settings().charset, FactsOf(dc, face));
   std::lock_guard<std::mutex> hold(g_fonts_lock);
   for (SharedFont& f : g_fonts) {
     if (f.fields == fields) {

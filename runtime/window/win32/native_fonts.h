@@ -3,7 +3,7 @@
 #pragma once
 
 #include "runtime/core/win32/windows_api.h"
-#include "runtime/window/font_spec.h"
+#include "runtime/window/font_description.h"
 #include "runtime/window/window_units.h"
 
 namespace tsl::window::win32 {
@@ -15,9 +15,9 @@ struct SharedFont {
   int references = 0;
 };
 
-// The font for a spec at the display's resolution, one reference more; null when the
+// The font for a font at the display's resolution, one reference more; null when the
 // system cannot make it. Any thread.
-SharedFont* AcquireFont(const FontSpec& spec);
+SharedFont* AcquireFont(const FontDescription& font);
 // Drops a reference; the last deletes the HFONT. Null is ignored.
 void ReleaseFont(SharedFont* font);
 // Fonts alive now (for tests: an open and close leaves the count where it was).

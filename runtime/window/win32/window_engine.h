@@ -5,7 +5,7 @@
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/control_creation.h"
-#include "runtime/window/font_spec.h"
+#include "runtime/window/font_description.h"
 #include "runtime/window/modality.h"
 #include "runtime/window/window_units.h"
 
@@ -143,7 +143,7 @@ class Window : public ControlOwner {
   std::uint32_t native_style = 0;
   UnitScale scale;
   SharedFont* font = nullptr;
-  FontSpec font_spec;
+  FontDescription font_description;
   ColourBlock colours;
   std::string caption, icon_name, cursor_name, msg, hlp, wallpaper_name;
   std::uint8_t wallpaper_mode = 0;

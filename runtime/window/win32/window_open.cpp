@@ -240,8 +240,8 @@ bool Window::OpenFromRecord() {
   modal.mdi_child = mdi;
   modal.frame = is_frame;
 
-  font_spec = ReadFontBlock(d, d.ULong(record + kWindowFont), SystemFontSpec());
-  font = AcquireFont(font_spec);
+  font_description = ReadFontBlock(d, d.ULong(record + kWindowFont), SystemFontSpec());
+  font = AcquireFont(font_description);
   colours = ReadColourBlock(d, d.ULong(record + kWindowColours));
   if (d.KindOf(record) == static_cast<std::uint8_t>(Kind::kReport)) {
     attributes = d.ULong(record + kRecordAttributesOffset) & kUnitsMask;

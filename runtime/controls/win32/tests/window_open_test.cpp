@@ -369,7 +369,7 @@ TEST_F(WindowOpen, EveryDescriptionOpensWithItsControls) {
 // An open that fails leaves nothing behind, and the next open of the same window works.
 struct FailureCase {
   const char* name;
-  NativeFailure::Spec spec;
+  NativeFailure::Plan plan;
   bool mdi;
   const char* report;
 };
@@ -400,7 +400,7 @@ TEST_F(WindowOpen, NativeFailuresAreReportedAndTheNextOpenWorks) {
                 : DeclareWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
     }));
     {
-      NativeFailure failure(f.spec);
+      NativeFailure failure(f.plan);
       ASSERT_TRUE(thread.Run([&] { OpenWindow(w.get()); }));
       EXPECT_GE(failure.Failures(), 1);
     }

@@ -12,23 +12,23 @@
 namespace tsl::window {
 
 // A font as a window or control declares it, inheritance resolved.
-struct FontSpec {
+struct FontDescription {
   std::string typeface;        // empty: "System"
   std::uint8_t size = 0;       // points; 0: 8 points
   std::uint8_t charset = 1;    // 1: the runtime's character set
   std::int32_t colour = -1;    // -1: none (the system window-text colour applies)
   std::int32_t style = 400;    // weight in the low 11 bits, then pitch, italic, underline, strike
   std::int16_t angle = 0;      // tenths of a degree
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontDescription&) const = default;
 };
 
 // The window font when the record has no font block.
-FontSpec SystemFontSpec();
+FontDescription SystemFontSpec();
 
 // Reads the 16-byte font block at `offset` over `inherited`: an empty typeface, size 0,
 // character set 1, colour -1 and style 0 or -1 keep the inherited value. Offset 0 gives
 // the inherited font unchanged.
-FontSpec ReadFontBlock(const Description& d, std::uint32_t offset, const FontSpec& inherited);
+FontDescription ReadFontBlock(const Description& d, std::uint32_t offset, const FontDescription& inherited);
 
 // Character sets that decide whether a typeface's own set replaces the requested one.
 inline constexpr std::uint8_t kDefaultCharset = 1;
@@ -64,8 +64,8 @@ struct LogFontFields {
 std::uint8_t ResolveCharset(std::uint8_t requested, std::uint8_t runtime_charset,
                             const TypefaceFacts& face);
 
-// The logical font for a spec at a vertical resolution.
-LogFontFields MakeLogFont(const FontSpec& spec, std::int32_t dpi_y, std::uint8_t runtime_charset,
+// The logical font for a font at a vertical resolution.
+LogFontFields MakeLogFont(const FontDescription& font, std::int32_t dpi_y, std::uint8_t runtime_charset,
                           const TypefaceFacts& face);
 
 // A colour value: -1 none; bit 31 a system colour by its low 16 bits; else 0x00BBGGRR.

@@ -1,19 +1,19 @@
 // Fonts and colours of a description. Portable.
-#include "runtime/window/font_spec.h"
+#include "runtime/window/font_description.h"
 
 #include "runtime/window/window_units.h"
 
 namespace tsl::window {
 
-FontSpec SystemFontSpec() {
-  FontSpec f;
+FontDescription SystemFontSpec() {
+  FontDescription f;
   f.typeface = "System";
   f.size = 8;
   return f;
 }
 
-FontSpec ReadFontBlock(const Description& d, std::uint32_t offset, const FontSpec& inherited) {
-  FontSpec f = inherited;
+FontDescription ReadFontBlock(const Description& d, std::uint32_t offset, const FontDescription& inherited) {
+  FontDescription f = inherited;
   if (offset == 0) return f;
   const std::string_view face = d.String(d.ULong(offset));
   if (!face.empty()) f.typeface.assign(face);
@@ -37,20 +37,20 @@ std::uint8_t ResolveCharset(std::uint8_t requested, std::uint8_t runtime_charset
   return special_face || special_request ? face.charset : wanted;
 }
 
-LogFontFields MakeLogFont(const FontSpec& spec, std::int32_t dpi_y, std::uint8_t runtime_charset,
+LogFontFields MakeLogFont(const FontDescription& font, std::int32_t dpi_y, std::uint8_t runtime_charset,
                           const TypefaceFacts& face) {
   LogFontFields lf;
-  const std::int32_t points = spec.size == 0 ? 8 : spec.size;
+  const std::int32_t points = font.size == 0 ? 8 : font.size;
   lf.height = -MulDiv(points, dpi_y, 72);
-  const std::int32_t style = spec.style & 0x7FFF;
+  const std::int32_t style = font.style & 0x7FFF;
   lf.weight = style & 0x7FF;
   lf.italic = (style & 0x1000) ? 1 : 0;
   lf.underline = (style & 0x2000) ? 1 : 0;
   lf.strike_out = (style & 0x4000) ? 1 : 0;
   lf.pitch_and_family = (style & 0x800) ? 1 /* FIXED_PITCH */ : 0 /* DEFAULT_PITCH */;
-  lf.escapement = lf.orientation = spec.angle;
-  lf.charset = ResolveCharset(spec.charset, runtime_charset, face);
-  lf.face = spec.typeface.empty() ? "System" : spec.typeface;
+  lf.escapement = lf.orientation = font.angle;
+  lf.charset = ResolveCharset(font.charset, runtime_charset, face);
+  lf.face = font.typeface.empty() ? "System" : font.typeface;
   if (lf.face.size() > 31) lf.face.resize(31);  // the native face field holds 32 with its NUL
   return lf;
 }

@@ -1,5 +1,5 @@
 // Tests of font blocks, logical font fields, character sets and colours.
-#include "runtime/window/font_spec.h"
+#include "runtime/window/font_description.h"
 
 #include "runtime/window/tests/test_bytes.h"
 
@@ -42,32 +42,32 @@ TEST(FontBlock, InheritsWhatTheBlockLeavesOpen) {
   const auto d = Description::FromResource(b.Resource("M"));
   ASSERT_TRUE(d);
 
-  const FontSpec window = ReadFontBlock(*d, at[0], SystemFontSpec());
+  const FontDescription window = ReadFontBlock(*d, at[0], SystemFontSpec());
   EXPECT_EQ(window.typeface, "Tahoma");
   EXPECT_EQ(window.size, 8);
   EXPECT_EQ(window.charset, 1);
   EXPECT_EQ(window.style, 400);
 
-  const FontSpec bigger = ReadFontBlock(*d, at[1], window);
+  const FontDescription bigger = ReadFontBlock(*d, at[1], window);
   EXPECT_EQ(bigger.typeface, "Tahoma");
   EXPECT_EQ(bigger.size, 10);
   EXPECT_EQ(bigger.style, 400);
 
-  const FontSpec courier = ReadFontBlock(*d, at[2], window);
+  const FontDescription courier = ReadFontBlock(*d, at[2], window);
   EXPECT_EQ(courier.typeface, "Courier New");
   EXPECT_EQ(courier.size, 8);
   EXPECT_EQ(courier.charset, 0);  // ANSI asked for explicitly
   EXPECT_EQ(courier.colour, 0xFF);
   EXPECT_EQ(courier.style, 400);
 
-  const FontSpec bold = ReadFontBlock(*d, at[3], window);
+  const FontDescription bold = ReadFontBlock(*d, at[3], window);
   EXPECT_EQ(bold.style, 700 | 0x1000);
   EXPECT_EQ(ReadFontBlock(*d, 0, window), window);
 }
 
 TEST(LogFont, HeightWeightStyleBitsAndQuality) {
   struct Case {
-    FontSpec spec;
+    FontDescription font;
     std::int32_t dpi;
     std::int32_t height, weight;
     std::uint8_t italic, underline, strike, pitch;
@@ -83,8 +83,8 @@ TEST(LogFont, HeightWeightStyleBitsAndQuality) {
       {{"Arial", 9, 1, -1, 0x7FFF0190, 0}, 96, -12, 400, 0, 0, 0, 0, "Arial"},
   };
   for (const Case& c : cases) {
-    const LogFontFields lf = MakeLogFont(c.spec, c.dpi, 0, {});
-    EXPECT_EQ(lf.height, c.height) << c.spec.typeface << " " << int(c.spec.size);
+    const LogFontFields lf = MakeLogFont(c.font, c.dpi, 0, {});
+    EXPECT_EQ(lf.height, c.height) << c.font.typeface << " " << int(c.font.size);
     EXPECT_EQ(lf.width, 0);
     EXPECT_EQ(lf.weight, c.weight);
     EXPECT_EQ(lf.italic, c.italic);
@@ -96,11 +96,11 @@ TEST(LogFont, HeightWeightStyleBitsAndQuality) {
     EXPECT_EQ(lf.clip_precision, 0);
     EXPECT_EQ(lf.face, c.face);
   }
-  FontSpec turned{"Arial", 8, 1, -1, 400, 900};
+  FontDescription turned{"Arial", 8, 1, -1, 400, 900};
   const LogFontFields lf = MakeLogFont(turned, 96, 0, {});
   EXPECT_EQ(lf.escapement, 900);
   EXPECT_EQ(lf.orientation, 900);
-  FontSpec long_face{std::string(40, 'F'), 8, 1, -1, 400, 0};
+  FontDescription long_face{std::string(40, 'F'), 8, 1, -1, 400, 0};
   EXPECT_EQ(MakeLogFont(long_face, 96, 0, {}).face.size(), 31u);
 }
 

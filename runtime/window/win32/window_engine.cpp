@@ -241,7 +241,7 @@ std::string ModuleHex(HINSTANCE instance) {
 }
 
 Window* WindowFromHandle(HWND hwnd) {
-  if (!hwnd || GetClassLongPtrA(hwnd, GCLP_WNDPROC) != reinterpret_cast<LONG_PTR>(WindowProc))
+  if (!hwnd || reinterpret_cast<WNDPROC>(GetClassLongPtrA(hwnd, GCLP_WNDPROC)) != WindowProc)
     return nullptr;
   return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }

@@ -233,6 +233,12 @@ void DisposeWindow(std::unique_ptr<Window> window);
 // The first display (the event loop's first cycle calls it).
 void FirstDisplay(Window* window);
 
+// Replaces an open window's three colours (the Color properties): its background brush
+// follows (shared, counted; -1 gives back the system's colours) and it repaints. Nothing
+// happens to a closed window, which takes its colours from its description when opened.
+// Its thread only.
+void SetWindowColours(Window& w, const ColourBlock& colours);
+
 // The toolbar, built by the toolbar's own module when installed: called by CreateNative
 // with the window and its toolbar record.
 // Returns the builder installed before.

@@ -4,6 +4,7 @@
 // and the quit notification. Win32.
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
 #include "runtime/window/win32/window_scrolling.h"
 
@@ -20,6 +21,17 @@ bool EraseWithBackground(Window* w, HWND hwnd, HDC dc) {
   GetClientRect(hwnd, &r);
   FillRect(dc, &r, w->background);
   return true;
+}
+
+void SetWindowColours(Window& w, const ColourBlock& colours) {
+  if (!w.hwnd) return;  // a closed window takes its colours from its description again
+  // The new brush is taken before the old one is given back, so an unchanged colour keeps
+  // its brush instead of deleting and remaking it.
+  HBRUSH brush = colours.background != -1 ? AcquireBrush(colours.background) : nullptr;
+  if (w.background) ReleaseBrush(w.colours.background);
+  w.background = brush;
+  w.colours = colours;
+  RedrawWindow(w.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool ColourForControl(Window* w, UINT msg, WPARAM wp, LRESULT* result) {

@@ -166,13 +166,28 @@ TEST_F(WindowFeatures, AWindowsOwnColourFillsItsClientAndTheCellsOfItsPrompts) {
   EXPECT_EQ(w->background, nullptr);
   EXPECT_EQ(LiveBrushCount(), brushes);
 
-  // Without a colour the client keeps the system's.
+  // Without a colour the client keeps the system's; a colour set on the open window
+  // takes over, and -1 gives the system's back.
   auto plain = OpenShown("W$SCROLL");
   SetWindowPos(plain->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  RedrawWindow(plain->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  dc = GetDC(plain->client_hwnd);
-  EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_BTNFACE));
-  ReleaseDC(plain->client_hwnd, dc);
+  const auto pixel = [&] {
+    RedrawWindow(plain->hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC cdc = GetDC(plain->client_hwnd);
+    const COLORREF c = GetPixel(cdc, 5, 5);
+    ReleaseDC(plain->client_hwnd, cdc);
+    return c;
+  };
+  EXPECT_EQ(pixel(), GetSysColor(COLOR_BTNFACE));
+  SetWindowColours(*plain, {0x00FF00, -1, -1});
+  EXPECT_EQ(pixel(), 0x00FF00u);
+  EXPECT_EQ(LiveBrushCount(), brushes + 1);
+  SetWindowColours(*plain, {static_cast<std::int32_t>(0x80000005), -1, -1});  // COLOR_WINDOW
+  EXPECT_EQ(pixel(), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(LiveBrushCount(), brushes + 1) << "the green brush went back";
+  SetWindowColours(*plain, {-1, -1, -1});
+  EXPECT_EQ(pixel(), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(LiveBrushCount(), brushes);
   CloseWindow(plain.get());
 }
 
@@ -312,6 +327,25 @@ TEST_F(WindowFeatures, RightToLeftLayoutOnlyWithTheRuntimesSupport) {
     EXPECT_EQ(over->hwnd, nullptr);
   }
   Settings().right_to_left = true;
+  // An MDI child gets the layout too, before its client window and controls inherit it.
+  auto frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+  OpenWindow(frame.get());
+  ASSERT_NE(frame->hwnd, nullptr);
+  FirstDisplay(frame.get());
+  EXPECT_FALSE(GetWindowLongA(frame->hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  GuiThread thread;
+  std::unique_ptr<Window> child;
+  ASSERT_TRUE(thread.Run([&] {
+    child = DeclareMdiWindow(kModule, "W$RTL", Uses());
+    OpenWindow(child.get());
+    FirstDisplay(child.get());
+  }));
+  ASSERT_NE(child->hwnd, nullptr);
+  EXPECT_TRUE(GetWindowLongA(child->hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  EXPECT_TRUE(GetWindowLongA(child->client_hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  ASSERT_TRUE(thread.Run([&] { DisposeWindow(std::move(child)); }));
+  CloseWindow(frame.get());
+
   auto plain = OpenShown("W$FOCUS");
   EXPECT_FALSE(GetWindowLongA(plain->hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
       << "layout 0 without an owner is left to right";

@@ -355,7 +355,13 @@ void Window::CreateNative(std::uint32_t rec) {
 
 void MdiWindow::Open(Window* given) {
   Window* frame = CurrentFrame();
-  if (!frame || !frame->hwnd || frame->modal.disable_count > 0 || !IsWindowEnabled(frame->hwnd)) {
+  // Under the SYSTEM Hide setting every window, the frame included, is created disabled;
+  // that is not the frame being disabled by a window over it, and must not keep the
+  // program's MDI children from opening.
+  const bool frame_disabled =
+      frame && frame->hwnd &&
+      (frame->modal.disable_count > 0 || (!Settings().hide && !IsWindowEnabled(frame->hwnd)));
+  if (!frame || !frame->hwnd || frame_disabled) {
     core::ReportRuntimeError(530, nullptr);
     return;
   }

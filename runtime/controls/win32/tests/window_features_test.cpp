@@ -139,6 +139,37 @@ TEST_F(WindowFeatures, TheHideSettingCreatesWindowsDisabledAndNeverShowsThem) {
   CloseWindow(w.get());
   EXPECT_EQ(w->hwnd, nullptr);
 
+  // The frame is created disabled too, yet MDI children still open under it (hidden and
+  // disabled as well); a frame disabled by a window over it still refuses them.
+  auto frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+  OpenWindow(frame.get());
+  ASSERT_NE(frame->hwnd, nullptr);
+  FirstDisplay(frame.get());
+  EXPECT_FALSE(IsWindowEnabled(frame->hwnd));
+  EXPECT_FALSE(IsWindowVisible(frame->hwnd));
+  GuiThread thread;
+  std::unique_ptr<Window> child;
+  ASSERT_TRUE(thread.Run([&] {
+    child = DeclareMdiWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
+    OpenWindow(child.get());
+    FirstDisplay(child.get());
+  }));
+  EXPECT_TRUE(TakeReports().empty());
+  ASSERT_NE(child->hwnd, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(child->hwnd));
+  EXPECT_FALSE(IsWindowVisible(child->hwnd));
+  ASSERT_TRUE(thread.Run([&] { DisposeWindow(std::move(child)); }));
+  ++frame->modal.disable_count;  // as a window over an MDI child does
+  ASSERT_TRUE(thread.Run([&] {
+    child = DeclareMdiWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
+    OpenWindow(child.get());
+  }));
+  EXPECT_EQ(child->hwnd, nullptr);
+  EXPECT_EQ(TakeReports().size(), 1u) << "530";
+  --frame->modal.disable_count;
+  ASSERT_TRUE(thread.Run([&] { child.reset(); }));
+  CloseWindow(frame.get());
+
   Settings().hide = false;
   w = OpenShown("W$FOCUS");
   EXPECT_TRUE(IsWindowEnabled(w->hwnd));

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace tsl::window::win32 {
@@ -399,15 +400,29 @@ TEST_F(WindowFeatures, AToolWindowQuitsWithItsOwnerOnAnotherThread) {
   EXPECT_EQ(other->dock, 0);
   EXPECT_EQ(DependentCount(*owner), 1u) << "only the tool window depends on its owner";
 
-  // The tool window's thread is busy when the owner closes: the notification is posted, so
-  // the close does not wait for it.
-  HANDLE busy = tool_thread.RunAsync([] { Sleep(1500); });
-  const DWORD start = GetTickCount();
-  ASSERT_TRUE(owner_thread.Run([&] { CloseWindow(owner.get()); }));
-  EXPECT_LT(GetTickCount() - start, 1000u);
+  // While the owner closes, the tool window's thread answers sent messages only (as a
+  // thread inside a blocking wait does). The notification must be waiting in its queue
+  // afterwards: posted. Sent, it would run the tool window's close inside that wait, which
+  // needs the close lock the owner's thread holds, and the two threads would hang.
+  HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  bool quit_waiting = false;
+  std::function<void()> serve_sent_only = [&] {
+    while (MsgWaitForMultipleObjects(1, &closed, FALSE, 10000, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1) {
+      MSG m;
+      PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    MSG m;
+    quit_waiting = PeekMessageA(&m, tool->hwnd, kQueryQuit, kQueryQuit, PM_NOREMOVE) != 0;
+  };
+  HANDLE serving = tool_thread.RunAsync(serve_sent_only);
+  ASSERT_TRUE(owner_thread.Run([&] { CloseWindow(owner.get()); }, 10000));
   EXPECT_EQ(owner->hwnd, nullptr);
-  WaitForSingleObject(busy, 5000);
-  CloseHandle(busy);
+  SetEvent(closed);
+  EXPECT_EQ(WaitForSingleObject(serving, 10000), WAIT_OBJECT_0);
+  CloseHandle(serving);
+  CloseHandle(closed);
+  EXPECT_TRUE(quit_waiting);
   ASSERT_TRUE(tool_thread.Run([&] { PumpUntil([&] { return tool->hwnd == nullptr; }, 5000); }));
   EXPECT_EQ(tool->hwnd, nullptr) << "the quit notification closed the tool window";
   EXPECT_EQ(DependentCount(*owner), 0u);

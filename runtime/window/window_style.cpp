@@ -103,7 +103,15 @@ NativeWindowStyle ComputeNativeWindowStyle(const NativeWindowStyleInput& in) {
     out.style |= ws::kPopup;
   }
   if (in.hidden_by_system) out.style |= ws::kDisabled;
+  if (in.attributes & window_attr::kHScroll) out.style |= ws::kHScroll;
+  if (in.attributes & window_attr::kVScroll) out.style |= ws::kVScroll;
+  if (in.right_to_left) out.ex_style |= ws::kExLayoutRtl;
   return out;
+}
+
+bool ResolveRightToLeft(std::uint8_t layout, bool inherited, bool support_on) {
+  if (!support_on) return false;
+  return layout == 0 ? inherited : layout > 1;
 }
 
 ControlStyle ComputeControlStyle(const ControlStyleInput& in) {

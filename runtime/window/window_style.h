@@ -119,9 +119,12 @@ struct NativeWindowStyleInput {
   bool has_caption = false;      // a non-empty title
   bool has_native_parent = false;
   bool hidden_by_system = false; // the SYSTEM Hide setting
+  std::uint32_t attributes = 0;  // the record's attribute word: its scroll-bar bits
+  bool right_to_left = false;    // the layout resolved to right-to-left
 };
 struct NativeWindowStyle {
   std::uint32_t style = 0;
+  std::uint32_t ex_style = 0;
   // MAXIMIZE without MAX: the maximise box is added for the open and removed afterwards.
   bool remove_maximise_box = false;
 };
@@ -147,6 +150,11 @@ struct ControlStyle {
 // The kind's base style with WS_CHILD, then visibility, WS_DISABLED, WS_GROUP, SKIP and the
 // layout. Kinds drawn by their window (the graphic class) are never visible themselves.
 ControlStyle ComputeControlStyle(const ControlStyleInput& in);
+
+// Whether a window or control with layout byte `layout` (0 inherit, 1 left to right, 2 right
+// to left) is laid out right to left. `inherited` is the owner's (a window's) or the
+// container's (a control's) result; without the runtime's right-to-left support nothing is.
+bool ResolveRightToLeft(std::uint8_t layout, bool inherited, bool support_on);
 
 // Whether a kind is drawn by the window rather than by a window of its own (its native
 // window stays hidden).

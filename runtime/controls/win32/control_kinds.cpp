@@ -4,6 +4,7 @@
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/window/drop_ids.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
@@ -172,6 +173,11 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   si.on_tab = container && container->kind == static_cast<std::uint8_t>(Kind::kTab);
   for (const ControlObject* k = container; k; k = k->container)
     if (k->attributes & window::control_attr::kHide) si.container_hidden = true;
+  if (const std::uint32_t layout_at = FieldOffset(*layout, "layout"))
+    si.right_to_left = window::ResolveRightToLeft(
+        d.Byte(record + layout_at),
+        container ? (container->ex_style & window::ws::kExLayoutRtl) != 0 : w->right_to_left,
+        window::win32::Settings().right_to_left);
   const window::ControlStyle cs = window::ComputeControlStyle(si);
   c->style = cs.style;
   c->ex_style = cs.ex_style;
@@ -221,6 +227,12 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
 
   if (!c->text.empty()) SetWindowTextA(c->hwnd, c->text.c_str());
   if (c->font) SendMessageA(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c->font->handle), FALSE);
+  // Drops on the control: its record's list, and the second list REGION and LIST carry.
+  window::RegisterDropIds(reinterpret_cast<std::uintptr_t>(c->hwnd),
+                  window::ReadDropIdList(d, d.ULong(record + window::kRecordDropIdsOffset)));
+  if (const std::uint32_t second = FieldOffset(*layout, "dropid2"))
+    window::RegisterDropIds(reinterpret_cast<std::uintptr_t>(c->hwnd),
+                    window::ReadDropIdList(d, d.ULong(record + second)));
 
   if (info.container) {
     c->holds_children = true;

@@ -2,13 +2,16 @@
 // to the same window. Win32.
 #include "runtime/window/win32/control_object.h"
 
+#include "runtime/window/drop_ids.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 namespace tsl::window::win32 {
 
-// The native window goes with its parent; the object only gives back what it counted.
+// The native window goes with its parent; the object only gives back what it counted and
+// what it registered.
 ControlObject::~ControlObject() {
+  if (hwnd) UnregisterDropIds(reinterpret_cast<std::uintptr_t>(hwnd));
   ReleaseFont(font);
   if (background) ReleaseBrush(colours.background);
 }

@@ -29,4 +29,16 @@ void LayOutWindow(Window& w, int width, int height);
 void DiscardNative(Window& w);
 void LinkIntoThread(Window& w);
 
+// The window messages of window_messages.cpp. Each returns true with *result set when it
+// handled the message.
+// Fills hwnd's client area with w's own background colour; false when w has none.
+bool EraseWithBackground(Window* w, HWND hwnd, HDC dc);
+// WM_CTLCOLOR* from a control on w's client: w's background behind static and button texts.
+bool ColourForControl(Window* w, UINT msg, WPARAM wp, LRESULT* result);
+// Background, scroll bars, palette and the quit notification of an engine window.
+bool HandleWindowFeatureMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                LRESULT* result);
+// Gives the keyboard focus to w's first focusable control, if it can take it now.
+void FocusFirstControl(Window& w);
+
 }  // namespace tsl::window::win32

@@ -2,10 +2,13 @@
 // failed open leaves behind. Win32.
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/images/image.h"
+#include "runtime/window/drop_ids.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/dependent_windows.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/window_palette.h"
 #include "runtime/window/window_style.h"
 
 namespace tsl::window::win32 {
@@ -59,6 +62,8 @@ HWND NextToActivate(const Window& w) {
 void DiscardNative(Window& w) {
   if (w.hwnd && w.timer_id) KillTimer(w.hwnd, w.timer_id);
   w.timer_id = 0;
+  ForgetDependencies(w);
+  if (w.client_hwnd) UnregisterDropIds(reinterpret_cast<std::uintptr_t>(w.client_hwnd));
   if (w.hwnd) {
     if (w.IsMdiChild()) {
       // The MDI client unlinks the child and activates the next one; only this thread may
@@ -77,6 +82,11 @@ void DiscardNative(Window& w) {
   w.first_focus = w.default_button = nullptr;
   ReleaseFont(w.font);
   w.font = nullptr;
+  if (w.background) ReleaseBrush(w.colours.background);
+  w.background = nullptr;
+  w.palette.reset();
+  w.scroll_position = {0, 0};
+  w.scroll_extent = {0, 0};
   if (w.wallpaper) w.wallpaper->Release();
   w.wallpaper = nullptr;
   if (w.IsFrame()) {
@@ -104,6 +114,7 @@ void Window::Close() {
   ReleaseModality(modal, FrameModal(), port);
   closing = true;
   TakeCloseLock();
+  NotifyDependents(*this);
   if (IsMdiChild()) {
     // The MDI client activates the next child when this one is destroyed.
   } else if (HWND next = NextToActivate(*this)) {
@@ -126,7 +137,18 @@ void Window::Show() {
   const bool ending =
       t && t->state == static_cast<LONG>(core::win32::ThreadState::kFinished);
   NativeModality port;
+  const bool was_shown = modal.shown;
   window::FirstDisplay(modal, IsMdiChild() ? nullptr : FrameModal(), ending, port);
+  if (!was_shown && modal.shown) FocusFirstControl(*this);
+}
+
+void FocusFirstControl(Window& w) {
+  ControlObject* c = w.first_focus;
+  if (!c || !c->hwnd || !IsWindowVisible(c->hwnd) || !IsWindowEnabled(c->hwnd)) return;
+  // An MDI child is made the active child first: the focus goes only into the active one.
+  if (w.IsMdiChild() && MdiClientWindow())
+    SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w.hwnd), 0);
+  SetFocus(c->hwnd);
 }
 
 void FirstDisplay(Window* window) {
@@ -146,6 +168,8 @@ void CloseWindow(Window* w) {
     PostMessageA(w->hwnd, WM_CLOSE, 0, 0);
     return;
   }
+  // A tool window closing leaves painting to the next event.
+  const bool toolbox = (w->style & style_word::kToolbox) != 0 && !w->IsMdiChild();
   if (w->IsMdiChild()) {
     w->Close();
   } else {
@@ -158,6 +182,7 @@ void CloseWindow(Window* w) {
     }
     w->Close();
   }
+  if (toolbox) return;
   // Paint what the closed windows uncovered now, not after the next event.
   MSG m;
   for (int i = 0; i < 256 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)

@@ -65,6 +65,8 @@ LRESULT DefaultProcOf(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (LRESULT handled = 0; HandleWindowFeatureMessage(w, hwnd, msg, wp, lp, &handled))
+    return handled;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -125,10 +127,11 @@ LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
     if (msg == WM_NCCREATE)
       SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
-    if (msg == WM_ERASEBKGND &&
-        EraseWithWallpaper(reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)), hwnd,
-                           reinterpret_cast<HDC>(wp)))
+    auto* owner = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg == WM_ERASEBKGND && (EraseWithWallpaper(owner, hwnd, reinterpret_cast<HDC>(wp)) ||
+                                 EraseWithBackground(owner, hwnd, reinterpret_cast<HDC>(wp))))
       return 1;
+    if (LRESULT colour = 0; ColourForControl(owner, msg, wp, &colour)) return colour;
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {
     return 0;
@@ -138,7 +141,9 @@ LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
 WNDPROC g_mdi_client_proc = nullptr;
 LRESULT CALLBACK MdiClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   try {
-    if (msg == WM_ERASEBKGND && EraseWithWallpaper(CurrentFrame(), hwnd, reinterpret_cast<HDC>(wp)))
+    if (msg == WM_ERASEBKGND &&
+        (EraseWithWallpaper(CurrentFrame(), hwnd, reinterpret_cast<HDC>(wp)) ||
+         EraseWithBackground(CurrentFrame(), hwnd, reinterpret_cast<HDC>(wp))))
       return 1;
     // A stretched wallpaper follows the client's size.
     if (msg == WM_SIZE && CurrentFrame() && CurrentFrame()->wallpaper)
@@ -189,6 +194,11 @@ void StartWindowEngine() {
     Native();
     core::win32::SetWindowEngineHooks({CloseThreadWindows, RemoveContext, ReleaseContext});
     SetDescriptionLockWaitStep(WaitStep);
+    // Palettes matter only on a display that works through one.
+    if (HDC screen = GetDC(nullptr)) {
+      if (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) g_settings.palettes = true;
+      ReleaseDC(nullptr, screen);
+    }
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSEXA wc{};
@@ -231,7 +241,7 @@ std::string ModuleHex(HINSTANCE instance) {
 }
 
 Window* WindowFromHandle(HWND hwnd) {
-  if (!hwnd || GetClassLongPtrA(hwnd, GCLP_WNDPROC) != reinterpret_cast<LONG_PTR>(WindowProc))
+  if (!hwnd || reinterpret_cast<WNDPROC>(GetClassLongPtrA(hwnd, GCLP_WNDPROC)) != WindowProc)
     return nullptr;
   return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }

@@ -27,6 +27,7 @@ class Window;
 class ControlObject;
 struct SharedFont;
 struct MenuBar;
+struct WindowPalette;
 
 // The SYSTEM values the engine reads. Process-wide; set before windows open.
 struct EngineSettings {
@@ -38,6 +39,12 @@ struct EngineSettings {
   void (*close_window_hook)(Window* w) = nullptr;  // replaces the engine's close
   void (*close_report_hook)(Window* w) = nullptr;
   int (*low_resources_hook)(int number) = nullptr; // non-zero: the shortage is handled
+  // The runtime's right-to-left support: only with it on do layout bytes of 2 mirror
+  // windows and controls.
+  bool right_to_left = false;
+  // Windows get the palette their description asks for. The engine's start switches it on
+  // when the display works through a palette.
+  bool palettes = false;
 };
 EngineSettings& Settings();
 // "Threading off" is the runtime's single-thread switch being on: MDI and APPLICATION
@@ -70,6 +77,7 @@ struct OpenFailure {
 };
 
 // Private messages between the engine's windows.
+inline constexpr UINT kQueryQuit = 45062;          // to a dependent window: its window closes
 inline constexpr UINT kQueryTabBarChange = 45103;  // to the frame: its MDI children changed
 
 inline constexpr int kMdiClientId = 0xA000;
@@ -166,6 +174,16 @@ class Window : public ControlOwner {
   HICON icon = nullptr;
   HCURSOR cursor = nullptr;
   std::vector<std::unique_ptr<ControlObject>> controls;
+  // The shared brush of colours.background while open; null for none (system colours).
+  HBRUSH background = nullptr;
+  std::uint8_t layout = 0;     // the record's layout byte
+  bool right_to_left = false;  // the layout resolved against the owner's
+  // Scroll bars (attribute bits 0x1, 0x2): the client window is moved by the position
+  // and made as large as the controls reach.
+  POINT scroll_position{0, 0};
+  SIZE scroll_extent{0, 0};
+  std::unique_ptr<WindowPalette> palette;  // when palettes are on and the record asks
+  std::uint8_t dock = 0, docked = 0;       // a TOOLBOX window with an owner: the record's bytes
 
  protected:
   // Steps shared by the class opens.
@@ -214,6 +232,12 @@ void CloseWindow(Window* window);
 void DisposeWindow(std::unique_ptr<Window> window);
 // The first display (the event loop's first cycle calls it).
 void FirstDisplay(Window* window);
+
+// Replaces an open window's three colours (the Color properties): its background brush
+// follows (shared, counted; -1 gives back the system's colours) and it repaints. Nothing
+// happens to a closed window, which takes its colours from its description when opened.
+// Its thread only.
+void SetWindowColours(Window& w, const ColourBlock& colours);
 
 // The toolbar, built by the toolbar's own module when installed: called by CreateNative
 // with the window and its toolbar record.

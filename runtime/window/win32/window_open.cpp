@@ -6,10 +6,14 @@
 #include "runtime/images/image_registry.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/window/drop_ids.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/dependent_windows.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/window_palette.h"
+#include "runtime/window/win32/window_scrolling.h"
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_geometry.h"
 #include "runtime/window/window_style.h"
@@ -22,11 +26,15 @@ namespace tsl::window::win32 {
 namespace {
 
 constexpr std::uint32_t kWindowColours = 53;
+constexpr std::uint32_t kWindowLayout = 57;
 constexpr std::uint32_t kWindowIcon = 58;
 constexpr std::uint32_t kWindowAlerts = 78;
+constexpr std::uint32_t kWindowPalette = 86;
 constexpr std::uint32_t kWindowCursor = 102;
 constexpr std::uint32_t kWindowWallpaperMode = 110;
 constexpr std::uint32_t kWindowWallpaper = 111;
+constexpr std::uint32_t kWindowDock = 115;
+constexpr std::uint32_t kWindowDocked = 116;
 constexpr std::uint32_t kMaxListNodes = 4096;
 
 std::vector<std::uint32_t> ReadValueList(const Description& d, std::uint32_t first) {
@@ -151,8 +159,14 @@ void FinishNative(Window& w, const Description& d, int failure, bool make_client
   RECT client{};
   GetClientRect(w.hwnd, &client);
   LayOutWindow(w, client.right, client.bottom);
+  // Drops on the window land on its client window (the frame's: its MDI client).
+  RegisterDropIds(reinterpret_cast<std::uintptr_t>(w.client_hwnd),
+                  ReadDropIdList(d, d.ULong(w.record + kRecordDropIdsOffset)));
+  if (const std::uint32_t entries = d.ULong(w.record + kWindowPalette); entries && Settings().palettes)
+    SetPaletteSize(w, entries);
 
   CreateControlsFromChain(&w, d, d.FirstChild(w.record, kWindowFirstControl));
+  SetUpScrollBars(w);
   for (const auto& c : w.controls) {
     if (!w.first_focus && c->hwnd && KindTakesFocus(c->kind) &&
         !(c->attributes & control_attr::kSkip) && (c->style & WS_VISIBLE) &&
@@ -188,8 +202,10 @@ void LayOutWindow(Window& w, int width, int height) {
     }
     SendMessageA(w.status_bar, SB_SETPARTS, n, reinterpret_cast<LPARAM>(edges.data()));
   }
-  if (w.client_hwnd)
-    MoveWindow(w.client_hwnd, 0, 0, width, std::max(0, height - status), TRUE);
+  if (w.client_hwnd) {
+    const RECT r = ScrolledClientRect(w, width, std::max(0, height - status));
+    MoveWindow(w.client_hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
 }
 
 Window::Window(std::string module, std::string label_text, std::vector<void*> uses)
@@ -243,12 +259,20 @@ bool Window::OpenFromRecord() {
   font_description = ReadFontBlock(d, d.ULong(record + kWindowFont), SystemFontSpec());
   font = AcquireFont(font_description);
   colours = ReadColourBlock(d, d.ULong(record + kWindowColours));
+  background = colours.background != -1 ? AcquireBrush(colours.background) : nullptr;
+  layout = 0;
+  right_to_left = false;
+  scroll_position = {0, 0};
+  scroll_extent = {0, 0};
+  palette.reset();
+  dock = docked = 0;
   if (d.KindOf(record) == static_cast<std::uint8_t>(Kind::kReport)) {
     attributes = d.ULong(record + kRecordAttributesOffset) & kUnitsMask;
     style = 0;
   } else {
     attributes = d.ULong(record + kRecordAttributesOffset);
     style = d.ULong(record + kWindowStyle);
+    layout = d.Byte(record + kWindowLayout);
     msg.assign(d.String(d.ULong(record + kWindowMsg)));
     hlp.assign(d.String(d.ULong(record + kWindowHlp)));
     cursor_name.assign(d.String(d.ULong(record + kWindowCursor)));
@@ -306,22 +330,38 @@ void Window::CreateNative(std::uint32_t rec) {
   in.has_caption = !caption.empty();
   in.has_native_parent = parent != nullptr;
   in.hidden_by_system = Settings().hide;
+  in.attributes = attributes;
+  right_to_left = ResolveRightToLeft(layout, owner && owner->right_to_left, Settings().right_to_left);
+  in.right_to_left = right_to_left;
   const NativeWindowStyle ns = ComputeNativeWindowStyle(in);
   native_style = ns.style;
   remove_maximise_box = ns.remove_maximise_box;
   menubar = BuildMenuBar(d, d.ULong(rec + kWindowMenuBar), this, false);
   RegisterWindowClass();
   const Placement p = PlaceWindow(*this, d, parent, menubar != nullptr, false);
-  hwnd = CreateOrFail(529, 0, class_name.c_str(), caption.c_str(), native_style, p.x, p.y,
-                      p.width, p.height, parent, menubar ? menubar->handle : nullptr, this);
+  hwnd = CreateOrFail(529, ns.ex_style, class_name.c_str(), caption.c_str(), native_style, p.x,
+                      p.y, p.width, p.height, parent, menubar ? menubar->handle : nullptr, this);
   if (menubar) menubar->attached = true;
   LinkIntoThread(*this);
+  if ((style & style_word::kToolbox) && owner) {
+    // Docking itself is the docking toolbars' business; opening keeps the two bytes, and
+    // the tool window quits with the window it belongs to, whichever thread that is on.
+    dock = d.Byte(rec + kWindowDock);
+    docked = d.Byte(rec + kWindowDocked);
+    if (owner->hwnd) AddDependentWindow(*owner, hwnd);
+  }
   FinishNative(*this, d, 529, true);
 }
 
 void MdiWindow::Open(Window* given) {
   Window* frame = CurrentFrame();
-  if (!frame || !frame->hwnd || frame->modal.disable_count > 0 || !IsWindowEnabled(frame->hwnd)) {
+  // Under the SYSTEM Hide setting every window, the frame included, is created disabled;
+  // that is not the frame being disabled by a window over it, and must not keep the
+  // program's MDI children from opening.
+  const bool frame_disabled =
+      frame && frame->hwnd &&
+      (frame->modal.disable_count > 0 || (!Settings().hide && !IsWindowEnabled(frame->hwnd)));
+  if (!frame || !frame->hwnd || frame_disabled) {
     core::ReportRuntimeError(530, nullptr);
     return;
   }
@@ -347,6 +387,8 @@ void MdiWindow::CreateNative(std::uint32_t rec) {
              maximised != FALSE};
   in.has_caption = !caption.empty();
   in.hidden_by_system = Settings().hide;
+  in.attributes = attributes;
+  right_to_left = ResolveRightToLeft(layout, owner && owner->right_to_left, Settings().right_to_left);
   const NativeWindowStyle ns = ComputeNativeWindowStyle(in);
   native_style = ns.style;
   remove_maximise_box = ns.remove_maximise_box;
@@ -360,6 +402,10 @@ void MdiWindow::CreateNative(std::uint32_t rec) {
                                     p.width, p.height, client, GetModuleHandleA(nullptr),
                                     reinterpret_cast<LPARAM>(this));
   if (!hwnd) throw OpenFailure{533};
+  // The MDI creation takes no extended style of the caller's; the layout is set before
+  // the client window and the controls, which inherit it.
+  if (right_to_left)
+    SetWindowLongPtrA(hwnd, GWL_EXSTYLE, GetWindowLongPtrA(hwnd, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
   LinkIntoThread(*this);
   FinishNative(*this, d, 533, true);
   PostMessageA(FrameWindow(), kQueryTabBarChange, 0, 0);
@@ -394,6 +440,8 @@ void ApplicationFrame::CreateNative(std::uint32_t rec) {
   in.has_caption = !caption.empty();
   in.has_native_parent = parent != nullptr;
   in.hidden_by_system = Settings().hide;
+  right_to_left = ResolveRightToLeft(layout, owner && owner->right_to_left, Settings().right_to_left);
+  in.right_to_left = right_to_left;
   const NativeWindowStyle ns = ComputeNativeWindowStyle(in);
   native_style = ns.style;
   remove_maximise_box = ns.remove_maximise_box;
@@ -404,7 +452,7 @@ void ApplicationFrame::CreateNative(std::uint32_t rec) {
   own_toolbar = toolbar && !(d.ULong(toolbar + kRecordAttributesOffset) & 0x1) ? toolbar : 0;
   RegisterWindowClass();
   const Placement p = PlaceWindow(*this, d, parent, menubar != nullptr, false);
-  hwnd = CreateOrFail(528, 0, class_name.c_str(), caption.c_str(), native_style, p.x, p.y,
+  hwnd = CreateOrFail(528, ns.ex_style, class_name.c_str(), caption.c_str(), native_style, p.x, p.y,
                       p.width, p.height, parent, menubar ? menubar->handle : nullptr, this);
   if (menubar) menubar->attached = true;
   Process().frame_hwnd.store(hwnd);

@@ -21,6 +21,7 @@
 namespace {
 
 using namespace tsl::files;
+namespace core = tsl::core;
 
 constexpr uint32_t kRecord = 100;
 const std::string kReadPath = "/tmp/tsl_files_bench_read.txt";

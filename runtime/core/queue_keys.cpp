@@ -19,23 +19,23 @@ int Sign(T a, T b) {
 
 int CompareByte(const uint8_t* a, const uint8_t* b, const KeyField&) { return Sign(*a, *b); }
 int CompareShort(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return Sign(Load<int16_t>(a), Load<int16_t>(b));
+  return Sign(LoadAs<int16_t>(a), LoadAs<int16_t>(b));
 }
 int CompareUshort(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return Sign(Load<uint16_t>(a), Load<uint16_t>(b));
+  return Sign(LoadAs<uint16_t>(a), LoadAs<uint16_t>(b));
 }
 int CompareLong(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return Sign(Load<int32_t>(a), Load<int32_t>(b));
+  return Sign(LoadAs<int32_t>(a), LoadAs<int32_t>(b));
 }
 // ULONG values of 2^31 and above are large numbers, not negative ones.
 int CompareUlong(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return Sign(Load<uint32_t>(a), Load<uint32_t>(b));
+  return Sign(LoadAs<uint32_t>(a), LoadAs<uint32_t>(b));
 }
 int CompareSreal(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return CompareReals(double(Load<float>(a)), double(Load<float>(b)));
+  return CompareReals(double(LoadAs<float>(a)), double(LoadAs<float>(b)));
 }
 int CompareReal(const uint8_t* a, const uint8_t* b, const KeyField&) {
-  return CompareReals(Load<double>(a), Load<double>(b));
+  return CompareReals(LoadAs<double>(a), LoadAs<double>(b));
 }
 // Texts by the locale's collation, as their value objects compare them, read within their
 // fields.

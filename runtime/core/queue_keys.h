@@ -10,15 +10,9 @@
 
 #include "runtime/core/queue.h"
 #include "runtime/core/queue_index.h"
+#include "runtime/core/unaligned.h"
 
 namespace tsl::core::queue_internal {
-
-template <typename T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 struct KeyField;
 using FieldCompare = int (*)(const uint8_t* a, const uint8_t* b, const KeyField& f);
@@ -84,10 +78,10 @@ inline uint64_t FieldCode(const Order& order, const uint8_t* record) {
     uint64_t v = 0;
     switch (part.form) {
       case CodePart::Form::kByte: v = *p; break;
-      case CodePart::Form::kShort: v = uint64_t(int64_t(Load<int16_t>(p)) + 0x8000); break;
-      case CodePart::Form::kUshort: v = Load<uint16_t>(p); break;
-      case CodePart::Form::kLong: v = uint64_t(int64_t(Load<int32_t>(p)) + 0x80000000ll); break;
-      case CodePart::Form::kUlong: v = Load<uint32_t>(p); break;
+      case CodePart::Form::kShort: v = uint64_t(int64_t(LoadAs<int16_t>(p)) + 0x8000); break;
+      case CodePart::Form::kUshort: v = LoadAs<uint16_t>(p); break;
+      case CodePart::Form::kLong: v = uint64_t(int64_t(LoadAs<int32_t>(p)) + 0x80000000ll); break;
+      case CodePart::Form::kUlong: v = LoadAs<uint32_t>(p); break;
       case CodePart::Form::kText:
         for (int i = 0; i < part.width / 8; ++i) v = (v << 8) | order.weights[p[i]];
         break;

@@ -9,21 +9,10 @@
 #include "runtime/core/platform.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/core/typed_value.h"
+#include "runtime/core/unaligned.h"
 
 namespace tsl::core {
 namespace {
-
-template <typename T>
-T LoadAs(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void StoreAs(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 bool IsReference(uint8_t type) {
   return type == uint8_t(TypeCode::kOleString) || type == uint8_t(TypeCode::kOleVariant);

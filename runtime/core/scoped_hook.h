@@ -29,4 +29,23 @@ class ScopedHook<Setter> {
   Previous m_previous;
 };
 
+// ScopedHook<&SetDefaultSizeHook> size(kind, MySize);
+// The same for a table of hooks: the setter takes a key (a control kind, say) and the new
+// value, and returns the one it replaces for that key.
+template <typename Previous, typename Key, typename Argument, Previous (*Setter)(Key, Argument)>
+class ScopedHook<Setter> {
+ public:
+  ScopedHook(Key key, Argument value)
+      : m_key(key), m_previous(Setter(key, std::forward<Argument>(value))) {}
+  ~ScopedHook() { Setter(m_key, m_previous); }
+  ScopedHook(const ScopedHook&) = delete;
+  ScopedHook& operator=(const ScopedHook&) = delete;
+
+  const Previous& previous() const { return m_previous; }
+
+ private:
+  Key m_key;
+  Previous m_previous;
+};
+
 }  // namespace tsl::core

@@ -20,6 +20,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/core/text_locale.h"
 #include "runtime/core/record_layout.h"
+#include "runtime/core/unaligned.h"
 
 namespace tsl::core {
 namespace {
@@ -35,18 +36,6 @@ void PushBytes(const void* data, uint32_t length) {
   core::PushText(static_cast<const char*>(data), length);
 }
 }  // namespace stack
-
-template <typename T>
-T LoadAs(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void StoreAs(void* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 int SignOf(int64_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/core/typed_value.h"
 #include "runtime/files/driver_services.h"
 #include "runtime/files/error_port.h"
@@ -19,6 +20,10 @@
 #include "runtime/core/ascii_case.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 // The operations the driver supports, as the descriptor lists them (its own order), and the
@@ -87,9 +92,9 @@ void PositionToText(uint64_t p, std::string& out) {
 int32_t MapCreateError(uint32_t e) {
   switch (e) {
     case 0: return 0;
-    case os_error::kSharingViolation: return 5;
-    case os_error::kInvalidName: return 45;
-    case os_error::kBadPathName: case os_error::kBadNetPath: return 3;
+    case os_error::kSharingViolation: return ErrorNumber(kAccessDenied);
+    case os_error::kInvalidName: return ErrorNumber(kInvalidFilename);
+    case os_error::kBadPathName: case os_error::kBadNetPath: return ErrorNumber(kPathNotFound);
     default: return static_cast<int32_t>(e);
   }
 }
@@ -164,7 +169,8 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
   fields->clear();
   const core::DecodedLayout decoded = core::DecodeLayout(layout);
   const core::LayoutEntry* root = decoded.Entry(0);
-  if (!root || root->type != static_cast<uint8_t>(core::TypeCode::kGroup)) return 75;
+  if (!root || root->type != static_cast<uint8_t>(core::TypeCode::kGroup))
+    return ErrorNumber(kInvalidFieldTypeDescriptor);
   const int32_t n = decoded.EntryCount();
   // running[level]: where the next member of the enclosing group at that level starts.
   std::vector<int64_t> running(core::kMaxDimensions + 260, 0);
@@ -174,7 +180,7 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
   for (int32_t i = 1; i <= n; ++i) {
     const core::LayoutEntry& e = *decoded.Entry(i);
     const size_t level = e.level;
-    if (level == 0 || level + 1 >= running.size()) return 75;
+    if (level == 0 || level + 1 >= running.size()) return ErrorNumber(kInvalidFieldTypeDescriptor);
     AsciiField f;
     f.type = e.type;
     f.offset = e.offset;
@@ -187,7 +193,7 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
     f.name = f.name_is_label ? f.label : std::string(e.name);
     f.picture = std::string(e.picture);
     f.members = e.type == static_cast<uint8_t>(core::TypeCode::kGroup) ? e.count : 0;
-    if (e.offset > running[level]) return 75;  // a gap
+    if (e.offset > running[level]) return ErrorNumber(kInvalidFieldTypeDescriptor);  // a gap
     if (e.offset < running[level]) {
       for (int32_t j = i - 1; j >= group_start[level] && j >= 1; --j) {
         const AsciiField& earlier = (*fields)[size_t(j - 1)];
@@ -196,7 +202,7 @@ int32_t ReadAsciiFields(const uint8_t* layout, std::vector<AsciiField>* fields) 
           break;
         }
       }
-      if (f.over == 0) return 75;
+      if (f.over == 0) return ErrorNumber(kInvalidFieldTypeDescriptor);
     }
     const bool is_group = e.type == static_cast<uint8_t>(core::TypeCode::kGroup);
     const bool is_string = e.type == static_cast<uint8_t>(core::TypeCode::kString);
@@ -234,7 +240,7 @@ int32_t AsciiOps::Prepare(DriverInstance& instance, FileBlock& block) {
 }
 
 int32_t AsciiOps::Open(AsciiInstance& a, FileBlock& block, uint32_t mode) {
-  if (a.name.empty()) return 45;
+  if (a.name.empty()) return ErrorNumber(kInvalidFilename);
   std::string full;
   if (const int32_t r = QualifyFileName(Fs(), a.name, ".", false, &full); r != 0) return r;
   a.name = full;
@@ -253,7 +259,8 @@ int32_t AsciiOps::Open(AsciiInstance& a, FileBlock& block, uint32_t mode) {
 int32_t AsciiOps::CopyOrRename(AsciiInstance& a, bool rename, std::string target) {
   constexpr size_t kMaxName = 259;
   target = TrimRight(std::move(target));
-  if (a.name.empty() || target.empty() || target.size() > kMaxName) return 45;
+  if (a.name.empty() || target.empty() || target.size() > kMaxName)
+    return ErrorNumber(kInvalidFilename);
   FileSystem& fs = Fs();
   std::string source;
   if (const int32_t r = QualifyFileName(fs, a.name, ".", false, &source); r != 0) return r;
@@ -268,21 +275,22 @@ int32_t AsciiOps::CopyOrRename(AsciiInstance& a, bool rename, std::string target
   if (last == '\\' || last == '/') {
     attempt = target + file_name;
   } else if (last == ':') {
-    if (target.size() > 3) return 45;
+    if (target.size() > 3) return ErrorNumber(kInvalidFilename);
     attempt = target + "." + sep + file_name;
   } else if (target.size() + 1 + file_name.size() < 260) {
     attempt = target + sep + file_name;
     may_fall_back = true;
   }
   auto run = [&](const std::string& to) -> int32_t {
-    if (to.size() > kMaxName) return 45;
+    if (to.size() > kMaxName) return ErrorNumber(kInvalidFilename);
     std::string full_to;
     if (const int32_t r = QualifyFileName(fs, to, "", false, &full_to); r != 0) return r;
     if (!rename && core::EqualNoCase(full_to, source)) return 0;  // a copy onto itself
     const uint32_t e = rename ? fs.Rename(source, full_to) : fs.Copy(source, full_to);
     if (e == 0) return 0;
     if (rename) return e == 2 ? 2 : e == 3 ? 3 : 5;
-    if (e == os_error::kPathNotFound || e == os_error::kBadPathName) return 45;
+    if (e == os_error::kPathNotFound || e == os_error::kBadPathName)
+      return ErrorNumber(kInvalidFilename);
     return static_cast<int32_t>(e);
   };
   int32_t r = 45;
@@ -326,7 +334,7 @@ int32_t AsciiOps::Send(AsciiInstance& a, FileBlock& block, CallArgs& args, int32
   }
   if (message == "IMPORTFILE") {
     if (!open) ShowDriverWarning("File Driver does not support File Import", "File Import");
-    return 37;
+    return ErrorNumber(kFileNotOpen);
   }
   if (message == "CLEANUP") {
     a.needs_reset = true;
@@ -368,11 +376,11 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
       return f.Append(out(), ClampLength(args.words[0], L));
     case Opcode::kPUT:
       // A position-0 read leaves no current record: there is nothing to rewrite.
-      if (!f.has_record()) return 33;
+      if (!f.has_record()) return ErrorNumber(kRecordNotAvailable);
       return f.WriteAt(f.current(), out(), L);
     case Opcode::kPUTfileptr:
     case Opcode::kPUTfileptrlen: {
-      if (args.words[0] <= 0) return 33;
+      if (args.words[0] <= 0) return ErrorNumber(kRecordNotAvailable);
       const uint32_t n = op == Opcode::kPUTfileptr ? L : ClampLength(args.words[1], L);
       return f.WriteAt(uint64_t(args.words[0]) - 1, out(), n);
     }
@@ -387,11 +395,11 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
     }
     case Opcode::kGETfileptr:
     case Opcode::kGETfileptrlen:
-      if (args.words[0] < 0) return 33;
+      if (args.words[0] < 0) return ErrorNumber(kRecordNotAvailable);
       return read(f.ReadAt(uint64_t(args.words[0])));
     case Opcode::kREGETfile: {
       uint64_t p = 0;
-      if (!PositionFromText(first, &p)) return 35;
+      if (!PositionFromText(first, &p)) return ErrorNumber(kRecordNotFound);
       return read(f.ReadAt(p));
     }
     case Opcode::kSETfile:
@@ -405,7 +413,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
       return 0;
     case Opcode::kRESETfile: {
       uint64_t p = 0;
-      if (!PositionFromText(first, &p)) return 35;
+      if (!PositionFromText(first, &p)) return ErrorNumber(kRecordNotFound);
       f.SetPointer(p);
       a.reset_position = first;
       a.current_key = nullptr;
@@ -440,8 +448,8 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
       // failure to write them is reported.
       return f.is_open() ? f.Close() : 0;
     case Opcode::kCREATE: {
-      if (!(block.attributes & attr::kCreate)) return 54;
-      if (a.name.empty()) return 45;
+      if (!(block.attributes & attr::kCreate)) return ErrorNumber(kNoCreateAttribute);
+      if (a.name.empty()) return ErrorNumber(kInvalidFilename);
       std::string full;
       if (const int32_t r = QualifyFileName(Fs(), a.name, ".", false, &full); r != 0) return r;
       return MapCreateError(Fs().Create(full));
@@ -452,7 +460,8 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
     case Opcode::kRENAME:
       return CopyOrRename(a, op == Opcode::kRENAME, std::string(first));
     case Opcode::kREMOVE: {
-      if (a.name.empty() || a.name.find_first_of("*?") != std::string::npos) return 45;
+      if (a.name.empty() || a.name.find_first_of("*?") != std::string::npos)
+        return ErrorNumber(kInvalidFilename);
       std::string full;
       if (const int32_t r = QualifyFileName(Fs(), a.name, ".", false, &full); r != 0) return r;
       const uint32_t e = Fs().Remove(full);
@@ -510,7 +519,7 @@ int32_t AsciiOps::Work(DriverInstance& instance, FileBlock& block, Opcode op,
       return 0;
     default:
       (void)key;
-      return 80;
+      return ErrorNumber(kUnsupportedDriverFunction);
   }
 }
 

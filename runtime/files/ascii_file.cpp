@@ -1,6 +1,8 @@
 // The ASCII driver's text-file engine (portable).
 #include "runtime/files/ascii_file.h"
 
+#include "runtime/core/error_codes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -11,6 +13,10 @@
 #endif
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 constexpr uint8_t kTab = 9;
@@ -63,11 +69,11 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 int32_t MapOpenError(uint32_t os_code) {
   switch (os_code) {
     case 0: return 0;
-    case os_error::kSharingViolation: return 5;
+    case os_error::kSharingViolation: return ErrorNumber(kAccessDenied);
     case os_error::kBadNetName:
     case os_error::kBadNetPath:
-    case os_error::kBadPathName: return 3;
-    case os_error::kInvalidName: return 45;
+    case os_error::kBadPathName: return ErrorNumber(kPathNotFound);
+    case os_error::kInvalidName: return ErrorNumber(kInvalidFilename);
     default: return static_cast<int32_t>(os_code);
   }
 }
@@ -94,7 +100,7 @@ int32_t AsciiFile::Open(const std::string& path, uint32_t mode) {
   if (m_file->Size(&m_file_size) != 0) {
     m_file->Close();
     m_file.reset();
-    return 5;
+    return ErrorNumber(kAccessDenied);
   }
   m_clip = true;
   m_tab = 8;
@@ -133,13 +139,13 @@ int32_t AsciiFile::Flush() {
 }
 
 int32_t AsciiFile::RefreshSize() {
-  if (m_file->Size(&m_file_size) != 0) return 5;
+  if (m_file->Size(&m_file_size) != 0) return ErrorNumber(kAccessDenied);
   return 0;
 }
 
 int32_t AsciiFile::ReadSize(uint64_t* size) {
-  if (!m_file) return 37;
-  if (RefreshSize() != 0) return 5;
+  if (!m_file) return ErrorNumber(kFileNotOpen);
+  if (RefreshSize() != 0) return ErrorNumber(kAccessDenied);
   *size = m_file_size;
   return 0;
 }
@@ -147,8 +153,8 @@ int32_t AsciiFile::ReadSize(uint64_t* size) {
 int32_t AsciiFile::ReadAt(uint64_t p) {
   m_flags &= ~kHasRecord;
   if (p == 0) return 0;
-  if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0) return 5;
-  if (p - 1 >= m_file_size) return 33;
+  if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0) return ErrorNumber(kAccessDenied);
+  if (p - 1 >= m_file_size) return ErrorNumber(kRecordNotAvailable);
   const uint64_t previous_current = m_current;
   m_current = p - 1;
   const int32_t r = ReadLine(m_current);
@@ -204,8 +210,8 @@ int32_t AsciiFile::ReadLine(uint64_t o) {
     m_os_error = m_file->os_error();
     return static_cast<int32_t>(window);
   }
-  if (valid == 0) return 33;
-  if (d[0] == kCtrlZ && CtrlZEnds()) return 33;
+  if (valid == 0) return ErrorNumber(kRecordNotAvailable);
+  if (d[0] == kCtrlZ && CtrlZEnds()) return ErrorNumber(kRecordNotAvailable);
 
   uint32_t consumed = 0, filled = 0;
   bool ended = false;
@@ -285,7 +291,8 @@ int32_t AsciiFile::Previous(LastMove last_move) {
   uint64_t s = 0;
   switch (last_move) {
     case LastMove::kSetFile:
-      if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0) return 5;
+      if ((m_flags & kShared) && !QuickScan() && RefreshSize() != 0)
+        return ErrorNumber(kAccessDenied);
       s = m_file_size;
       // A Ctrl-Z that ends the file is where its lines end.
       if (s > 0 && CtrlZEnds()) {
@@ -306,7 +313,7 @@ int32_t AsciiFile::Previous(LastMove last_move) {
   }
   if (s == 0) {
     m_flags &= ~kHasRecord;
-    return 33;  // no record before the first
+    return ErrorNumber(kRecordNotAvailable);  // no record before the first
   }
   const uint32_t L = m_record_length;
   const uint32_t e = m_eor_length;
@@ -359,7 +366,7 @@ int32_t AsciiFile::TakeWriteLock() {
     if ((r != os_error::kLockViolation && r != os_error::kSharingViolation) ||
         m_fs->NowMilliseconds() - start >= kWriteLockPatienceMs) {
       m_os_error = r;
-      return 5;
+      return ErrorNumber(kAccessDenied);
     }
     m_fs->Sleep(kLockRetryMs);
   }
@@ -370,9 +377,9 @@ int32_t AsciiFile::TakeWriteLock() {
 void AsciiFile::DropWriteLock() { Unlock(); }
 
 int32_t AsciiFile::Write(uint64_t o, bool append, const uint8_t* bytes, uint32_t n) {
-  if (m_flags & kReadOnly) return 5;
+  if (m_flags & kReadOnly) return ErrorNumber(kAccessDenied);
   const bool shared = (m_flags & kShared) != 0;
-  if (shared && TakeWriteLock() != 0) return 5;
+  if (shared && TakeWriteLock() != 0) return ErrorNumber(kAccessDenied);
   int32_t result = 0;
   do {
     uint64_t pos = o;
@@ -494,7 +501,7 @@ int32_t AsciiFile::MeasureLine(uint64_t o, uint32_t* text, uint32_t* end_bytes) 
 int32_t AsciiFile::Rewrite(uint64_t o, const uint8_t* bytes, uint32_t n) {
   n = Clipped(bytes, n);
   uint32_t text = 0, end_bytes = 0;
-  if (MeasureLine(o, &text, &end_bytes) != 0) return 5;
+  if (MeasureLine(o, &text, &end_bytes) != 0) return ErrorNumber(kAccessDenied);
   if (n > text) {
     for (uint32_t i = text; i < n; ++i)
       if (bytes[i] != ' ') return kRecordDoesNotFit;
@@ -502,11 +509,11 @@ int32_t AsciiFile::Rewrite(uint64_t o, const uint8_t* bytes, uint32_t n) {
   }
   m_line_out.assign(bytes, bytes + n);
   m_line_out.resize(text, ' ');
-  if (m_file->Seek(o) != 0) return 5;
+  if (m_file->Seek(o) != 0) return ErrorNumber(kAccessDenied);
   if (!m_line_out.empty() &&
       m_file->Write(m_line_out.data(), static_cast<uint32_t>(m_line_out.size())) != 0) {
     m_os_error = m_file->os_error();
-    return 5;
+    return ErrorNumber(kAccessDenied);
   }
   m_current = o;
   m_line_bytes = text + end_bytes;
@@ -566,7 +573,7 @@ bool AsciiFile::AtEnd() {
 }
 
 int32_t AsciiFile::Empty() {
-  if (m_file->Truncate(0) != 0) return 5;
+  if (m_file->Truncate(0) != 0) return ErrorNumber(kAccessDenied);
   m_file_size = 0;
   m_flags &= ~kHasRecord;
   return 0;
@@ -583,9 +590,10 @@ int32_t AsciiFile::ConfigureBuffer(uint32_t bytes) {
   for (;;) {
     const uint32_t r = m_file->SetBuffer(static_cast<uint32_t>(size));
     if (r == 0) break;
-    if (r == 5) return 5;  // pending changes could not be written: keep the old buffer
+    // Pending changes could not be written: the old buffer stays.
+    if (r == ErrorNumber(kAccessDenied)) return r;
     size /= 2;
-    if (size <= 10 || size < floor) return 8;
+    if (size <= 10 || size < floor) return ErrorNumber(kInsufficientMemory);
   }
   m_buffer_size = static_cast<uint32_t>(size);
   return 0;

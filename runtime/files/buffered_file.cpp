@@ -1,11 +1,17 @@
 // The ASCII driver's buffered window onto a file (portable).
 #include "runtime/files/buffered_file.h"
 
+#include "runtime/core/error_codes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 
 BufferedFile::BufferedFile(std::unique_ptr<OsFile> file, uint32_t open_mode)
     : m_file(std::move(file)), m_open_mode(open_mode) {}
@@ -18,10 +24,10 @@ uint32_t BufferedFile::Fail(uint32_t os_code, uint32_t answer) {
 }
 
 uint32_t BufferedFile::SetBuffer(uint32_t capacity) {
-  if (WriteBack() != 0) return 5;
+  if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
   // One byte more than the capacity holds the end-of-data mark.
   std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[size_t(capacity) + 1]());
-  if (!fresh) return 8;
+  if (!fresh) return ErrorNumber(kInsufficientMemory);
   m_data = std::move(fresh);
   m_capacity = capacity;
   m_window_start = cursor();
@@ -42,8 +48,8 @@ uint32_t BufferedFile::Window(uint64_t o, uint32_t k, const uint8_t** data, uint
   const bool covered = caching() && !(m_flags & kStale) && o >= m_window_start &&
                        o + k <= m_window_start + m_window_length;
   if (!covered) {
-    if (WriteBack() != 0) return 5;
-    if (!m_data || k > m_capacity) return 8;
+    if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
+    if (!m_data || k > m_capacity) return ErrorNumber(kInsufficientMemory);
     // A read may come back short before the end of the file (pipes, network files);
     // only a read of nothing marks the end.
     uint32_t got = 0;
@@ -78,7 +84,7 @@ uint32_t BufferedFile::Seek(uint64_t o) {
     m_window_offset = static_cast<uint32_t>(o - m_window_start);
     return 0;
   }
-  if (WriteBack() != 0) return 5;
+  if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
   m_window_start = o;
   m_window_length = 0;
   m_window_offset = 0;
@@ -90,7 +96,7 @@ uint32_t BufferedFile::Write(const void* bytes, uint32_t k) {
   if (k == 0) return 0;
   if (!caching() || !m_data || k > capacity()) {
     const uint64_t at = cursor();
-    if (WriteBack() != 0) return 5;
+    if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
     uint32_t written = 0;
     const uint32_t e = m_file->Write(at, bytes, k, &written);
     // The window no longer matches the file; it restarts after the bytes written.
@@ -110,7 +116,7 @@ uint32_t BufferedFile::Write(const void* bytes, uint32_t k) {
   }
   if (size_t(m_window_offset) + k > m_capacity) {
     const uint64_t at = cursor();
-    if (WriteBack() != 0) return 5;
+    if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
     m_window_start = at;
     m_window_length = 0;
     m_window_offset = 0;
@@ -133,7 +139,7 @@ uint32_t BufferedFile::WriteBack() {
 }
 
 uint32_t BufferedFile::Truncate(uint64_t o) {
-  if (WriteBack() != 0) return 5;
+  if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
   const uint32_t e = m_file->Truncate(o);
   m_window_start = 0;
   m_window_length = 0;
@@ -154,7 +160,7 @@ uint32_t BufferedFile::Size(uint64_t* size) {
 }
 
 uint32_t BufferedFile::Flush() {
-  if (WriteBack() != 0) return 5;
+  if (WriteBack() != 0) return ErrorNumber(kAccessDenied);
   const uint32_t e = m_file->Flush();
   if (e != 0) return Fail(e, 5);
   return 0;

@@ -3,12 +3,17 @@
 
 #include <optional>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/core/fault_safe_lock.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/saved_states.h"
 #include "runtime/files/trace_log.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 bool IsThreadFile(const FileBlock& block) { return (block.attributes & attr::kThread) != 0; }
@@ -94,7 +99,7 @@ int32_t RunDriverCall(DriverOps& ops, Opcode op, FileBlock& block, CallArgs& arg
     // A bare instance is built and released again when there is none; the operation
     // itself is not supported.
     if (!instance) BareInstance(ops, block).reset();
-    code = 80;
+    code = ErrorNumber(kUnsupportedDriverFunction);
   } else if (!instance && !is_close && !is_destroy) {
     std::optional<core::FaultSafeLock> hold;
     lock(hold);
@@ -120,7 +125,7 @@ int32_t RunDriverCall(DriverOps& ops, Opcode op, FileBlock& block, CallArgs& arg
   const uint64_t start_ms = timed ? ops.Files().NowMilliseconds() : TraceLog::kNotTimed;
   if (code == 0 && instance) {
     if (key && key->instance && key->instance != instance) {
-      code = 38;  // Invalid Key File
+      code = ErrorNumber(kInvalidKeyFile);
     } else {
       if ((row.flags & opflag::kSequential) && instance->has_resync)
         code = Resynchronise(ops, *instance, block, op);
@@ -161,7 +166,8 @@ int32_t RunDriverCall(DriverOps& ops, Opcode op, FileBlock& block, CallArgs& arg
     instance->last_error = code == -1 ? 0 : code;
     const uint32_t actions = code == 0 ? instance->post_actions : 0;
     if (code == 0 && (actions & post::kClearError)) errors::Clear();
-    if (code == 47 || (op == Opcode::kCREATE && code != 0 && code != 52))
+    if (code == ErrorNumber(kInvalidRecordDeclaration) ||
+        (op == Opcode::kCREATE && code != 0 && code != ErrorNumber(kFileAlreadyOpen)))
       instance->needs_reset = true;
     if (actions & post::kRememberLastOp) {
       instance->last_op = op;

@@ -6,9 +6,14 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/files/error_port.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 constexpr std::array<const char*, 7> kKindNames = {"SYSTEM", "FILE",      "FIELD",  "MEMO/BLOB",
@@ -112,7 +117,7 @@ int32_t DeclarationError(DeclKind kind, int32_t number, int32_t item_number,
   const std::string code = DeclarationCode(kind, number, item_number, item_name, side);
   const std::string text = DeclarationMessage(kind, number, side);
   errors::SetFileError(code, std::string_view(text));
-  return 47;
+  return ErrorNumber(kInvalidRecordDeclaration);
 }
 
 void SetDataPath(std::string path) {
@@ -143,7 +148,7 @@ int32_t QualifyFileName(FileSystem& fs, std::string_view name, std::string_view 
   const bool device = colon != std::string::npos && !(path.size() >= 2 && path[1] == ':');
   const bool unc = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
   if (!device && !unc) {
-    if (path.size() >= kMaxPath) return 45;
+    if (path.size() >= kMaxPath) return ErrorNumber(kInvalidFilename);
     // Resolve only the directory part, so that the file name keeps its exact form (a final
     // "." that marks an empty extension survives).
     size_t cut = path.find_last_of(sep == '/' ? "/" : "\\/");
@@ -180,7 +185,7 @@ int32_t QualifyFileName(FileSystem& fs, std::string_view name, std::string_view 
     path = path.substr(0, dot + 1) + ext;
   }
   // 260 characters leave no room for the terminating zero of a system path.
-  if (path.size() >= kMaxPath) return 45;
+  if (path.size() >= kMaxPath) return ErrorNumber(kInvalidFilename);
   *full = path;
   return 0;
 }

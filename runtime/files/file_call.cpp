@@ -7,12 +7,17 @@
 #include <memory>
 #include <mutex>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/core/fault_guard.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/files/error_port.h"
 #include "runtime/core/fault_safe_lock.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 // A file's callbacks and the two error buffers they fill. Held by shared pointer so that a
@@ -57,7 +62,7 @@ struct Failure {
   void Report(const RegistryEntry& entry, FileBlock* file) {
     if (reported) return;
     reported = true;
-    errors::Post(100);
+    errors::Post(ErrorNumber(kTriggerError));
     errors::SetFileError(BufferText(entry.error_code, sizeof entry.error_code - 1),
                          BufferText(entry.error_text, sizeof entry.error_text - 1));
     if (file && file->tag == FileBlock::kFileTag) errors::SetErrorFile(file);
@@ -101,7 +106,7 @@ int32_t CallDriver(Opcode op, FileBlock& block, CallArgs& args) {
   core::FaultDescription fault;
   if (core::FaultGuarded([&] { result = block.driver(op, block, args); }, &fault))
     return result;
-  errors::Post(90);
+  errors::Post(ErrorNumber(kFileSystemError));
   errors::SetFileError(fault.name, std::string_view(fault.listing));
   if (block.tag == FileBlock::kFileTag) errors::SetErrorFile(&block);
   if (AnswersString(op)) {
@@ -272,7 +277,7 @@ void BeginTransaction(std::vector<TransactionRecord*> participants) {
 void EndTransaction(Opcode verb) {
   errors::Clear();
   if (TransactionDepth() == 0) {
-    errors::Post(91);  // LOGOUT Not Active
+    errors::Post(ErrorNumber(kLogoutNotActive));
     return;
   }
   std::vector<TransactionRecord*> list = std::move(t_transactions->back());

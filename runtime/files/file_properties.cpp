@@ -6,12 +6,17 @@
 #include <vector>
 #include <cstdio>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/files/driver_descriptor.h"
 #include "runtime/files/driver_services.h"
 #include "runtime/core/record_layout.h"
 #include "runtime/files/trace_log.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 std::string Truth(bool b) { return b ? "1" : ""; }
@@ -213,7 +218,7 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
 
   if (is_set) {
     switch (property) {
-      case 29441: return 80;
+      case 29441: return ErrorNumber(kUnsupportedDriverFunction);
       case 29442:
         if (instance.trace && instance.trace->on()) instance.trace->Line(value);
         return 0;
@@ -222,7 +227,7 @@ int32_t FileProperty(DriverOps& ops, DriverInstance& instance, FileBlock& block,
         return 0;
       case 29453:
       case 29519:
-        if (instance.state & state::kOpen) return 52;
+        if (instance.state & state::kOpen) return ErrorNumber(kFileAlreadyOpen);
         // A change of driver starts from no instance. This operation still runs on this
         // one, so it is destroyed when the file's next operation begins, before anything
         // else (the same step that rebuilds an instance after a failed declaration).

@@ -6,9 +6,14 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/error_codes.h"
 #include "runtime/files/error_port.h"
 
 namespace tsl::files {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 struct SavedState {
@@ -99,7 +104,7 @@ int32_t FreeState(const FileBlock& block, int32_t handle) {
   // Another file's state is no state of this file: it stays, for its own file to free. (Not
   // 47 as for RESTORESTATE: that error would also rebuild this file's instance, closing it.)
   auto it = g_states.find(handle);
-  if (it == g_states.end() || it->second->block != &block) return 78;
+  if (it == g_states.end() || it->second->block != &block) return ErrorNumber(kInvalidNumberOfParameters);
   g_states.erase(it);
   return 0;
 }
@@ -110,8 +115,8 @@ int32_t RestoreState(DriverOps& ops, DriverInstance& instance, FileBlock& block,
   {
     std::lock_guard lock(g_states_mutex);
     auto it = g_states.find(handle);
-    if (it == g_states.end()) return 78;         // no such state (or freed)
-    if (it->second->block != &block) return 47;  // a state of another file
+    if (it == g_states.end()) return ErrorNumber(kInvalidNumberOfParameters);         // no such state (or freed)
+    if (it->second->block != &block) return ErrorNumber(kInvalidRecordDeclaration);  // a state of another file
     saved = *it->second;
   }
   const uint32_t post_actions = instance.post_actions;

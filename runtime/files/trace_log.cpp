@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "runtime/core/unaligned.h"
 #include "runtime/files/driver_settings.h"
 #include "runtime/files/error_port.h"
 #include "runtime/files/files_platform.h"
@@ -361,13 +362,6 @@ namespace {
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-template <typename T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 std::string DateText(int32_t raw) {
   const uint32_t u = static_cast<uint32_t>(raw);
   const int day = u & 0xFF, month = (u >> 8) & 0xFF, year = static_cast<int>(u >> 16);
@@ -455,22 +449,22 @@ void TraceLog::DumpRecord(const DriverInstance& instance) {
     std::string value;
     switch (static_cast<core::TypeCode>(e.type)) {
       case core::TypeCode::kByte: { char b[8]; std::snprintf(b, sizeof b, "%02XH", p[0]); value = b; break; }
-      case core::TypeCode::kShort: value = std::to_string(Load<int16_t>(p)); break;
-      case core::TypeCode::kUshort: value = std::to_string(Load<uint16_t>(p)); break;
-      case core::TypeCode::kLong: value = std::to_string(Load<int32_t>(p)); break;
-      case core::TypeCode::kUlong: value = std::to_string(Load<uint32_t>(p)); break;
-      case core::TypeCode::kDate: value = DateText(Load<int32_t>(p)); break;
-      case core::TypeCode::kTime: value = TimeText(Load<int32_t>(p)); break;
-      case core::TypeCode::kSreal: { char b[40]; std::snprintf(b, sizeof b, "%.7g", Load<float>(p)); value = b; break; }
+      case core::TypeCode::kShort: value = std::to_string(core::LoadAs<int16_t>(p)); break;
+      case core::TypeCode::kUshort: value = std::to_string(core::LoadAs<uint16_t>(p)); break;
+      case core::TypeCode::kLong: value = std::to_string(core::LoadAs<int32_t>(p)); break;
+      case core::TypeCode::kUlong: value = std::to_string(core::LoadAs<uint32_t>(p)); break;
+      case core::TypeCode::kDate: value = DateText(core::LoadAs<int32_t>(p)); break;
+      case core::TypeCode::kTime: value = TimeText(core::LoadAs<int32_t>(p)); break;
+      case core::TypeCode::kSreal: { char b[40]; std::snprintf(b, sizeof b, "%.7g", core::LoadAs<float>(p)); value = b; break; }
       case core::TypeCode::kReal:
-      case core::TypeCode::kBfloat8: { char b[40]; std::snprintf(b, sizeof b, "%.15g", Load<double>(p)); value = b; break; }
+      case core::TypeCode::kBfloat8: { char b[40]; std::snprintf(b, sizeof b, "%.15g", core::LoadAs<double>(p)); value = b; break; }
       case core::TypeCode::kDecimal:
       case core::TypeCode::kPdecimal: value = DecimalText(p, e.size, e.places); break;
       case core::TypeCode::kString:
       case core::TypeCode::kCstring:
       case core::TypeCode::kPstring: {
         if (IsDateTimeString(decoded, i)) {
-          value = DateText(Load<int32_t>(p)) + " " + TimeText(Load<int32_t>(p + 4));
+          value = DateText(core::LoadAs<int32_t>(p)) + " " + TimeText(core::LoadAs<int32_t>(p + 4));
           break;
         }
         std::string text(reinterpret_cast<const char*>(p), static_cast<size_t>(e.size));

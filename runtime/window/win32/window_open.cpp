@@ -1,6 +1,7 @@
 // Opening windows: O1-O4, the three class opens, OpenFromRecord and CreateNative, with the
 // client window, status bar, controls and timer made after the native window exists (never
 // inside its creation messages, so nothing unwinds through a system frame). Win32.
+#include "runtime/core/error_codes.h"
 #include "runtime/core/error_record.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/images/image_registry.h"
@@ -23,6 +24,10 @@
 #include <commctrl.h>
 
 namespace tsl::window::win32 {
+
+using enum core::ErrorCode;
+using core::ErrorNumber;
+
 namespace {
 
 constexpr std::uint32_t kWindowColours = 53;
@@ -235,7 +240,7 @@ ControlObject* Window::ControlByFeq(std::int32_t feq) const {
 
 bool Window::OpenFromRecord() {
   if (hwnd) {
-    core::ReportRuntimeError(535, nullptr);
+    core::ReportRuntimeError(kWindowAlreadyOpen, nullptr);
     return false;
   }
   record = LoadWindowDescription(module_name, label);
@@ -339,8 +344,9 @@ void Window::CreateNative(std::uint32_t rec) {
   menubar = BuildMenuBar(d, d.ULong(rec + kWindowMenuBar), this, false);
   RegisterWindowClass();
   const Placement p = PlaceWindow(*this, d, parent, menubar != nullptr, false);
-  hwnd = CreateOrFail(529, ns.ex_style, class_name.c_str(), caption.c_str(), native_style, p.x,
-                      p.y, p.width, p.height, parent, menubar ? menubar->handle : nullptr, this);
+  hwnd = CreateOrFail(ErrorNumber(kCannotOpenWindow), ns.ex_style, class_name.c_str(),
+                      caption.c_str(), native_style, p.x, p.y, p.width, p.height, parent,
+                      menubar ? menubar->handle : nullptr, this);
   if (menubar) menubar->attached = true;
   LinkIntoThread(*this);
   if ((style & style_word::kToolbox) && owner) {
@@ -350,7 +356,7 @@ void Window::CreateNative(std::uint32_t rec) {
     docked = d.Byte(rec + kWindowDocked);
     if (owner->hwnd) AddDependentWindow(*owner, hwnd);
   }
-  FinishNative(*this, d, 529, true);
+  FinishNative(*this, d, ErrorNumber(kCannotOpenWindow), true);
 }
 
 void MdiWindow::Open(Window* given) {
@@ -362,11 +368,11 @@ void MdiWindow::Open(Window* given) {
       frame && frame->hwnd &&
       (frame->modal.disable_count > 0 || (!Settings().hide && !IsWindowEnabled(frame->hwnd)));
   if (!frame || !frame->hwnd || frame_disabled) {
-    core::ReportRuntimeError(530, nullptr);
+    core::ReportRuntimeError(kMdiWithoutApplication, nullptr);
     return;
   }
   if (GetCurrentThreadId() == Process().frame_thread.load()) {
-    core::ReportRuntimeError(532, nullptr);
+    core::ReportRuntimeError(kMdiOnApplicationThread, nullptr);
     return;
   }
   if (!OpenFromRecord()) return;
@@ -401,20 +407,20 @@ void MdiWindow::CreateNative(std::uint32_t rec) {
   hwnd = Native().create_mdi_window(class_name.c_str(), caption.c_str(), native_style, p.x, p.y,
                                     p.width, p.height, client, GetModuleHandleA(nullptr),
                                     reinterpret_cast<LPARAM>(this));
-  if (!hwnd) throw OpenFailure{533};
+  if (!hwnd) throw OpenFailure{ErrorNumber(kCannotOpenMdiWindow)};
   // The MDI creation takes no extended style of the caller's; the layout is set before
   // the client window and the controls, which inherit it.
   if (right_to_left)
     SetWindowLongPtrA(hwnd, GWL_EXSTYLE, GetWindowLongPtrA(hwnd, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
   LinkIntoThread(*this);
-  FinishNative(*this, d, 533, true);
+  FinishNative(*this, d, ErrorNumber(kCannotOpenMdiWindow), true);
   PostMessageA(FrameWindow(), kQueryTabBarChange, 0, 0);
 }
 
 void ApplicationFrame::Open(Window* given) {
   Window* existing = CurrentFrame();
   if (existing && existing != this) {
-    core::ReportRuntimeError(526, nullptr);
+    core::ReportRuntimeError(kApplicationAlreadyActive, nullptr);
     return;
   }
   if (!OpenFromRecord()) return;
@@ -422,7 +428,7 @@ void ApplicationFrame::Open(Window* given) {
   if (!Process().frame.compare_exchange_strong(expected, this)) {
     ReleaseFont(font);
     font = nullptr;
-    core::ReportRuntimeError(526, nullptr);
+    core::ReportRuntimeError(kApplicationAlreadyActive, nullptr);
     return;
   }
   ThreadWindows* tw = CurrentThreadWindows();
@@ -452,8 +458,9 @@ void ApplicationFrame::CreateNative(std::uint32_t rec) {
   own_toolbar = toolbar && !(d.ULong(toolbar + kRecordAttributesOffset) & 0x1) ? toolbar : 0;
   RegisterWindowClass();
   const Placement p = PlaceWindow(*this, d, parent, menubar != nullptr, false);
-  hwnd = CreateOrFail(528, ns.ex_style, class_name.c_str(), caption.c_str(), native_style, p.x, p.y,
-                      p.width, p.height, parent, menubar ? menubar->handle : nullptr, this);
+  hwnd = CreateOrFail(ErrorNumber(kCannotOpenApplication), ns.ex_style, class_name.c_str(),
+                      caption.c_str(), native_style, p.x, p.y, p.width, p.height, parent,
+                      menubar ? menubar->handle : nullptr, this);
   if (menubar) menubar->attached = true;
   Process().frame_hwnd.store(hwnd);
   Process().frame_thread.store(GetCurrentThreadId());
@@ -464,12 +471,13 @@ void ApplicationFrame::CreateNative(std::uint32_t rec) {
                        MDIS_ALLCHILDSTYLES;
   if (attributes & window_attr::kHScroll) client_style |= WS_HSCROLL;
   if (attributes & window_attr::kVScroll) client_style |= WS_VSCROLL;
-  mdi_client = CreateOrFail(528, 0, "MDICLIENT", nullptr, client_style, 0, 0, 0, 0, hwnd,
+  mdi_client = CreateOrFail(ErrorNumber(kCannotOpenApplication), 0, "MDICLIENT", nullptr,
+                            client_style, 0, 0, 0, 0, hwnd,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMdiClientId)), &ccs);
   SubclassMdiClient(mdi_client);
   client_hwnd = mdi_client;
   Process().mdi_client.store(mdi_client);
-  FinishNative(*this, d, 528, false);
+  FinishNative(*this, d, ErrorNumber(kCannotOpenApplication), false);
 }
 
 std::unique_ptr<Window> DeclareWindow(std::string module, std::string label,
@@ -502,7 +510,7 @@ void OpenWindow(Window* window, Window* owner) {
     return;
   }
   if (owner && (owner->IsReport() || !owner->hwnd)) {
-    core::ReportRuntimeError(510, "WSL");
+    core::ReportRuntimeError(kInternal510, "WSL");
     return;
   }
   StartWindowEngine();
@@ -518,7 +526,9 @@ void OpenWindow(Window* window, Window* owner) {
   } catch (const OpenFailure& f) {
     caught = f.number;
   } catch (const std::bad_alloc&) {
-    caught = window->IsFrame() ? 528 : window->IsMdiChild() ? 533 : 529;
+    caught = ErrorNumber(window->IsFrame()      ? kCannotOpenApplication
+                         : window->IsMdiChild() ? kCannotOpenMdiWindow
+                                                : kCannotOpenWindow);
   }
   // Whatever a failed open made is destroyed, so the window can be opened again.
   if (caught != 0 || (!window->opened && !window->hwnd)) DiscardNative(*window);

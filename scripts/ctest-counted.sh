@@ -1,4 +1,4 @@
-# Sourced by test.sh (and by its own test, scripts/tests/ctest_counted_test.sh): runs
+# Sourced by test.sh (and by its own test, tests/scripts/ctest_counted_test.sh): runs
 # ctest and keeps one count of test cases over the whole run, skipped cases apart, so that
 # a skip never passes for a pass.
 _tsl_scripts=${_tsl_scripts:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}

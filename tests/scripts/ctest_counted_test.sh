@@ -4,7 +4,7 @@
 # reason of its own, one cannot be started once (status c0000135), one reports skipped
 # GoogleTest cases. Needs cmake, ctest and python3; takes a few seconds.
 set -uo pipefail
-scripts=$(cd "$(dirname "$0")/.." && pwd)
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

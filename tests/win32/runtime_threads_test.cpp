@@ -394,6 +394,45 @@ TEST(FinalWait, WaitsForMoreThreadsThanOneWaitTakes) {
   CloseHandle(g_gate);
 }
 
+// The final wait holds a reference on each record it waits for, so a thread that ends
+// during the wait cannot close the handle the wait is using: each handle is still open when
+// the wait returns. The threads end one after another, so the wait returns several times.
+FinalWait g_system_final_wait = nullptr;
+std::atomic<int> g_handles_closed_in_wait{0};
+DWORD CheckingFinalWait(DWORD count, const HANDLE* handles) {
+  const DWORD w = g_system_final_wait(count, handles);
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD flags = 0;
+    if (!GetHandleInformation(handles[i], &flags)) ++g_handles_closed_in_wait;
+  }
+  return w;
+}
+
+TEST(FinalWait, ThreadsEndingDuringTheWaitLeaveItsHandlesOpen) {
+  ASSERT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  constexpr int kThreads = 8;
+  g_gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  g_finished = 0;
+  g_handles_closed_in_wait = 0;
+  for (int i = 0; i < kThreads; ++i) ASSERT_NE(StartThread(GatedProcedure, 0, 0), 0);
+  ReleaseStartedThreads();
+  HANDLE gate = g_gate;
+  std::thread opener([gate] {
+    Sleep(300);
+    SetEvent(gate);
+  });
+  {
+    ScopedHook<&SetFinalWaitHook> checking(CheckingFinalWait);
+    g_system_final_wait = checking.previous();
+    WaitForOtherThreads(CurrentThreadRecord());
+  }
+  EXPECT_EQ(g_finished, kThreads);
+  EXPECT_EQ(g_handles_closed_in_wait, 0) << "a thread's end closed a handle the wait held";
+  opener.join();
+  EXPECT_TRUE(WaitFor([] { return RecordsInUse() == 0; }));
+  CloseHandle(g_gate);
+}
+
 TEST(SyncObjects, MutexResults) {
   DWORD error = 0;
   EXPECT_EQ(CreateMutexObject("TslTestNoSuchMutex", false, true, &error), nullptr);

@@ -227,6 +227,28 @@ TEST(ProgramEnd, ALibraryThatCreatesTheRecordHandsDeferredFaultsToItsGuardFrames
   EXPECT_EQ(r.lines, (Lines{"frame took C0000005"}));
 }
 
+// The record's lock cannot be had: a failed wait for the record's semaphore is a fatal
+// failure, at the program's first attach (the semaphore exists already) and when a look-up
+// later takes the lock. Neither goes on without the lock.
+TEST(ProgramEnd, AFailedWaitForTheProcessRecordsLockIsFatal) {
+  struct Case {
+    const char* mode;
+    DWORD code;
+    Lines lines;
+  } cases[] = {
+      // No record yet: the report, then the exit procedures, and the failure's code.
+      {"attach-wait-fails", 0x6BEF5E4C, {"report 6BEF5E4C thread 0", "exit B", "exit A on main"}},
+      {"lock-wait-fails", 0, {"main", "report 6BEF5E4C thread 1", "exit B", "exit A on main"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ProbeRun r = RunProbe(c.mode);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.lines, c.lines);
+  }
+}
+
 TEST(ProgramEnd, AFatalFailureBeforeTheRuntimeStartsGetsAMinimalReport) {
   // Standard error instead of the system's crash dialog; the exit procedures registered
   // so far run and the process ends with the failure's exception code.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/core/error_record.h"
+#include "runtime/core/process_names.h"
 #include "runtime/files/file_call.h"
 #include "runtime/core/win32/guard_frame.h"
 #include "runtime/core/win32/program_exit.h"
@@ -129,6 +130,21 @@ int32_t SayingDriver(tsl::files::Opcode op, tsl::files::FileBlock&, tsl::files::
 tsl::files::FileBlock g_file;
 tsl::files::TransactionRecord g_taking_part{false, &g_file, 0x42, true, true, false};
 
+// A wait for the process record's semaphore that fails the first time once armed, then
+// waits as the system does.
+std::atomic<bool> g_fail_next_record_wait{false};
+DWORD RecordWaitFailingOnce(HANDLE semaphore) {
+  if (g_fail_next_record_wait.exchange(false)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return WaitForSingleObject(semaphore, INFINITE);
+}
+void FailTheNextRecordWait() {
+  g_fail_next_record_wait = true;
+  SetRecordWaitHook(RecordWaitFailingOnce);
+}
+
 void StartReleased(ThreadProcedure p) {
   StartThread(p, 0, 0);
   ReleaseStartedThreads();
@@ -215,6 +231,10 @@ void ProgramMain() {
     StartReleased(SlowWorker);
   } else if (m == "unreleased") {
     StartThread(SlowWorker, 0, 0);
+  } else if (m == "lock-wait-fails") {
+    // A look-up over the module list takes the record's lock; the wait for it fails.
+    FailTheNextRecordWait();
+    ThreadLocalAddress(&g_data.value, nullptr);
   }
   Say("main returns");
 }
@@ -274,6 +294,15 @@ int main(int argc, char** argv) {
   }
   RegisterExitProcedure(ExitA);
   RegisterExitProcedure(ExitB);
+  if (g_mode == "attach-wait-fails") {
+    // The record's start-up semaphore exists already, as when another module is creating
+    // the record: the program's attach waits for it, and that wait fails.
+    if (!CreateSemaphoreA(nullptr, 1, 1, ProcessName(GetCurrentProcessId()).c_str())) {
+      Say("no semaphore");
+      ExitProcess(1);
+    }
+    FailTheNextRecordWait();
+  }
   if (g_mode == "exit-twice") {
     UnregisterExitProcedure(ExitA);
     UnregisterExitProcedure(ExitB);

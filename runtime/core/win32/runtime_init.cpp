@@ -35,8 +35,11 @@ void DefaultVersionMessage(const char* text, const char* caption) {
 }
 MessageHook g_version_message = DefaultVersionMessage;
 
+DWORD SystemRecordWait(HANDLE semaphore) { return WaitForSingleObject(semaphore, INFINITE); }
+RecordWait g_record_wait = SystemRecordWait;
+
 void LockRecord() {
-  DWORD r = WaitForSingleObject(g_semaphore, INFINITE);
+  DWORD r = g_record_wait(g_semaphore);
   if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) RaiseFatalFailure(kFailProcessRecord);
 }
 void UnlockRecord() { ReleaseSemaphore(g_semaphore, 1, nullptr); }
@@ -85,7 +88,7 @@ void AttachOrCreateProcessRecord(const ModuleDescriptor* descriptor) {
   if (!sem) RaiseFatalFailure(kFailProcessRecord);
   g_semaphore = sem;
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    DWORD w = WaitForSingleObject(sem, INFINITE);
+    DWORD w = g_record_wait(sem);
     if (w != WAIT_OBJECT_0 && w != WAIT_ABANDONED) {
       // Going on without the record would leave the module without any runtime state.
       CloseHandle(sem);
@@ -409,6 +412,10 @@ ProcessRecord* CurrentProcess() { return g_process; }
 
 MessageHook SetVersionMessageHook(MessageHook hook) {
   return std::exchange(g_version_message, hook ? hook : DefaultVersionMessage);
+}
+
+RecordWait SetRecordWaitHook(RecordWait wait) {
+  return std::exchange(g_record_wait, wait ? wait : SystemRecordWait);
 }
 
 bool RuntimeInit(HINSTANCE instance, ModuleDescriptor* d) {

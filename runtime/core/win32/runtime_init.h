@@ -84,6 +84,15 @@ void TerminateModulesAtExit();
 using MessageHook = void (*)(const char* text, const char* caption);
 MessageHook SetVersionMessageHook(MessageHook hook);
 
+// How a module waits for the process record's start-up semaphore, at its first attach and
+// each time it takes the record's lock: the wait answers as WaitForSingleObject does. Any
+// answer but WAIT_OBJECT_0 or WAIT_ABANDONED is a fatal failure (kFailProcessRecord), since
+// the record cannot be used without its lock. Tests replace the wait to make it fail; null
+// restores the system wait; returns the wait installed before. Each module's copy of the
+// runtime has its own.
+using RecordWait = DWORD (*)(HANDLE semaphore);
+RecordWait SetRecordWaitHook(RecordWait wait);
+
 // Failure codes of this layer.
 inline constexpr std::uint32_t kFailProcessRecord = 0;
 inline constexpr std::uint32_t kFailNoSlot = 0x80000;

@@ -23,6 +23,11 @@ WindowEngineHooks g_window_hooks;
 void (*g_thread_end_hook)(ThreadRecord*) = nullptr;
 void (*g_thread_start_hook)() = nullptr;
 
+DWORD SystemFinalWait(DWORD count, const HANDLE* handles) {
+  return MsgWaitForMultipleObjectsEx(count, handles, INFINITE, QS_SENDMESSAGE, MWMO_ALERTABLE);
+}
+FinalWait g_final_wait = SystemFinalWait;
+
 void SetState(ThreadRecord* t, ThreadState s) {
   InterlockedExchange(&t->state, static_cast<LONG>(s));
 }
@@ -238,6 +243,9 @@ WindowEngineHooks SetWindowEngineHooks(const WindowEngineHooks& hooks) {
 }
 ThreadEndHook SetThreadEndHook(ThreadEndHook hook) { return std::exchange(g_thread_end_hook, hook); }
 ThreadStartHook SetThreadStartHook(ThreadStartHook hook) { return std::exchange(g_thread_start_hook, hook); }
+FinalWait SetFinalWaitHook(FinalWait wait) {
+  return std::exchange(g_final_wait, wait ? wait : SystemFinalWait);
+}
 
 void ReleaseWindowContext(ThreadRecord* t) {
   if (t->window_context && g_window_hooks.release_context) g_window_hooks.release_context(t);
@@ -315,7 +323,7 @@ void WaitForOtherThreads(ThreadRecord* self) {
       handles[n++] = r->thread;
     });
     if (n == 0) return;
-    DWORD w = MsgWaitForMultipleObjectsEx(n, handles, INFINITE, QS_SENDMESSAGE, MWMO_ALERTABLE);
+    DWORD w = g_final_wait(n, handles);
     if (w == WAIT_OBJECT_0 + n) {
       MSG msg;
       PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);

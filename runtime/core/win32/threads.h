@@ -65,6 +65,14 @@ ThreadEndHook SetThreadEndHook(ThreadEndHook hook);
 using ThreadStartHook = void (*)();
 ThreadStartHook SetThreadStartHook(ThreadStartHook hook);
 
+// The call that the main thread's final wait (WaitForOtherThreads) makes for each batch:
+// waits for any of `count` thread handles, letting sent messages and APCs through, and
+// answers as MsgWaitForMultipleObjectsEx does. The handles stay open until it returns.
+// Tests replace it to look at the handles during the wait; null restores the system wait.
+// Returns the wait installed before.
+using FinalWait = DWORD (*)(DWORD count, const HANDLE* handles);
+FinalWait SetFinalWaitHook(FinalWait wait);
+
 // Internal to the runtime.
 void EndMainThread(ThreadRecord* t);
 void FinishThreadRecord(ThreadRecord* t);

@@ -629,6 +629,36 @@ TEST_F(AsciiDriverTest, ComposedTargetsOver259CharactersAreInvalid) {
   }
 }
 
+// The length counts as the name is written: a directory spelled with "." steps makes a
+// composed name over 259 characters, although the file it names, once resolved, is short.
+TEST_F(AsciiDriverTest, ComposedTargetsAreMeasuredAsWritten) {
+  fs.SetContents("C:\\DATA\\NimbusError.Log", "log\r\n");
+  const std::string file_name = "NimbusError.Log";
+  fs.AddDirectory("C:\\OUT");
+  for (const Opcode op : {Opcode::kCOPY, Opcode::kRENAME}) {
+    for (const size_t steps : {size_t{118}, size_t{119}}) {
+      std::string directory = "C:\\";
+      for (size_t i = 0; i < steps; ++i) directory += ".\\";
+      directory += "OUT\\";
+      SCOPED_TRACE(std::string(op == Opcode::kCOPY ? "COPY " : "RENAME ") + "through " +
+                   std::to_string(directory.size() + file_name.size()) + " characters");
+      errors::Clear();
+      Call(op, 0, {directory});
+      if (directory.size() + file_name.size() <= 259) {
+        EXPECT_EQ(Error(), 0);
+        ASSERT_TRUE(fs.Exists("C:\\OUT\\" + file_name));
+        if (op == Opcode::kCOPY)
+          fs.Remove("C:\\OUT\\" + file_name);
+        else
+          fs.Rename("C:\\OUT\\" + file_name, "C:\\DATA\\" + file_name);  // moved back
+      } else {
+        EXPECT_EQ(Error(), 45);
+        EXPECT_FALSE(fs.Exists("C:\\OUT\\" + file_name));
+      }
+    }
+  }
+}
+
 // ADDfilelen and PUTfileptrlen: a length below 0 or past the record is the whole record.
 TEST_F(AsciiDriverTest, LengthsOutsideTheRecordMeanTheWholeRecord) {
   core::LayoutBuilder b;

@@ -50,4 +50,11 @@ int PassNameToPrinter(HDC dc, const Image& image);
 // The device context is a printer's.
 bool IsPrinterDc(HDC dc);
 
+// Makes the logical palette that an enhanced metafile's image realises before it plays:
+// answers as CreatePalette does. It is asked only for palettes of 1 to 256 entries; a
+// metafile that lists more draws without one. Tests replace it to see which palettes are
+// asked for; null restores CreatePalette. Returns the one installed before.
+using PaletteMaker = HPALETTE (*)(const LOGPALETTE* palette);
+PaletteMaker SetMetafilePaletteMaker(PaletteMaker make);
+
 }  // namespace tsl::images::win32

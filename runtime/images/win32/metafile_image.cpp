@@ -1,6 +1,7 @@
 // Enhanced and placeable metafile images (Win32): validated headers, playback into a
 // rectangle, and their by-name creators.
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "runtime/images/image_error.h"
@@ -14,6 +15,12 @@ namespace tsl::images::win32 {
 namespace {
 
 constexpr WORD kPaletteVersion = 0x300;
+// A logical palette for playback holds at most as many colours as a palette device shows;
+// a larger count, read from the file's header, is not used to size anything.
+constexpr UINT kMaxPaletteEntries = 256;
+
+HPALETTE SystemPaletteMaker(const LOGPALETTE* palette) { return CreatePalette(palette); }
+PaletteMaker g_make_palette = SystemPaletteMaker;
 
 class EnhancedMetafileImage final : public Image {
  public:
@@ -21,13 +28,13 @@ class EnhancedMetafileImage final : public Image {
       : m_metafile(metafile), m_header(header) {
     SetSize(header.width, header.height);
     UINT n = metafile ? GetEnhMetaFilePaletteEntries(metafile, 0, nullptr) : 0;
-    if (n > 0 && n != GDI_ERROR && n <= 256) {
+    if (n > 0 && n != GDI_ERROR && n <= kMaxPaletteEntries) {
       std::vector<std::uint8_t> block(sizeof(LOGPALETTE) + n * sizeof(PALETTEENTRY));
       auto* pal = reinterpret_cast<LOGPALETTE*>(block.data());
       pal->palVersion = kPaletteVersion;
       pal->palNumEntries = static_cast<WORD>(n);
       GetEnhMetaFilePaletteEntries(metafile, n, pal->palPalEntry);
-      m_palette = CreatePalette(pal);
+      m_palette = g_make_palette(pal);
     }
   }
   const char* Extension() const override { return ".emf"; }
@@ -174,6 +181,10 @@ Decoded DecodeWmf(const ImageBytes& bytes, const DecodeRequest& request) {
   } catch (const std::bad_alloc&) {
     return ImageError::kInsufficientMemory;
   }
+}
+
+PaletteMaker SetMetafilePaletteMaker(PaletteMaker make) {
+  return std::exchange(g_make_palette, make ? make : SystemPaletteMaker);
 }
 
 ByNameCreator EnhancedMetafileCreator() { return CreateEmfByName; }

@@ -3,12 +3,14 @@
 // animation timer window.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/core/scoped_hook.h"
 #include "runtime/images/byte_reader.h"
 #include "runtime/images/decoders.h"
 #include "runtime/images/dib.h"
@@ -387,6 +389,66 @@ TEST(Win32Metafiles, TheMaskIsWhiteWhereNothingWasDrawn) {
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(mask);
+}
+
+// LeftHalfEmf with a palette of `entries` colours: the header counts them and the final
+// record holds them (each a grey of its index's low byte).
+Bytes EmfWithPalette(std::uint32_t entries) {
+  Bytes bytes = LeftHalfEmf();
+  constexpr std::size_t kEndRecordSize = 20;  // type, size, count, offset, size again
+  bytes.resize(bytes.size() - kEndRecordSize);
+  const std::uint32_t size = static_cast<std::uint32_t>(kEndRecordSize + 4 * entries);
+  const std::size_t at = bytes.size();
+  bytes.resize(at + size, 0);
+  StoreU32(&bytes[at], 14);  // the end-of-file record
+  StoreU32(&bytes[at + 4], size);
+  StoreU32(&bytes[at + 8], entries);
+  StoreU32(&bytes[at + 12], 16);  // where the entries start, from the record's start
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const auto grey = static_cast<std::uint8_t>(i);
+    bytes[at + 16 + 4 * i] = bytes[at + 17 + 4 * i] = bytes[at + 18 + 4 * i] = grey;
+  }
+  StoreU32(&bytes[at + size - 4], size);
+  StoreU32(&bytes[48], static_cast<std::uint32_t>(bytes.size()));  // the file's size
+  StoreU32(&bytes[68], entries);                                    // the header's count
+  return bytes;
+}
+
+// What the palette maker was asked for: the entry count and the last entry's red.
+int g_palette_entries = 0;
+int g_palette_last_red = -1;
+win32::PaletteMaker g_system_palette_maker = nullptr;
+HPALETTE RecordingPaletteMaker(const LOGPALETTE* palette) {
+  g_palette_entries = palette->palNumEntries;
+  // The entries run past the one the structure declares.
+  const auto* entries = reinterpret_cast<const PALETTEENTRY*>(
+      reinterpret_cast<const char*>(palette) + offsetof(LOGPALETTE, palPalEntry));
+  if (g_palette_entries > 0) g_palette_last_red = entries[g_palette_entries - 1].peRed;
+  return g_system_palette_maker(palette);
+}
+
+// An enhanced metafile's palette is realised when it has 1 to 256 colours; one that lists
+// more is drawn without a palette, and the picture still loads and draws.
+TEST(Win32Metafiles, APaletteOfMoreThan256ColoursIsNotMade) {
+  core::ScopedHook<&win32::SetMetafilePaletteMaker> recording(RecordingPaletteMaker);
+  g_system_palette_maker = recording.previous();
+  const struct {
+    std::uint32_t entries;
+    int made;
+  } cases[] = {{1, 1}, {256, 256}, {257, 0}, {1000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    g_palette_entries = 0;
+    g_palette_last_red = -1;
+    Bytes bytes = EmfWithPalette(c.entries);
+    ImageRef image(LoadImageFromData(nullptr, bytes.data(), bytes.size(), nullptr, 0));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(g_palette_entries, c.made);
+    if (c.made) EXPECT_EQ(g_palette_last_red, (c.made - 1) & 0xFF) << "the metafile's colours";
+    Canvas canvas(40, 40, RGB(0, 0, 255));
+    DrawImage(canvas.dc(), *image, RECT{0, 0, 40, 40});
+    EXPECT_EQ(canvas.At(10, 20), 0xFF0000u);
+  }
 }
 
 TEST(Win32Descriptors, EachKindGivesItsHandle) {

@@ -25,22 +25,23 @@ int RunBody(AcceptState& a, EventPort& port) {
 // The frame's close step; kEndLoop when the frame may go.
 PassResult FrameCloseStep(EventPort& port, WindowEvents& w) {
   FrameCloseState& f = w.frame_close;
-  if (f.waiting_on) {
+  if (void* child = f.waiting_on.load()) {
     if (f.refused.load()) {
       // A child kept itself open: the frame's close ends here.
-      f.waiting_on = nullptr;
+      f.waiting_on.store(nullptr);
+      f.refused.store(false);
       w.accept.marked_to_close = false;
       return PassResult::kContinue;
     }
-    if (port.ChildOpen(f.waiting_on)) return PassResult::kContinue;
-    f.waiting_on = nullptr;
+    if (port.ChildOpen(child)) return PassResult::kContinue;
+    f.waiting_on.store(nullptr);
   }
   if (void* child = port.TopmostEnabledMdiChild()) {
     f.refused.store(false);
-    if (port.AskChildToClose(child)) {
-      f.waiting_on = child;
-      return PassResult::kContinue;
-    }
+    // Waiting is recorded first: the child may answer before the post returns.
+    f.waiting_on.store(child);
+    if (port.AskChildToClose(child)) return PassResult::kContinue;
+    f.waiting_on.store(nullptr);
   }
   if (port.HasMdiChildren()) {
     // Children remain but none can be asked (all disabled): nothing closes.

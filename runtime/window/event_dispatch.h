@@ -97,7 +97,7 @@ struct AcceptState {
 
 // The application frame's close: a state, never a blocking wait.
 struct FrameCloseState {
-  void* waiting_on = nullptr;         // the MDI child asked with CloseDown
+  std::atomic<void*> waiting_on{nullptr};  // the MDI child asked with CloseDown
   std::atomic<bool> refused{false};   // set by the child's thread when it CYCLEd
 };
 

@@ -511,6 +511,40 @@ TEST_F(EventLoop, ControlsRaiseTheirOwnEventsQueuedOrAtOnce) {
   EXPECT_NE(reports[0].find("modal event for not current thread"), std::string::npos) << reports[0];
 }
 
+std::vector<std::string> g_refreshes;
+void RecordRefresh(Window& w, std::int32_t first, std::int32_t last, bool changed_only) {
+  if (w.label != "W$EVENTS") return;  // the other thread's window refreshes too
+  g_refreshes.push_back(std::to_string(first) + ".." + std::to_string(last) +
+                        (changed_only ? " changed" : " all"));
+}
+
+TEST_F(EventLoop, DisplayAndOtherThreadsBodiesRefreshTheControls) {
+  Open("W$EVENTS");
+  g_refreshes.clear();
+  RefreshControls before = SetRefreshControls(RecordRefresh);
+  {
+    // A body that runs on another thread asks every other thread's loop to refresh.
+    GuiThread other;
+    ASSERT_TRUE(other.Run([] {
+      auto w = DeclareWindow("EVENTTEST", "W$PLAIN", Uses());
+      OpenWindow(w.get());
+      Accept([] { return kOutcomeBreak; });
+      DisposeWindow(std::move(w));
+    }));
+  }
+  Recorder r;
+  r.decide = [] {
+    Display(7, 3);
+    Display(5);
+    Display();
+    return kOutcomeBreak;
+  };
+  Accept(r.Body());
+  SetRefreshControls(before);
+  EXPECT_EQ(g_refreshes, (std::vector<std::string>{"0..0 all", "0..0 changed", "3..7 all",
+                                                    "5..5 all", "0..0 all"}));
+}
+
 int g_handled = 0;
 std::uint8_t CycleHandler(void*) {
   ++g_handled;

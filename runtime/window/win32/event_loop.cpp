@@ -240,8 +240,8 @@ const window::Event* CurrentEvent() {
   return w ? w->events.accept.current : nullptr;
 }
 
-void RefreshWindow(Window& w, bool all) {
-  if (RefreshControls r = g_refresh.load()) r(w, all);
+void RefreshWindow(Window& w, std::int32_t first, std::int32_t last, bool changed_only) {
+  if (RefreshControls r = g_refresh.load()) r(w, first, last, changed_only);
 }
 
 // The thread's keyboard state from a message the loop took.
@@ -413,7 +413,7 @@ void Accept(LoopBody body) {
   EnsurePostWindow();
   Lock();
   BeginLoop(w->events, std::move(body), w);
-  RefreshWindow(*w, true);
+  RefreshWindow(*w, 0, 0, false);
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
@@ -425,7 +425,7 @@ void Accept(LoopBody body) {
     if (!w->hwnd || !IsWindow(w->hwnd)) break;
     if (tw->refresh_requests > 0) {
       tw->refresh_requests = 0;
-      RefreshWindow(*w, false);
+      RefreshWindow(*w, 0, 0, true);
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
@@ -611,9 +611,11 @@ void Select(std::int32_t control, int start, int end) {
 void Display(std::int32_t first, std::int32_t last) {
   Window* w = TopWindow();
   if (!w || w->IsReport()) return;
-  if (first > last && last != 0) std::swap(first, last);
-  // The controls' refresh reads the whole window; a range narrows nothing it cannot see.
-  RefreshWindow(*w, true);
+  // First 0 means every control; a single equate is a range of one.
+  if (first == 0) last = 0;
+  else if (last == 0) last = first;
+  if (first > last) std::swap(first, last);
+  RefreshWindow(*w, first, last, false);
   if (!w->modal.shown) FirstDisplay(w);
 }
 

@@ -94,12 +94,14 @@ int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how);
 void SetWindowTimer(Window& w, std::uint32_t period);
 
 // What controls supply: whether a control refuses its current contents (accept-all stops
-// there), and the refresh of a window's controls from their variables (`all`: every
-// control, else only those whose variable changed). Each returns what it replaces; until
-// they are installed no control refuses and nothing is refreshed.
+// there), and the refresh of a window's controls with field equates first..last (0, 0:
+// all) from their variables (`changed_only`: only those whose variable changed, unless
+// the window refreshes all of them anyway). Each returns what it replaces; until they are
+// installed no control refuses and nothing is refreshed.
 using RejectsCheck = bool (*)(ControlObject& control);
 RejectsCheck SetRejectsCheck(RejectsCheck check);
-using RefreshControls = void (*)(Window& w, bool all);
+using RefreshControls = void (*)(Window& w, std::int32_t first, std::int32_t last,
+                                 bool changed_only);
 RefreshControls SetRefreshControls(RefreshControls refresh);
 
 // The messages registered at start-up: "QX_QUERY_PSCREEN" (a window answers its object)

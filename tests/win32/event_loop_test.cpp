@@ -532,6 +532,7 @@ TEST_F(EventLoop, DisplayAndOtherThreadsBodiesRefreshTheControls) {
       DisposeWindow(std::move(w));
     }));
   }
+  PumpFor(100);  // the request reaches this thread's message-only window
   Recorder r;
   r.decide = [] {
     Display(7, 3);
@@ -543,6 +544,51 @@ TEST_F(EventLoop, DisplayAndOtherThreadsBodiesRefreshTheControls) {
   SetRefreshControls(before);
   EXPECT_EQ(g_refreshes, (std::vector<std::string>{"0..0 all", "0..0 changed", "3..7 all",
                                                     "5..5 all", "0..0 all"}));
+}
+
+constexpr UINT kProbe = WM_APP + 5;
+std::vector<std::string> g_chain;
+UINT g_claim_at = 0;  // which link claims the probe: 1..4, 0 none
+bool Link(MSG* m, UINT n, const char* name) {
+  if (m->message != kProbe) return false;
+  g_chain.push_back(name);
+  return g_claim_at == n;
+}
+bool ThreadLink(MSG* m) { return Link(m, 1, "thread"); }
+bool WindowLink(Window&, MSG* m) { return Link(m, 2, "window"); }
+bool ToolbarLink(Window&, MSG* m) { return Link(m, 3, "toolbar"); }
+bool GlobalLink(MSG* m) { return Link(m, 4, "global"); }
+int g_idle_steps = 0;
+void CountIdle(Window&) { ++g_idle_steps; }
+
+TEST_F(EventLoop, MessagesPassTheHookChainInOrderUntilOneClaims) {
+  Window* w = Open("W$PLAIN");
+  const MessageHook thread_before = SetThreadMessageHook(ThreadLink);
+  const PreTranslate window_before = SetWindowPreTranslate(WindowLink);
+  const PreTranslate toolbar_before = SetToolbarPreTranslate(ToolbarLink);
+  const MessageHook global_before = SetGlobalMessageHook(GlobalLink);
+  const IdleStep idle_before = SetIdleStep(CountIdle);
+  std::vector<std::vector<std::string>> chains;
+  g_idle_steps = 0;
+  SetWindowTimer(*w, 2);
+  for (UINT claim : {0u, 1u, 3u}) {
+    g_chain.clear();
+    g_claim_at = claim;
+    // The probe is taken before the timer's message, which ends the loop.
+    PostMessageA(w->hwnd, kProbe, 0, 0);
+    Accept([] { return Event() == 523 ? kOutcomeBreak : kOutcomeNormal; });
+    chains.push_back(g_chain);
+  }
+  SetWindowTimer(*w, 0);
+  SetThreadMessageHook(thread_before);
+  SetWindowPreTranslate(window_before);
+  SetToolbarPreTranslate(toolbar_before);
+  SetGlobalMessageHook(global_before);
+  SetIdleStep(idle_before);
+  EXPECT_EQ(chains, (std::vector<std::vector<std::string>>{
+                        {"thread", "window", "toolbar", "global"}, {"thread"},
+                        {"thread", "window", "toolbar"}}));
+  EXPECT_GT(g_idle_steps, 0) << "a pass with nothing waiting runs the idle step";
 }
 
 int g_handled = 0;

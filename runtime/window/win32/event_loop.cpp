@@ -17,6 +17,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tsl::window::win32 {
 namespace {
@@ -26,6 +27,11 @@ std::atomic<ThreadHook> g_lock_hook{nullptr};
 std::atomic<ThreadHook> g_unlock_hook{nullptr};
 std::atomic<RejectsCheck> g_rejects{nullptr};
 std::atomic<RefreshControls> g_refresh{nullptr};
+std::atomic<MessageHook> g_global_hook{nullptr};
+std::atomic<PreTranslate> g_window_pretranslate{nullptr};
+std::atomic<PreTranslate> g_toolbar_pretranslate{nullptr};
+std::atomic<IdleStep> g_idle{nullptr};
+thread_local MessageHook t_thread_hook = nullptr;
 
 // Each thread with windows has a message-only window that takes the events other threads
 // post to it. A window message, unlike a thread message, is dispatched by every modal loop
@@ -278,6 +284,15 @@ void NoteInput(const MSG& m) {
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) tw->key_char = 0;
 }
 
+// The hooks and pre-translation steps; true when one claimed the message.
+bool MessageChainClaims(Window& w, MSG* m) {
+  if (t_thread_hook && t_thread_hook(m)) return true;
+  if (PreTranslate p = g_window_pretranslate.load(); p && p(w, m)) return true;
+  if (PreTranslate p = g_toolbar_pretranslate.load(); p && p(w, m)) return true;
+  if (MessageHook h = g_global_hook.load(); h && h(m)) return true;
+  return false;
+}
+
 bool IsPress(UINT msg) {
   switch (msg) {
     case WM_KEYDOWN:
@@ -429,6 +444,10 @@ void Accept(LoopBody body) {
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
+    if (IdleStep idle = g_idle.load()) {
+      MSG peek;
+      if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) idle(*w);
+    }
     t_waiting = true;
     const BOOL got = GetMessageA(&m, nullptr, 0, 0);
     t_waiting = false;
@@ -450,6 +469,7 @@ void Accept(LoopBody body) {
       continue;
     }
     NoteInput(m);
+    if (MessageChainClaims(*w, &m)) continue;
     if (HandleAlert(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
@@ -662,6 +682,11 @@ ThreadHook SetLockThreadHook(ThreadHook hook) { return g_lock_hook.exchange(hook
 ThreadHook SetUnlockThreadHook(ThreadHook hook) { return g_unlock_hook.exchange(hook); }
 RejectsCheck SetRejectsCheck(RejectsCheck check) { return g_rejects.exchange(check); }
 RefreshControls SetRefreshControls(RefreshControls refresh) { return g_refresh.exchange(refresh); }
+MessageHook SetThreadMessageHook(MessageHook hook) { return std::exchange(t_thread_hook, hook); }
+MessageHook SetGlobalMessageHook(MessageHook hook) { return g_global_hook.exchange(hook); }
+PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretranslate.exchange(step); }
+PreTranslate SetToolbarPreTranslate(PreTranslate step) { return g_toolbar_pretranslate.exchange(step); }
+IdleStep SetIdleStep(IdleStep step) { return g_idle.exchange(step); }
 
 int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how) {
   Window* w = control.window;

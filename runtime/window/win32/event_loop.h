@@ -104,6 +104,20 @@ using RefreshControls = void (*)(Window& w, std::int32_t first, std::int32_t las
                                  bool changed_only);
 RefreshControls SetRefreshControls(RefreshControls refresh);
 
+// The chain every message the loop takes passes before dialog navigation, translation and
+// dispatch, in this order: the calling thread's message hook, the window's pre-translation
+// step, the toolbar's, the program's global message hook. The first that returns true
+// claims the message. The idle step runs when a pass finds no message waiting. Each
+// setter returns what it replaces; null removes.
+using MessageHook = bool (*)(MSG* m);
+MessageHook SetThreadMessageHook(MessageHook hook);  // the calling thread's
+MessageHook SetGlobalMessageHook(MessageHook hook);  // the process's
+using PreTranslate = bool (*)(Window& w, MSG* m);
+PreTranslate SetWindowPreTranslate(PreTranslate step);
+PreTranslate SetToolbarPreTranslate(PreTranslate step);
+using IdleStep = void (*)(Window& w);
+IdleStep SetIdleStep(IdleStep step);
+
 // The messages registered at start-up: "QX_QUERY_PSCREEN" (a window answers its object)
 // and "QX_QUERY_PFIELD" (a control answers its object).
 UINT QueryScreenMessage();

@@ -380,8 +380,8 @@ void ArriveAt(Window& w, std::unique_ptr<window::Event> e, bool priority) {
 void ArriveOnThread(std::unique_ptr<window::Event> e, bool priority) {
   ThreadWindows* tw = CurrentThreadWindows();
   if (!tw) return;
-  Window* top = tw->top;
-  if (top && top->hwnd && !top->closing) {
+  // A closing top window passes a Notify on and deletes the rest, as for any post.
+  if (Window* top = tw->top) {
     ArriveAt(*top, std::move(e), priority);
     return;
   }

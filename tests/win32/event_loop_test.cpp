@@ -204,6 +204,19 @@ TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {
   EXPECT_EQ(w->hwnd, nullptr) << "closed by the loop";
 }
 
+TEST_F(EventLoop, AQuitFromTheWindowDependedOnEndsTheLoopAndCloses) {
+  Window* w = Open("W$PLAIN");
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) PostMessageA(w->hwnd, 45062, 0, 0);
+    return kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(w->hwnd, nullptr);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515"})) << "no CloseWindow asked: it quits";
+}
+
 TEST_F(EventLoop, ANestedLoopGetsNestedLoopFirstAndTheOuterSeesCloseWindowAgain) {
   Window* w = Open("W$PLAIN");
   std::vector<std::string> inner;

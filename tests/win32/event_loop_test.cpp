@@ -420,6 +420,43 @@ TEST_F(EventLoop, TabWalksTabStopsInCreationOrderSkippingSkip) {
   EXPECT_EQ(GetFocus(), w->ControlByFeq(9)->hwnd);
 }
 
+TEST_F(EventLoop, AClickOnAnotherControlAsksSelectingFirst) {
+  Window* w = Open("W$EVENTS");
+  ControlObject* name = w->ControlByFeq(2);
+  ControlObject* other = w->ControlByFeq(4);
+  ASSERT_TRUE(name && other);
+  int clicks = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) {
+      SetFocus(name->hwnd);
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    if (Event() == 258 && ++clicks == 1) return kOutcomeCycle;  // the first click refused
+    if (Event() == 258 && clicks == 2) return kOutcomeNormal;
+    if (Event() == 1023) {
+      EXPECT_EQ(GetFocus(), name->hwnd) << "a refused click leaves the focus";
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    return Event() == 257 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  // 1023 comes once the first click has been refused.
+  Accept([&] {
+    const int outcome = r.Body()();
+    if (Event() == 258 && clicks == 1) Post(1023);
+    return outcome;
+  });
+  // (The window alerts the left button too: its PreAlert and AlertKey are left out here.)
+  std::vector<std::string> focus;
+  for (const auto& s : r.seen)
+    if (s.rfind("15/", 0) != 0 && s.rfind("16/", 0) != 0) focus.push_back(s);
+  EXPECT_EQ(focus, (std::vector<std::string>{"515", "258/4", "1023", "258/4", "257/4"}));
+  EXPECT_EQ(GetFocus(), other->hwnd);
+}
+
 TEST_F(EventLoop, TheSessionEndIsRefusedWithAWarningBox) {
   Window* w = Open("W$PLAIN");
   GuiThread helper;

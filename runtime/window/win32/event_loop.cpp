@@ -471,6 +471,7 @@ void Accept(LoopBody body) {
     NoteInput(m);
     if (MessageChainClaims(*w, &m)) continue;
     if (HandleAlert(*w, m)) continue;
+    if (ClickSelects(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);

@@ -288,6 +288,28 @@ TEST_F(EventLoop, PostsToEndedThreadsAndClosedWindowsAreDeleted) {
   // TearDown checks that every one of them was deleted.
 }
 
+TEST_F(EventLoop, ClosingAWindowMovesItsNotifyEventsToTheWindowBelow) {
+  Window* lower = Open("W$PLAIN");
+  Window* upper = Open("W$EVENTS");
+  Post(1023);
+  Notify(9, 0, 99);
+  Post(1024);
+  CloseWindow(upper);
+  EXPECT_EQ(upper->hwnd, nullptr);
+  std::uint32_t code = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 522) Notification(&code, nullptr, nullptr);
+    Post(1025);
+    return Event() == 1025 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"522", "515", "1025"}));
+  EXPECT_EQ(code, 9u);
+  EXPECT_NE(lower->hwnd, nullptr);
+}
+
 TEST_F(EventLoop, AnEventPostedDuringAMessageBoxStillArrives) {
   Open("W$PLAIN");
   const int me = core::win32::ThreadNumber();

@@ -186,6 +186,24 @@ TEST_F(EventLoop, TenTicksThenZeroStopsTheTimer) {
   EXPECT_EQ(w->timer_id, 0u);
 }
 
+TEST_F(EventLoop, ALoopTimerTicksWhileItsLoopRuns) {
+  Window* w = Open("W$PLAIN");
+  int ticks = 0;
+  Accept([&] {
+    if (Event() == 523) ++ticks;
+    return ticks == 3 ? kOutcomeBreak : kOutcomeNormal;
+  }, 1);
+  EXPECT_EQ(ticks, 3);
+  // The loop's timer went with its loop: without a window timer no Timer arrives.
+  Sleep(50);
+  Post(1023);
+  Recorder r;
+  r.decide = [] { return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept(r.Body());
+  EXPECT_EQ(r.Count("523"), 0);
+  EXPECT_EQ(w->timer_id, 0u);
+}
+
 TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {
   Window* w = Open("W$PLAIN");
   int closes = 0;

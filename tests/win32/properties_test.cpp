@@ -6,6 +6,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
@@ -158,6 +159,33 @@ TEST_F(Properties, HideDisableAndAnInvalidHandle) {
   CloseWindow(w);
   EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "");
   Set(RefOf(w), kLocText, "Text", "ignored");
+}
+
+TEST_F(Properties, TimerAcceptAllAndEventsWaitingReachTheEventLoop) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  Set(RefOf(w), 0, "Timer", "10");
+  EXPECT_EQ(Get(RefOf(w), 0, "Timer"), "10");
+  EXPECT_NE(w->timer_id, 0u);
+  Set(RefOf(w), 0, "Timer", "0");
+  EXPECT_EQ(w->timer_id, 0u);
+
+  Set(RefOf(w), 0, "AcceptAll", "1");
+  EXPECT_EQ(Get(RefOf(w), 0, "AcceptAll"), "1");
+  Set(RefOf(w), 0, "AcceptAll", "");
+  EXPECT_EQ(Get(RefOf(w), 0, "AcceptAll"), "");
+
+  // A posted event waits; the loop delivers until nothing does.
+  Post(1023);
+  EXPECT_EQ(Get(RefOf(w), 0, "EventsWaiting"), "1");
+  int delivered = 0;
+  bool drained = false;
+  Accept([&] {
+    drained = Get(RefOf(w), 0, "EventsWaiting").empty();
+    return drained || ++delivered > 50 ? kOutcomeBreak : kOutcomeNormal;
+  });
+  EXPECT_TRUE(drained);
+  CloseWindow(w);
 }
 
 std::atomic<DWORD> g_set_thread{0};

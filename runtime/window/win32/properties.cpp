@@ -14,6 +14,8 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/events.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_style.h"
@@ -332,10 +334,7 @@ class WindowElement final : public PropertyElement {
     switch (n) {
       case ElementNumber::kTimer:
         // The old timer stops; a non-zero period starts native timer 1 at period x 10 ms.
-        if (m_w.hwnd && m_w.timer_id) KillTimer(m_w.hwnd, 1);
-        m_w.timer_id = 0;
-        m_w.timer_period = v > 0 ? static_cast<std::uint32_t>(v) : 0;
-        if (m_w.hwnd && m_w.timer_period) m_w.timer_id = SetTimer(m_w.hwnd, 1, m_w.timer_period * 10, nullptr);
+        SetWindowTimer(m_w, v > 0 ? static_cast<std::uint32_t>(v) : 0);
         return;
       case ElementNumber::kPalette: m_w.palette_entries = v; return;
       case ElementNumber::kMinWidth: m_w.min_width = v; return;
@@ -374,13 +373,22 @@ class WindowElement final : public PropertyElement {
         info.cbSize = sizeof info;
         return GetGUIThreadInfo(m_w.thread_id, &info) && info.hwndActive == m_w.hwnd;
       }
-      default: return std::nullopt;  // AcceptAll and EventsWaiting belong to the event loop
+      case NativeValue::kAcceptAll: return m_w.events.accept.accept_all ? 1 : 0;
+      case NativeValue::kEventsWaiting: return m_w.events.queue.Empty() ? 0 : 1;
+      default: return std::nullopt;
     }
   }
   bool SetNative(NativeValue v, std::int64_t value) override {
     switch (v) {
       case NativeValue::kClientWndProc:
         if (m_w.client_hwnd && value) SetWindowLongPtrA(m_w.client_hwnd, GWLP_WNDPROC, static_cast<LONG_PTR>(value));
+        return true;
+      case NativeValue::kAcceptAll:
+        // On: the loop walks every control as Select(0) does; off ends the walk.
+        m_w.events.accept.accept_all = value != 0;
+        m_w.events.accept.accept_all_last = nullptr;
+        if (value && !m_w.wake_pending && m_w.hwnd)
+          m_w.wake_pending = PostMessageA(m_w.hwnd, ::tsl::window::Number(PrivateMessage::kWakeUp), 0, 0) != 0;
         return true;
       case NativeValue::kActive:
         if (!value || !m_w.hwnd) return true;
@@ -803,6 +811,8 @@ void StartPropertyInterface() {
     RegisterSystemWire(Code(PropCode::kHaltHook), {[](std::string_view) {
                          core::win32::SetHaltHook(HaltHookRoutine());
                        }, nullptr});
+    RegisterSystemWire(31295, {[](std::string_view) { SetLockThreadHook(LockThreadHook()); }, nullptr});
+    RegisterSystemWire(31294, {[](std::string_view) { SetUnlockThreadHook(UnlockThreadHook()); }, nullptr});
     RegisterSystemWire(Code(PropCode::kHide), {[](std::string_view v) { Settings().hide = PropertyFlag(v); }, nullptr});
     RegisterSystemWire(Code(PropCode::kCharSet), {[](std::string_view v) {
                          Settings().charset = static_cast<std::uint8_t>(PropertyNumber(v));

@@ -10,6 +10,7 @@
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/window_errors.h"
@@ -289,6 +290,7 @@ void LinkIntoThread(Window& w) {
   w.opened = true;
   w.thread_id = GetCurrentThreadId();
   w.thread_number = core::win32::ThreadNumber();
+  QueueOpenEvents(w);
 }
 
 void Window::Open(Window* given) {

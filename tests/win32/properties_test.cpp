@@ -8,12 +8,15 @@
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <commctrl.h>
 #include <string>
 
 namespace tsl::window::win32 {
@@ -186,6 +189,92 @@ TEST_F(Properties, TimerAcceptAllAndEventsWaitingReachTheEventLoop) {
   });
   EXPECT_TRUE(drained);
   CloseWindow(w);
+}
+
+RECT ClientRectOf(const Window& w, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, w.client_hwnd, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(Properties, DeferMoveHoldsMovesUntilTheBatchIsFull) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND a = w->ControlByFeq(kLocText)->hwnd, b = w->ControlByFeq(kFirstString)->hwnd;
+  const RECT a0 = ClientRectOf(*w, a), b0 = ClientRectOf(*w, b);
+  Set(kSystemObject, 0, "DeferMove", "2");
+  EXPECT_EQ(Get(kSystemObject, 0, "DeferMove"), "2");
+  const int ax = std::stoi(Get(RefOf(w), kLocText, "Xpos")) + 20;
+  const int by = std::stoi(Get(RefOf(w), kFirstString, "Ypos")) + 20;
+  Set(RefOf(w), kLocText, "Xpos", std::to_string(ax));
+  EXPECT_EQ(ClientRectOf(*w, a).left, a0.left);  // held
+  Set(RefOf(w), kFirstString, "Ypos", std::to_string(by));
+  EXPECT_EQ(ClientRectOf(*w, a).left, w->ToPixelsX(ax));  // both applied together
+  EXPECT_EQ(ClientRectOf(*w, b).top, w->ToPixelsY(by));
+  EXPECT_NE(ClientRectOf(*w, b).top, b0.top);
+  EXPECT_EQ(Get(kSystemObject, 0, "DeferMove"), "0");
+  // A negative setting collects until DeferMove is set again.
+  Set(kSystemObject, 0, "DeferMove", "-1");
+  Set(RefOf(w), kLocText, "Width", "30");
+  EXPECT_NE(ClientRectOf(*w, a).right - ClientRectOf(*w, a).left, w->ToPixelsX(30));
+  Set(kSystemObject, 0, "DeferMove", "0");
+  EXPECT_EQ(ClientRectOf(*w, a).right - ClientRectOf(*w, a).left, w->ToPixelsX(30));
+}
+
+TEST_F(Properties, HandleReplacesTheNativeWindowKeepingPlaceAndId) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ControlObject* c = w->ControlByFeq(kLocText);
+  HWND old = c->hwnd;
+  const RECT where = ClientRectOf(*w, old);
+  HWND given = CreateWindowExA(0, "STATIC", "given", WS_CHILD, 0, 0, 10, 10, w->client_hwnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(given, nullptr);
+  TakeReports();
+  Set(RefOf(w), kLocText, "Handle", std::to_string(reinterpret_cast<std::intptr_t>(given)));
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(c->hwnd, given);
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(GetDlgCtrlID(given), kLocText + kControlIdBase);
+  const RECT now = ClientRectOf(*w, given);
+  EXPECT_EQ(now.left, where.left);
+  EXPECT_EQ(now.bottom, where.bottom);
+  EXPECT_EQ(GetPropA(given, "tsl_pfield"), static_cast<HANDLE>(c));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text"), "given");
+}
+
+TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->status_bar, nullptr);
+  Set(RefOf(w), 0, "Status", "60", 1);  // creates the status bar
+  Set(RefOf(w), 0, "Status", "-1", 2);
+  ASSERT_NE(w->status_bar, nullptr);
+  EXPECT_EQ(SendMessageA(w->status_bar, SB_GETPARTS, 0, 0), 2);
+  Set(RefOf(w), 0, "StatusText", "ready", 2);
+  EXPECT_EQ(Get(RefOf(w), 0, "StatusText", 2), "ready");
+  EXPECT_EQ(Get(RefOf(w), 0, "Status", 1), "60");
+
+  Set(RefOf(w), kLocText, "FontSize", "14");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Font", 2), "14");
+  LOGFONTA lf{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w->ControlByFeq(kLocText)->hwnd, WM_GETFONT, 0, 0)),
+             sizeof lf, &lf);
+  EXPECT_EQ(lf.lfFaceName, std::string(Get(RefOf(w), kLocText, "FontName")));
+  EXPECT_EQ(lf.lfHeight, -MulDiv(14, DisplayResolution().dpi_y, 72));
+
+  // The About window's indexes: 255, 254, 253 are the last three slots.
+  Set(RefOf(w), 0, "Alrt", "1", 255);
+  Set(RefOf(w), 0, "Alrt", "5", 254);
+  Set(RefOf(w), 0, "Alrt", "2", 253);
+  EXPECT_EQ(w->alerts.size(), 255u);
+  EXPECT_EQ(w->alerts[254], 1u);
+  EXPECT_EQ(w->alerts[252], 2u);
+  EXPECT_EQ(Get(RefOf(w), 0, "Alrt", 254), "5");
+  Set(RefOf(w), kLocText, "Alrt", "112", 300);  // adds in the control's first free slot
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Alrt", 1), "112");
+  EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
 }
 
 std::atomic<DWORD> g_set_thread{0};

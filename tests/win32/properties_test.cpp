@@ -277,6 +277,31 @@ TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
   EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
 }
 
+void NoOpenWindow(Window*) {}
+
+TEST_F(Properties, SystemSettingsReachTheEngine) {
+  Set(kSystemObject, 0, "Hide", "1");
+  EXPECT_TRUE(Settings().hide);
+  EXPECT_EQ(Get(kSystemObject, 0, "Hide"), "1");
+  Set(kSystemObject, 0, "Hide", "");
+  EXPECT_FALSE(Settings().hide);
+  Set(kSystemObject, 0, "CharSet", "204");
+  EXPECT_EQ(Settings().charset.load(), 204);
+  Set(kSystemObject, 0, "CharSet", "0");
+  Set(kSystemObject, 0, "ColorHighByte", "2");
+  EXPECT_EQ(Settings().colour_high_byte.load(), 2);
+  Set(kSystemObject, 0, "ColorHighByte", "0");
+  Set(kSystemObject, 0, "Threading", "0");
+  EXPECT_FALSE(ThreadingOn());
+  EXPECT_EQ(Get(kSystemObject, 0, "Threading"), "");
+  Set(kSystemObject, 0, "Threading", "1");
+  EXPECT_TRUE(ThreadingOn());
+  Set(kSystemObject, 0, "OpenWindowHook", std::to_string(reinterpret_cast<std::uintptr_t>(&NoOpenWindow)));
+  EXPECT_EQ(Settings().open_window_hook.load(), &NoOpenWindow);
+  Set(kSystemObject, 0, "OpenWindowHook", "0");
+  EXPECT_EQ(Settings().open_window_hook.load(), nullptr);
+}
+
 std::atomic<DWORD> g_set_thread{0};
 bool RecordSetThread(ControlObject&, const PropertyCall&, std::string_view) {
   g_set_thread = GetCurrentThreadId();

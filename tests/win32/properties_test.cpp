@@ -308,6 +308,29 @@ bool RecordSetThread(ControlObject&, const PropertyCall&, std::string_view) {
   return false;  // the engine's classes still make the change
 }
 
+core::Value* g_object = nullptr;
+std::int32_t g_object_code = 0;
+bool TakeObject(ControlObject&, const PropertyCall& call, core::Value* value) {
+  g_object = value;
+  g_object_code = call.code;
+  return true;
+}
+
+TEST_F(Properties, ObjectPropertiesGoToTheKindOnly) {
+  const KindProperties before = RegisterKindProperties(8, {{}, {nullptr, nullptr, TakeObject}});
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  auto* marker = reinterpret_cast<core::Value*>(&g_object_code);  // never dereferenced
+  g_object = nullptr;
+  SetPropertyObject(kLocText, "PROP:Use", marker, 0, RefOf(w));
+  EXPECT_EQ(g_object, marker);
+  EXPECT_EQ(g_object_code, 31248);
+  g_object = nullptr;
+  SetPropertyObject(kFirstString, "Use", marker, 0, RefOf(w));  // a STRING: nobody takes it
+  EXPECT_EQ(g_object, nullptr);
+  RegisterKindProperties(8, before);
+}
+
 TEST_F(Properties, ASetOnAnotherThreadsWindowIsMadeOnThatThread) {
   const KindProperties before = RegisterKindProperties(8, {{nullptr, RecordSetThread, nullptr}, {}});
   GuiThread owner;

@@ -45,12 +45,14 @@ PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, 
 void ReportInvalidHandle() { ReportWindowError(InternalError::kInternal506, kDetailInvalidHandle); }
 
 std::string WindowText(HWND hwnd) {
-  // One call for the usual short texts; longer ones are measured first.
+  // The engine's windows belong to this process, so WM_GETTEXT is what GetWindowText would
+  // send anyway. One message for the usual short texts; longer ones are measured first.
   char small[256];
-  const int n = GetWindowTextA(hwnd, small, sizeof small);
-  if (n < static_cast<int>(sizeof small) - 1) return std::string(small, static_cast<std::size_t>(n));
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+  const auto n = static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)));
+  if (n >= 0 && n < static_cast<int>(sizeof small) - 1) return std::string(small, static_cast<std::size_t>(n));
+  std::string text(static_cast<std::size_t>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
   return text;
 }
 

@@ -453,6 +453,89 @@ TEST_F(EventLoop, RegisteredQueriesAnswerWithTheObjects) {
   EXPECT_EQ(SendMessageA(ok->hwnd, field, 0, 0), reinterpret_cast<LRESULT>(ok));
 }
 
+TEST_F(EventLoop, SelectWithoutAControlAcceptsEveryBoundControlThenCompletes) {
+  Open("W$EVENTS");
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [] {
+    if (Event() == 515) Select();
+    return Event() == 549 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  // The entries and the option group are bound to variables; prompt, radios and buttons
+  // are not.
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1/2", "1/3", "1/4", "1/5", "549"}));
+}
+
+bool RefusesFour(ControlObject& c) { return c.feq == 4; }
+
+TEST_F(EventLoop, AcceptAllStopsAtARefusingControlAndFocusesIt) {
+  Window* w = Open("W$EVENTS");
+  RejectsCheck before = SetRejectsCheck(RefusesFour);
+  SetWindowTimer(*w, 2);
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [] {
+    if (Event() == 515) Select();
+    return Event() == 523 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  SetRejectsCheck(before);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1/2", "1/3", "523"}));
+  EXPECT_EQ(GetFocus(), w->ControlByFeq(4)->hwnd);
+}
+
+int g_handled = 0;
+std::uint8_t CycleHandler(void*) {
+  ++g_handled;
+  return 5;
+}
+std::uint8_t BreakHandler(void*) { return 3; }
+
+TEST_F(EventLoop, RegisteredHandlersRunInsteadOfTheBody) {
+  Open("W$PLAIN");
+  g_handled = 0;
+  Register(1023, CycleHandler, nullptr);
+  Register(1024, BreakHandler, nullptr);
+  Post(1023);
+  Post(1024);
+  Recorder r;
+  r.quiet_window_events = true;
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515"})) << "neither 1023 nor 1024 reached the body";
+  EXPECT_EQ(g_handled, 1);
+  Unregister(1023, nullptr, nullptr, true, true);
+  Unregister(1024, nullptr, nullptr, true, true);
+  Post(1023);
+  Post(1025);
+  r.decide = [] { return Event() == 1025 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1023", "1025"}));
+  EXPECT_EQ(g_handled, 1);
+}
+
+TEST_F(EventLoop, YieldTurnsPendingWindowTimersIntoTimerEvents) {
+  Window* w = Open("W$PLAIN");
+  SetWindowTimer(*w, 1);
+  bool queued = false, still_pending = true;
+  Recorder r;
+  r.decide = [&] {
+    if (Event() == 515) {
+      Sleep(60);  // timer 1 is due meanwhile
+      Yield();
+      w->events.queue.ForEach([&](const window::Event& e) { queued |= e.Code() == 523; });
+      MSG m;
+      still_pending = PeekMessageA(&m, w->hwnd, WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+      SetWindowTimer(*w, 0);
+      Post(1023);
+    }
+    return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_TRUE(queued);
+  EXPECT_FALSE(still_pending);
+}
+
 // An MDI child on a thread of its own, running its loop with a recording body.
 struct ChildLoop {
   GuiThread thread;

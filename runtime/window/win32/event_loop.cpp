@@ -37,6 +37,11 @@ struct ThreadPost {
 std::mutex g_post_mutex;
 std::map<DWORD, ThreadPost> g_post_windows;  // by thread id
 thread_local HWND t_post_window = nullptr;
+// Loops running on this thread, and whether the innermost waits in GetMessage. Only a
+// loop that waits needs the wake-up: one that is awake dispatches the queue on its next
+// pass anyway, and without a loop nobody dispatches.
+thread_local int t_loops = 0;
+thread_local bool t_waiting = false;
 
 constexpr char kPostClass[] = "TslEventPost";
 
@@ -103,13 +108,10 @@ class NativePort final : public EventPort {
     return control ? static_cast<ControlObject*>(control)->feq : 0;
   }
   void MarkResized() override { m_w.resized = true; }
+  // Events posted to the thread itself (before it had its post window) are taken by the
+  // loop's GetMessage as they come; what remains is what arrived while no window was open.
   void MoveEventsIn() override {
     ThreadWindows* tw = CurrentThreadWindows();
-    MSG m;
-    // Thread messages only (hwnd -1): events posted before the thread had its post window.
-    while (PeekMessageA(&m, reinterpret_cast<HWND>(-1), Number(PrivateMessage::kEvent),
-                        Number(PrivateMessage::kEvent), PM_REMOVE))
-      ArriveOnThread(std::unique_ptr<window::Event>(reinterpret_cast<window::Event*>(m.lParam)), m.wParam != 0);
     if (tw && !tw->held.empty()) {
       std::vector<std::unique_ptr<window::Event>> held = std::move(tw->held);
       tw->held.clear();
@@ -310,10 +312,12 @@ bool HandleAlert(Window& w, const MSG& m) {
 // Shared with the message handling and dialog navigation.
 
 ControlObject* FocusControlOf(Window& w) {
-  HWND focus = GetFocus();
-  if (!focus) return nullptr;
-  for (const auto& c : w.controls)
-    if (c->hwnd && (c->hwnd == focus || IsChild(c->hwnd, focus))) return c.get();
+  // Up from the focus window (a control, or a part of one such as a combo's edit) to the
+  // first window that is one of w's controls.
+  int depth = 0;
+  for (HWND h = GetFocus(); h && h != w.hwnd && depth < 8; h = GetParent(h), ++depth)
+    for (const auto& c : w.controls)
+      if (c->hwnd == h) return c.get();
   return nullptr;
 }
 
@@ -352,7 +356,9 @@ void ArriveAt(Window& w, std::unique_ptr<window::Event> e, bool priority) {
   if (!e->control && e->field) e->control = w.ControlByFeq(e->field);
   if (!e->focus_control) e->focus_control = FocusControlOf(w);
   w.events.queue.Insert(std::move(e), priority);
-  if (!w.wake_pending)
+  // An event queued from a message sent to the thread while its loop waits would
+  // otherwise wait for the next unrelated message.
+  if (!w.wake_pending && (t_loops == 0 || t_waiting))
     w.wake_pending = PostMessageA(w.hwnd, Number(PrivateMessage::kWakeUp), 0, 0) != 0;
 }
 
@@ -411,6 +417,9 @@ void Accept(LoopBody body) {
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
+  ++t_loops;
+  const bool outer_waiting = t_waiting;
+  t_waiting = false;
   for (;;) {
     core::win32::ReleaseStartedThreads();
     if (!w->hwnd || !IsWindow(w->hwnd)) break;
@@ -420,7 +429,9 @@ void Accept(LoopBody body) {
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
+    t_waiting = true;
     const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+    t_waiting = false;
     if (got == 0) {
       PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop sees it too
       break;
@@ -444,6 +455,8 @@ void Accept(LoopBody body) {
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
+  --t_loops;
+  t_waiting = outer_waiting;
   EndLoop(w->events);
   if (w->events.accept.marked_to_close && w->hwnd && !w->events.accept.Running()) {
     w->events.accept.marked_to_close = false;

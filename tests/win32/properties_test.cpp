@@ -277,6 +277,41 @@ TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
   EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
 }
 
+TEST_F(Properties, WindowStyleAttributesRestyleAndResize) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  auto style = [&] { return static_cast<DWORD>(GetWindowLongPtrA(w->hwnd, GWL_STYLE)); };
+  // The description says RESIZE and MAX.
+  EXPECT_EQ(Get(RefOf(w), 0, "Resize"), "1");
+  EXPECT_NE(style() & WS_THICKFRAME, 0u);
+  Set(RefOf(w), 0, "NoFrame", "1");
+  EXPECT_EQ(Get(RefOf(w), 0, "Resize"), "");
+  EXPECT_EQ(style() & WS_THICKFRAME, 0u);
+  Set(RefOf(w), 0, "Resize", "1");
+  EXPECT_NE(style() & WS_THICKFRAME, 0u);
+  EXPECT_NE(style() & WS_MAXIMIZEBOX, 0u);
+  Set(RefOf(w), 0, "Max", "");
+  EXPECT_EQ(style() & WS_MAXIMIZEBOX, 0u);
+  EXPECT_TRUE(IsWindowVisible(w->hwnd));  // restyling keeps the window's state
+
+  Set(RefOf(w), 0, "Iconize", "1");
+  EXPECT_TRUE(IsIconic(w->hwnd));
+  Set(RefOf(w), 0, "Iconize", "");
+  EXPECT_FALSE(IsIconic(w->hwnd));
+  Set(RefOf(w), 0, "Maximize", "1");
+  EXPECT_TRUE(IsZoomed(w->hwnd));
+  Set(RefOf(w), 0, "Maximize", "");
+  EXPECT_FALSE(IsZoomed(w->hwnd));
+
+  // Sizing limits in window units reach the system's tracking sizes.
+  Set(RefOf(w), 0, "MinWidth", "200");
+  MINMAXINFO info{};
+  SendMessageA(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_GT(info.ptMinTrackSize.x, w->ToPixelsX(200));
+  EXPECT_EQ(Get(RefOf(w), 0, "MinWidth"), "200");
+}
+
 void NoOpenWindow(Window*) {}
 
 TEST_F(Properties, SystemSettingsReachTheEngine) {

@@ -124,6 +124,13 @@ TEST_F(Properties, PositionsRoundTripInWindowUnits) {
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.right - after.left, w->ToPixelsX(width + 20));
 
+  // A STRING declared without a size reads the size it was given when created.
+  RECT made{};
+  GetWindowRect(w->ControlByFeq(kFirstString)->hwnd, &made);
+  const std::string string_width = Get(RefOf(w), kFirstString, "Width");
+  EXPECT_EQ(string_width, std::to_string(w->FromPixelsX(made.right - made.left)));
+  EXPECT_GT(std::stoi(string_width), 0);
+
   // The window's own size, and its client size.
   const int window_width = std::stoi(Get(RefOf(w), 0, "Width"));
   Set(RefOf(w), 0, "Width", std::to_string(window_width + 8));

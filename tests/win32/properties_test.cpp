@@ -350,6 +350,30 @@ bool RecordSetThread(ControlObject&, const PropertyCall&, std::string_view) {
   return false;  // the engine's classes still make the change
 }
 
+bool ClassAnswersType(ControlObject&, const PropertyCall& call) {
+  if (call.code != 31745) return false;
+  core::PushTextCopy("class");
+  return true;
+}
+bool BaseAnswersTypeAndText(ControlObject&, const PropertyCall& call) {
+  if (call.code != 31745 && call.code != 31744) return false;
+  core::PushTextCopy("base");
+  return true;
+}
+
+TEST_F(Properties, KindHandlersAreAskedClassFirstThenBase) {
+  const KindProperties before = RegisterKindProperties(
+      8, {{ClassAnswersType, nullptr, nullptr}, {BaseAnswersTypeAndText, nullptr, nullptr}});
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "class");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text"), "base");
+  EXPECT_NE(Get(RefOf(w), kLocText, "Xpos"), "");  // the engine's classes answer the rest
+  EXPECT_EQ(Get(RefOf(w), kFirstString, "Type"), "2");  // other kinds are not asked
+  RegisterKindProperties(8, before);
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "8");
+}
+
 core::Value* g_object = nullptr;
 std::int32_t g_object_code = 0;
 bool TakeObject(ControlObject&, const PropertyCall& call, core::Value* value) {

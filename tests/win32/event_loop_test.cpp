@@ -485,6 +485,32 @@ TEST_F(EventLoop, AcceptAllStopsAtARefusingControlAndFocusesIt) {
   EXPECT_EQ(GetFocus(), w->ControlByFeq(4)->hwnd);
 }
 
+TEST_F(EventLoop, ControlsRaiseTheirOwnEventsQueuedOrAtOnce) {
+  Window* w = Open("W$EVENTS");
+  ControlObject* ok = w->ControlByFeq(9);
+  ASSERT_NE(ok, nullptr);
+  int now_outcome = 99, foreign_outcome = 99;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) {
+      FieldEvent(*ok, 1, FieldDelivery::kQueued);
+      now_outcome = FieldEvent(*ok, 21, FieldDelivery::kNow);  // TabChanging: refused
+      GuiThread other;
+      other.Run([&] { foreign_outcome = FieldEvent(*ok, 21, FieldDelivery::kNow); });
+    }
+    if (Event() == 21) return kOutcomeCycle;
+    return Event() == 1 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "21/9", "1/9"}));
+  EXPECT_EQ(now_outcome, kOutcomeCycle);
+  EXPECT_EQ(foreign_outcome, kOutcomeBreak) << "no synchronous event on another thread";
+  const auto reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("modal event for not current thread"), std::string::npos) << reports[0];
+}
+
 int g_handled = 0;
 std::uint8_t CycleHandler(void*) {
   ++g_handled;

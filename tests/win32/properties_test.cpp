@@ -4,6 +4,7 @@
 // handler asked first, and a set on another thread's window made on that thread.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/string_stack.h"
+#include "runtime/core/win32/program_exit.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
@@ -320,6 +321,7 @@ TEST_F(Properties, WindowStyleAttributesRestyleAndResize) {
 }
 
 void NoOpenWindow(Window*) {}
+void NoHalt(std::int32_t) {}
 
 TEST_F(Properties, SystemSettingsReachTheEngine) {
   Set(kSystemObject, 0, "Hide", "1");
@@ -342,6 +344,10 @@ TEST_F(Properties, SystemSettingsReachTheEngine) {
   EXPECT_EQ(Settings().open_window_hook.load(), &NoOpenWindow);
   Set(kSystemObject, 0, "OpenWindowHook", "0");
   EXPECT_EQ(Settings().open_window_hook.load(), nullptr);
+  // HALT's hook: the runtime's own setting returns what SYSTEM installed.
+  Set(kSystemObject, 0, "HaltHook", std::to_string(reinterpret_cast<std::uintptr_t>(&NoHalt)));
+  EXPECT_EQ(core::win32::SetHaltHook(nullptr), &NoHalt);
+  Set(kSystemObject, 0, "HaltHook", "0");
 }
 
 std::atomic<DWORD> g_set_thread{0};

@@ -285,6 +285,31 @@ TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
   EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
 }
 
+TEST_F(Properties, HidingAContainerHidesWhatItHolds) {
+  auto w = DeclareWindow("NBEIP", "$MULTIWINDOW", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  constexpr std::int32_t kGroup = 1, kList = 2, kOtherList = 4;
+  HWND list = w->ControlByFeq(kList)->hwnd, other = w->ControlByFeq(kOtherList)->hwnd;
+  ASSERT_TRUE(IsWindowVisible(list));
+  Set(RefOf(w.get()), kGroup, "Hide", "1");
+  EXPECT_FALSE(IsWindowVisible(w->ControlByFeq(kGroup)->hwnd));
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_TRUE(IsWindowVisible(other));  // in the other group
+  EXPECT_EQ(Get(RefOf(w.get()), kList, "Hide"), "");  // its own attribute is unchanged
+  Set(RefOf(w.get()), kList, "Hide", "");  // shown only with its container
+  EXPECT_FALSE(IsWindowVisible(list));
+  Set(RefOf(w.get()), kGroup, "Hide", "");
+  EXPECT_TRUE(IsWindowVisible(list));
+  // A control hidden itself stays hidden when its container is shown again.
+  Set(RefOf(w.get()), kList, "Hide", "1");
+  Set(RefOf(w.get()), kGroup, "Hide", "1");
+  Set(RefOf(w.get()), kGroup, "Hide", "");
+  EXPECT_FALSE(IsWindowVisible(list));
+  DisposeWindow(std::move(w));
+}
+
 TEST_F(Properties, WindowStyleAttributesRestyleAndResize) {
   Window* w = Open();
   ASSERT_NE(w, nullptr);

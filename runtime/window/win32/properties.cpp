@@ -74,6 +74,20 @@ std::int32_t* ColourSlot(ColourBlock& colours, ElementNumber n) {
 
 // ---- a control ----------------------------------------------------------------------------
 
+bool IsInside(const ControlObject& c, const ControlObject& container) {
+  for (const ControlObject* k = c.container; k; k = k->container)
+    if (k == &container) return true;
+  return false;
+}
+
+void ShowAsDeclared(const ControlObject& c) {
+  if (!c.hwnd) return;
+  bool show = !(c.attributes & control_attr::kHide);
+  for (const ControlObject* k = c.container; k && show; k = k->container)
+    if (k->attributes & control_attr::kHide) show = false;
+  ShowWindow(c.hwnd, show ? SW_SHOWNA : SW_HIDE);
+}
+
 class ControlElement final : public PropertyElement {
  public:
   explicit ControlElement(ControlObject& c) : m_c(c) {}
@@ -199,13 +213,14 @@ class ControlElement final : public PropertyElement {
   void Apply(Effect e, bool on) override {
     if (!m_c.hwnd) return;
     switch (e) {
-      case Effect::kShow: {
-        bool show = !on;
-        for (const ControlObject* k = m_c.container; k && show; k = k->container)
-          if (k->attributes & control_attr::kHide) show = false;
-        ShowWindow(m_c.hwnd, show ? SW_SHOWNA : SW_HIDE);
+      case Effect::kShow:
+        // A control shows only while neither it nor any container holding it is hidden;
+        // a container's change reaches everything inside it.
+        ShowAsDeclared(m_c);
+        if (m_c.holds_children && m_c.window)
+          for (const auto& k : m_c.window->controls)
+            if (IsInside(*k, m_c)) ShowAsDeclared(*k);
         break;
-      }
       case Effect::kScrollBars:
         ShowScrollBar(m_c.hwnd, SB_HORZ, (m_c.attributes & control_attr::kHScroll) != 0);
         ShowScrollBar(m_c.hwnd, SB_VERT, (m_c.attributes & control_attr::kVScroll) != 0);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tsl::window::win32 {
 namespace {
@@ -26,6 +27,11 @@ std::atomic<ThreadHook> g_lock_hook{nullptr};
 std::atomic<ThreadHook> g_unlock_hook{nullptr};
 std::atomic<RejectsCheck> g_rejects{nullptr};
 std::atomic<RefreshControls> g_refresh{nullptr};
+std::atomic<MessageHook> g_global_hook{nullptr};
+std::atomic<PreTranslate> g_window_pretranslate{nullptr};
+std::atomic<PreTranslate> g_toolbar_pretranslate{nullptr};
+std::atomic<IdleStep> g_idle{nullptr};
+thread_local MessageHook t_thread_hook = nullptr;
 
 // Each thread with windows has a message-only window that takes the events other threads
 // post to it. A window message, unlike a thread message, is dispatched by every modal loop
@@ -240,8 +246,8 @@ const window::Event* CurrentEvent() {
   return w ? w->events.accept.current : nullptr;
 }
 
-void RefreshWindow(Window& w, bool all) {
-  if (RefreshControls r = g_refresh.load()) r(w, all);
+void RefreshWindow(Window& w, std::int32_t first, std::int32_t last, bool changed_only) {
+  if (RefreshControls r = g_refresh.load()) r(w, first, last, changed_only);
 }
 
 // The thread's keyboard state from a message the loop took.
@@ -276,6 +282,15 @@ void NoteInput(const MSG& m) {
   tw->key_state = KeyStateOf(code, GetKeyState(VK_CAPITAL) & 1, GetKeyState(VK_NUMLOCK) & 1,
                              GetKeyState(VK_SCROLL) & 1, GetKeyState(VK_INSERT) & 1);
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) tw->key_char = 0;
+}
+
+// The hooks and pre-translation steps; true when one claimed the message.
+bool MessageChainClaims(Window& w, MSG* m) {
+  if (t_thread_hook && t_thread_hook(m)) return true;
+  if (PreTranslate p = g_window_pretranslate.load(); p && p(w, m)) return true;
+  if (PreTranslate p = g_toolbar_pretranslate.load(); p && p(w, m)) return true;
+  if (MessageHook h = g_global_hook.load(); h && h(m)) return true;
+  return false;
 }
 
 bool IsPress(UINT msg) {
@@ -368,8 +383,8 @@ void ArriveAt(Window& w, std::unique_ptr<window::Event> e, bool priority) {
 void ArriveOnThread(std::unique_ptr<window::Event> e, bool priority) {
   ThreadWindows* tw = CurrentThreadWindows();
   if (!tw) return;
-  Window* top = tw->top;
-  if (top && top->hwnd && !top->closing) {
+  // A closing top window passes a Notify on and deletes the rest, as for any post.
+  if (Window* top = tw->top) {
     ArriveAt(*top, std::move(e), priority);
     return;
   }
@@ -416,7 +431,7 @@ void Accept(LoopBody body) {
   EnsurePostWindow();
   Lock();
   BeginLoop(w->events, std::move(body), w);
-  RefreshWindow(*w, true);
+  RefreshWindow(*w, 0, 0, false);
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
@@ -428,10 +443,14 @@ void Accept(LoopBody body) {
     if (!w->hwnd || !IsWindow(w->hwnd)) break;
     if (tw->refresh_requests > 0) {
       tw->refresh_requests = 0;
-      RefreshWindow(*w, false);
+      RefreshWindow(*w, 0, 0, true);
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
+    if (IdleStep idle = g_idle.load()) {
+      MSG peek;
+      if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) idle(*w);
+    }
     t_waiting = true;
     const BOOL got = GetMessageA(&m, nullptr, 0, 0);
     t_waiting = false;
@@ -453,6 +472,7 @@ void Accept(LoopBody body) {
       continue;
     }
     NoteInput(m);
+    if (MessageChainClaims(*w, &m)) continue;
     if (HandleAlert(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
@@ -614,9 +634,11 @@ void Select(std::int32_t control, int start, int end) {
 void Display(std::int32_t first, std::int32_t last) {
   Window* w = TopWindow();
   if (!w || w->IsReport()) return;
-  if (first > last && last != 0) std::swap(first, last);
-  // The controls' refresh reads the whole window; a range narrows nothing it cannot see.
-  RefreshWindow(*w, true);
+  // First 0 means every control; a single equate is a range of one.
+  if (first == 0) last = 0;
+  else if (last == 0) last = first;
+  if (first > last) std::swap(first, last);
+  RefreshWindow(*w, first, last, false);
   if (!w->modal.shown) FirstDisplay(w);
 }
 
@@ -663,6 +685,11 @@ ThreadHook SetLockThreadHook(ThreadHook hook) { return g_lock_hook.exchange(hook
 ThreadHook SetUnlockThreadHook(ThreadHook hook) { return g_unlock_hook.exchange(hook); }
 RejectsCheck SetRejectsCheck(RejectsCheck check) { return g_rejects.exchange(check); }
 RefreshControls SetRefreshControls(RefreshControls refresh) { return g_refresh.exchange(refresh); }
+MessageHook SetThreadMessageHook(MessageHook hook) { return std::exchange(t_thread_hook, hook); }
+MessageHook SetGlobalMessageHook(MessageHook hook) { return g_global_hook.exchange(hook); }
+PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretranslate.exchange(step); }
+PreTranslate SetToolbarPreTranslate(PreTranslate step) { return g_toolbar_pretranslate.exchange(step); }
+IdleStep SetIdleStep(IdleStep step) { return g_idle.exchange(step); }
 
 int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how) {
   Window* w = control.window;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tsl::window::win32 {
 
@@ -46,6 +47,15 @@ class ControlObject : public Control, public ControlOwner {
   bool holds_children = false;
   HWND child_parent = nullptr;  // the native parent of the children (TAB: itself)
   POINT child_origin{};         // what the children's positions are offset by
+
+  // What the property interface keeps beside the creation fields.
+  FontDescription font_description;     // the font `font` was made from
+  std::vector<std::uint32_t> alerts;    // alert-key slots; empty until first used
+  std::uint32_t options = 0;            // element_option bits (NoTips, NoWidth, ...)
+  std::int32_t justify_offset = 0;      // window units
+  std::int32_t std_action = 0;
+  std::string cursor_name;
+  HCURSOR cursor = nullptr;
 };
 
 }  // namespace tsl::window::win32

@@ -15,6 +15,7 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/window_errors.h"
 
 #include <atomic>
@@ -67,6 +68,7 @@ LRESULT DefaultProcOf(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (msg == CarriedSetMessage()) return HandleCarriedSet(lp);
   // The event side first: while a loop runs it turns close requests and the quit
   // notification into events; without a loop they fall through to the window's own
   // handling below.
@@ -95,6 +97,9 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         LayOutWindow(*w, LOWORD(lp), HIWORD(lp));
         if (w->IsFrame()) return 0;  // the MDI client is placed above the status bar
       }
+      break;
+    case WM_GETMINMAXINFO:
+      if (w && w->hwnd == hwnd) ApplySizeLimits(*w, reinterpret_cast<MINMAXINFO*>(lp));
       break;
     case WM_NCDESTROY: {
       const LRESULT r = DefaultProcOf(w, hwnd, msg, wp, lp);
@@ -198,6 +203,7 @@ void StartWindowEngine() {
   static std::once_flag once;
   std::call_once(once, [] {
     Native();
+    StartPropertyInterface();
     core::win32::SetWindowEngineHooks({CloseThreadWindows, RemoveContext, ReleaseContext});
     SetDescriptionLockWaitStep(WaitStep);
     // Palettes matter only on a display that works through one.

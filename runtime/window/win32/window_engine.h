@@ -10,6 +10,7 @@
 #include "runtime/window/modality.h"
 #include "runtime/window/window_units.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,22 +31,42 @@ struct SharedFont;
 struct MenuBar;
 struct WindowPalette;
 
-// The SYSTEM values the engine reads. Process-wide; set before windows open.
+// The SYSTEM values the engine reads. Process-wide; a program may set them through SYSTEM
+// from any thread while others open windows, so each is atomic.
+using WindowHook = void (*)(Window* w);
+using LowResourcesHandler = int (*)(int number);
 struct EngineSettings {
-  bool hide = false;                 // windows are created disabled and never shown
-  std::uint8_t charset = 0;          // what character set 1 (default) becomes
-  std::uint8_t colour_high_byte = 0;
-  void (*open_window_hook)(Window* w) = nullptr;   // replaces the engine's open
-  void (*open_report_hook)(Window* w) = nullptr;
-  void (*close_window_hook)(Window* w) = nullptr;  // replaces the engine's close
-  void (*close_report_hook)(Window* w) = nullptr;
-  int (*low_resources_hook)(int number) = nullptr; // non-zero: the shortage is handled
+  std::atomic<bool> hide{false};               // windows are created disabled and never shown
+  std::atomic<std::uint8_t> charset{0};        // what character set 1 (default) becomes
+  std::atomic<std::uint8_t> colour_high_byte{0};
+  std::atomic<WindowHook> open_window_hook{nullptr};   // replaces the engine's open
+  std::atomic<WindowHook> open_report_hook{nullptr};
+  std::atomic<WindowHook> close_window_hook{nullptr};  // replaces the engine's close
+  std::atomic<WindowHook> close_report_hook{nullptr};
+  std::atomic<LowResourcesHandler> low_resources_hook{nullptr};  // non-zero: handled
   // The runtime's right-to-left support: only with it on do layout bytes of 2 mirror
   // windows and controls.
-  bool right_to_left = false;
+  std::atomic<bool> right_to_left{false};
   // Windows get the palette their description asks for. The engine's start switches it on
   // when the display works through a palette.
-  bool palettes = false;
+  std::atomic<bool> palettes{false};
+
+  EngineSettings() = default;
+  // Tests save the settings whole and put them back; each value is copied on its own.
+  EngineSettings(const EngineSettings& other) { *this = other; }
+  EngineSettings& operator=(const EngineSettings& other) {
+    hide = other.hide.load();
+    charset = other.charset.load();
+    colour_high_byte = other.colour_high_byte.load();
+    open_window_hook = other.open_window_hook.load();
+    open_report_hook = other.open_report_hook.load();
+    close_window_hook = other.close_window_hook.load();
+    close_report_hook = other.close_report_hook.load();
+    low_resources_hook = other.low_resources_hook.load();
+    right_to_left = other.right_to_left.load();
+    palettes = other.palettes.load();
+    return *this;
+  }
 };
 EngineSettings& Settings();
 // "Threading off" is the runtime's single-thread switch being on: MDI and APPLICATION
@@ -190,6 +211,11 @@ class Window : public ControlOwner {
   SIZE scroll_extent{0, 0};
   std::unique_ptr<WindowPalette> palette;  // when palettes are on and the record asks
   std::uint8_t dock = 0, docked = 0;       // a TOOLBOX window with an owner: the record's bytes
+  // Kept for the property interface.
+  std::uint32_t options = 0;  // element_option bits
+  std::int32_t thread_number = 0;  // the runtime's number of the owning thread
+  std::int32_t palette_entries = 0;
+  std::int32_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;  // window units, 0 none
   // The event side (event_loop.cpp): queue, loop state and registrations; whether a
   // wake-up (45084) is on its way; EVENT:Sized seen; the last normal/max/min state.
   window::WindowEvents events;

@@ -4,10 +4,12 @@
 #include "runtime/core/error_codes.h"
 #include "runtime/core/error_record.h"
 #include "runtime/core/win32/thread_record.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
+#include "runtime/window/property_element.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/dependent_windows.h"
 #include "runtime/window/win32/engine_internal.h"
@@ -283,7 +285,7 @@ bool Window::OpenFromRecord() {
     hlp.assign(d.String(d.ULong(record + kWindowHlp)));
     cursor_name.assign(d.String(d.ULong(record + kWindowCursor)));
     icon_name.assign(d.String(d.ULong(record + kWindowIcon)));
-    alerts = ReadValueList(d, d.ULong(record + kWindowAlerts));
+    alerts = AlertSlotsFrom(ReadValueList(d, d.ULong(record + kWindowAlerts)));
     wallpaper_mode = d.Byte(record + kWindowWallpaperMode);
     wallpaper_name.assign(d.String(d.ULong(record + kWindowWallpaper)));
     if (!wallpaper_name.empty())
@@ -316,6 +318,7 @@ void LinkIntoThread(Window& w) {
   if (tw) tw->top = &w;
   w.opened = true;
   w.thread_id = GetCurrentThreadId();
+  w.thread_number = core::win32::ThreadNumber();
   QueueOpenEvents(w);
 }
 
@@ -517,7 +520,7 @@ void OpenWindow(Window* window, Window* owner) {
   }
   StartWindowEngine();
   const EngineSettings& s = Settings();
-  void (*hook)(Window*) = window->IsReport() ? s.open_report_hook : s.open_window_hook;
+  void (*hook)(Window*) = window->IsReport() ? s.open_report_hook.load() : s.open_window_hook.load();
   if (hook && !owner) {
     hook(window);
     return;
@@ -535,7 +538,8 @@ void OpenWindow(Window* window, Window* owner) {
   // Whatever a failed open made is destroyed, so the window can be opened again.
   if (caught != 0 || (!window->opened && !window->hwnd)) DiscardNative(*window);
   ReleaseWindowDescription();
-  if (caught > 0 && !(s.low_resources_hook && s.low_resources_hook(caught)))
+  const LowResourcesHandler low = s.low_resources_hook.load();
+  if (caught > 0 && !(low && low(caught)))
     core::ReportRuntimeError(caught, "System resources exceeded");
 }
 

@@ -172,6 +172,23 @@ TEST_F(Properties, HideDisableAndAnInvalidHandle) {
   Set(RefOf(w), kLocText, "Text", "ignored");
 }
 
+TEST_F(Properties, AWindowsColourTakesItsSharedBrushAndGivesItBack) {
+  const int brushes = LiveBrushCount();
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->background, nullptr) << "the Entry & Text window has no colour of its own";
+  Set(RefOf(w), 0, "Color", "255");
+  EXPECT_EQ(Get(RefOf(w), 0, "Color"), "255");
+  EXPECT_NE(w->background, nullptr) << "the window's brush follows its colour";
+  EXPECT_EQ(LiveBrushCount(), brushes + 1);
+  Set(RefOf(w), 0, "Color", "-1");
+  EXPECT_EQ(w->background, nullptr);
+  EXPECT_EQ(LiveBrushCount(), brushes);
+  Set(RefOf(w), 0, "Color", "65280");
+  CloseWindow(w);
+  EXPECT_EQ(LiveBrushCount(), brushes) << "closing gives the brush back";
+}
+
 TEST_F(Properties, TimerAcceptAllAndEventsWaitingReachTheEventLoop) {
   Window* w = Open();
   ASSERT_NE(w, nullptr);

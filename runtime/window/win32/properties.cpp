@@ -3,6 +3,9 @@
 // the engine's SYSTEM wires and the DeferMove batch. Win32.
 #include "runtime/window/win32/properties.h"
 
+#include "runtime/window/win32/window_palette.h"
+#include "runtime/window/win32/window_scrolling.h"
+
 #include "runtime/core/string_stack.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/core/win32/program_exit.h"
@@ -17,6 +20,8 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/events.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/window_palette.h"
+#include "runtime/window/win32/window_scrolling.h"
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_style.h"
 
@@ -335,7 +340,9 @@ class WindowElement final : public PropertyElement {
   std::int32_t Number(ElementNumber n) const override {
     switch (n) {
       case ElementNumber::kTimer: return static_cast<std::int32_t>(m_w.timer_period);
-      case ElementNumber::kPalette: return m_w.palette_entries;
+      case ElementNumber::kPalette:
+        return m_w.palette ? static_cast<std::int32_t>(m_w.palette->model.Size())
+                           : m_w.palette_entries;
       case ElementNumber::kMinWidth: return m_w.min_width;
       case ElementNumber::kMinHeight: return m_w.min_height;
       case ElementNumber::kMaxWidth: return m_w.max_width;
@@ -353,7 +360,11 @@ class WindowElement final : public PropertyElement {
         // The old timer stops; a non-zero period starts native timer 1 at period x 10 ms.
         SetWindowTimer(m_w, v > 0 ? static_cast<std::uint32_t>(v) : 0);
         return;
-      case ElementNumber::kPalette: m_w.palette_entries = v; return;
+      case ElementNumber::kPalette:
+        // Kept always; an open window's native palette follows when palettes are on.
+        m_w.palette_entries = v;
+        if (m_w.hwnd && Settings().palettes) SetPaletteSize(m_w, v > 0 ? std::uint32_t(v) : 0);
+        return;
       case ElementNumber::kMinWidth: m_w.min_width = v; return;
       case ElementNumber::kMinHeight: m_w.min_height = v; return;
       case ElementNumber::kMaxWidth: m_w.max_width = v; return;
@@ -362,14 +373,23 @@ class WindowElement final : public PropertyElement {
       case ElementNumber::kVScrollPos: {
         if (!m_w.hwnd) return;
         const bool h = n == ElementNumber::kHScrollPos;
+        if (ScrollsItsClient(m_w)) {
+          // The view moves with its bars: the client window holding the controls follows.
+          ScrollWindowTo(m_w, h ? v : m_w.scroll_position.x, h ? m_w.scroll_position.y : v);
+          return;
+        }
         SetScrollPos(m_w.hwnd, h ? SB_HORZ : SB_VERT, v, TRUE);
         SendMessageA(m_w.hwnd, h ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, v & 0xFFFF), 0);
         return;
       }
       default:
-        if (std::int32_t* slot = ColourSlot(m_w.colours, n)) {
+        // An open window's background brush follows its colour (shared and counted).
+        if (ColourBlock c = m_w.colours; std::int32_t* slot = ColourSlot(c, n)) {
           *slot = v;
-          if (m_w.hwnd) InvalidateRect(m_w.hwnd, nullptr, TRUE);
+          if (m_w.hwnd)
+            SetWindowColours(m_w, c);
+          else
+            m_w.colours = c;
         }
         return;
     }

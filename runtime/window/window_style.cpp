@@ -17,7 +17,9 @@ struct KindStyle {
 constexpr KindStyle kKindStyles[] = {
     {Kind::kStringVar, ws::kChild | ws::kVisible, 0},
     {Kind::kString, ws::kChild | ws::kVisible, 0},
-    {Kind::kImage, ws::kChild, ws::kExTransparent},
+    // IMAGE carries both bars; the ones its attribute bits do not select are hidden after
+    // creation. It shows its own window only when it scrolls.
+    {Kind::kImage, ws::kChild | ws::kHScroll | ws::kVScroll, ws::kExTransparent},
     {Kind::kRegion, ws::kChild | ws::kVisible,
      ws::kExTransparent | ws::kExTopmost | ws::kExNoParentNotify},
     {Kind::kLine, ws::kChild, 0},
@@ -111,7 +113,9 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
   const KindStyle* k = StyleOfKind(in.kind);
   out.style = k ? k->style : (ws::kChild | ws::kVisible);
   out.ex_style = k ? k->ex_style : 0;
-  const std::uint32_t a = in.attributes;
+  // FLAT always brings TRN with it, whatever the caller already merged.
+  std::uint32_t a = in.attributes;
+  if (a & control_attr::kFlat) a |= control_attr::kTransparent;
   const std::uint32_t justify = a & control_attr::kJustifyMask;
 
   switch (static_cast<Kind>(in.kind)) {
@@ -120,8 +124,22 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
       if (justify == control_attr::kJustifyRight) out.style |= ws::kSsRight;
       break;
     case Kind::kCheck:
+      // Any justification with the left bit (LEFT, and DECIMAL which shares it) puts the
+      // text to the left of the box.
+      if (a & control_attr::kJustifyLeft) out.style |= ws::kBsLeftText;
+      if (in.has_icon || (a & control_attr::kTransparent)) out.style |= ws::kBsPushLike;
+      break;
+    case Kind::kRadio:
       if (justify == control_attr::kJustifyLeft) out.style |= ws::kBsLeftText;
-      if (in.has_icon) out.style |= ws::kBsPushLike;
+      if (in.has_icon || (a & control_attr::kTransparent)) out.style |= ws::kBsPushLike;
+      break;
+    case Kind::kStringVar:
+      out.style |= ws::kSsStringVar;
+      if (justify == control_attr::kJustifyCenter) out.style |= 0x1;
+      if (a & control_attr::kJustifyRight) out.style |= 0x2;
+      break;
+    case Kind::kImage:
+      if (a & (control_attr::kHScroll | control_attr::kVScroll)) out.style |= ws::kVisible;
       break;
     case Kind::kOption:
     case Kind::kGroup:

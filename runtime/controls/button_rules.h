@@ -55,6 +55,11 @@ class DefaultButtons {
     std::int32_t def_id = 0;        // the native identifier to send, 0 none
   };
 
+  DefaultButtons() = default;
+  // Resumes from what the window holds now.
+  DefaultButtons(std::int32_t default_button, std::int32_t look_holder)
+      : m_default(default_button), m_holder(look_holder) {}
+
   std::int32_t DefaultButton() const { return m_default; }
   std::int32_t LookHolder() const { return m_holder; }
 

@@ -157,7 +157,7 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
   }
 
   if ((a & control_attr::kHide) || in.container_hidden) out.style &= ~ws::kVisible;
-  if (in.container_disabled) out.style |= ws::kDisabled;
+  if ((a & control_attr::kDisable) || in.container_disabled) out.style |= ws::kDisabled;
   if (in.first_in_chain || in.on_tab) out.style |= ws::kGroup;
   if (a & control_attr::kSkip) out.style &= ~ws::kTabStop;
   if (in.right_to_left) out.ex_style |= ws::kExLayoutRtl;

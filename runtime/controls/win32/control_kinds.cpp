@@ -1,7 +1,11 @@
 // Creating the native control of every kind. Win32.
 #include "runtime/controls/win32/control_kinds.h"
 
+#include "runtime/controls/win32/button_controls.h"
+#include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
+#include "runtime/controls/win32/image_control.h"
+#include "runtime/controls/win32/shape_controls.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -170,8 +174,10 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   si.has_icon = !c->icon_name.empty();
   si.first_in_chain = FirstOfItsChain(*w, container);
   si.on_tab = container && container->kind == static_cast<std::uint8_t>(Kind::kTab);
-  for (const ControlObject* k = container; k; k = k->container)
+  for (const ControlObject* k = container; k; k = k->container) {
     if (k->attributes & window::control_attr::kHide) si.container_hidden = true;
+    if (k->attributes & window::control_attr::kDisable) si.container_disabled = true;
+  }
   const window::ControlStyle cs = window::ComputeControlStyle(si);
   c->style = cs.style;
   c->ex_style = cs.ex_style;
@@ -279,6 +285,10 @@ void StartControls() {
     RegisterControlKind(37, CreateKind<Kind::kSheet>);
     RegisterControlKind(38, CreateKind<Kind::kTab>);
     RegisterControlKind(39, CreateKind<Kind::kPanel>);
+    StartButtonKinds();
+    StartShapeKinds();
+    StartImageKind();
+    InstallClientHook();
   });
 }
 

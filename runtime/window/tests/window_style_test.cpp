@@ -122,6 +122,7 @@ const ControlCase kControlCases[] = {
     {"REGION", Of(Kind::kRegion), 0x50000000, 0x2C},
     {"BUTTON hidden", Of(Kind::kButton, 0x400), 0x40014000, 0},
     {"BUTTON SKIP", Of(Kind::kButton, 0x20), 0x50004000, 0},
+    {"BUTTON disabled by its own attribute", Of(Kind::kButton, 0x40), 0x58014000, 0},
     {"first of a chain", With(Of(Kind::kEntry),
                               [](ControlStyleInput& i) { i.first_in_chain = true; }),
      0x50830080, 0},

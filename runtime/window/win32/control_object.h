@@ -7,6 +7,7 @@
 #include "runtime/window/font_description.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tsl::window::win32 {
@@ -16,6 +17,13 @@ struct SharedFont;
 
 class ControlObject : public Control, public ControlOwner {
  public:
+  // What a kind keeps beyond the common fields (check texts, images, pens); the kind's
+  // module defines it and the control object owns it.
+  class KindState {
+   public:
+    virtual ~KindState() = default;
+  };
+
   ~ControlObject() override;
 
   // ControlOwner, for containers: their children go to the same window.
@@ -46,6 +54,7 @@ class ControlObject : public Control, public ControlOwner {
   bool holds_children = false;
   HWND child_parent = nullptr;  // the native parent of the children (TAB: itself)
   POINT child_origin{};         // what the children's positions are offset by
+  std::unique_ptr<KindState> kind_state;
 };
 
 }  // namespace tsl::window::win32

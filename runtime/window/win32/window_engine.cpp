@@ -29,6 +29,7 @@ EngineSettings g_settings;
 NativeCalls g_native;
 std::atomic<SystemErrorHandler> g_system_error{nullptr};
 std::atomic<ToolbarBuilder> g_toolbar_builder{nullptr};
+std::atomic<ClientMessageHook> g_client_hook{nullptr};
 std::atomic<int> g_class_counter{0};
 std::atomic<std::int32_t> g_close_lock{0};
 
@@ -125,10 +126,12 @@ LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
     if (msg == WM_NCCREATE)
       SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
-    if (msg == WM_ERASEBKGND &&
-        EraseWithWallpaper(reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)), hwnd,
-                           reinterpret_cast<HDC>(wp)))
-      return 1;
+    auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg == WM_ERASEBKGND && EraseWithWallpaper(w, hwnd, reinterpret_cast<HDC>(wp))) return 1;
+    if (ClientMessageHook hook = g_client_hook.load()) {
+      LRESULT result = 0;
+      if (hook(w, hwnd, msg, wp, lp, result)) return result;
+    }
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {
     return 0;
@@ -182,6 +185,7 @@ void RaiseSystemError(DWORD error) {
 
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder) { return g_toolbar_builder.exchange(builder); }
 ToolbarBuilder CurrentToolbarBuilder() { return g_toolbar_builder.load(); }
+ClientMessageHook SetClientMessageHook(ClientMessageHook hook) { return g_client_hook.exchange(hook); }
 
 void StartWindowEngine() {
   static std::once_flag once;

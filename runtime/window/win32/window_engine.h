@@ -221,6 +221,13 @@ void FirstDisplay(Window* window);
 using ToolbarBuilder = void (*)(Window& window, std::uint32_t record);
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder);
 
+// A hook on the client window that holds a window's controls: the controls' module paints
+// the windowless controls there and routes their commands. Returns true when it answered
+// the message (`result` is then returned). Installed once at start-up.
+using ClientMessageHook = bool (*)(Window* window, HWND client, UINT msg, WPARAM wp, LPARAM lp,
+                                   LRESULT& result);
+ClientMessageHook SetClientMessageHook(ClientMessageHook hook);
+
 // A window's object from its native window (engine windows only), else null.
 Window* WindowFromHandle(HWND hwnd);
 

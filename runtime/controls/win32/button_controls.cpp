@@ -15,6 +15,7 @@
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -66,11 +67,17 @@ GroupState* GroupOf(const ControlObject& c) { return dynamic_cast<GroupState*>(c
 
 // ---- option groups ---------------------------------------------------------------------
 
+// A radio being created is not yet among the window's controls; it joins as the last.
+thread_local ControlObject* t_arriving_radio = nullptr;
+
 std::vector<ControlObject*> RadiosOf(const ControlObject& option) {
   std::vector<ControlObject*> radios;
   if (!option.window) return radios;
   for (const auto& c : option.window->Controls())
     if (c->container == &option && IsKind(*c, Kind::kRadio) && ButtonOf(*c)) radios.push_back(c.get());
+  if (t_arriving_radio && t_arriving_radio->container == &option &&
+      std::find(radios.begin(), radios.end(), t_arriving_radio) == radios.end())
+    radios.push_back(t_arriving_radio);
   return radios;
 }
 
@@ -498,7 +505,11 @@ void CreatedRadio(ControlObject& c, const window::Description& d, std::uint32_t 
   c.kind_state = std::move(b);
   SetUpIcon(c, state);
   // Each radio joins its option's choice as it arrives.
-  if (ControlObject* option = OptionOf(c)) SyncFromVariable(*option);
+  if (ControlObject* option = OptionOf(c)) {
+    t_arriving_radio = &c;
+    SyncFromVariable(*option);
+    t_arriving_radio = nullptr;
+  }
 }
 
 void CreatedGroup(ControlObject& c, const window::Description& d, std::uint32_t record) {

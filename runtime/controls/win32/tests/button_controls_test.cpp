@@ -1,0 +1,316 @@
+// Buttons, check boxes and option groups under Wine: clicks through the native controls
+// with their events and bound variables, read-only controls, the default button and its
+// look, auto-repeat, REQ and standard-action buttons, and what the properties' functions
+// read and set.
+#include "runtime/controls/win32/button_controls.h"
+#include "runtime/controls/win32/control_behaviour.h"
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/window/description_layout.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::testing::PumpFor;
+using window::win32::testing::PumpUntil;
+using window::win32::testing::StartGuiRuntime;
+using window::win32::testing::TakeReports;
+using window::win32::testing::Watchdog;
+
+struct Event {
+  std::int32_t feq;
+  std::uint16_t code;
+  DWORD at;
+};
+std::vector<Event> g_events;
+void RecordEvent(ControlObject& c, std::uint16_t code) { g_events.push_back({c.feq, code, GetTickCount()}); }
+
+std::vector<std::int32_t> g_actions;
+bool RecordAction(Window&, std::int32_t number) {
+  g_actions.push_back(number);
+  return true;
+}
+
+struct Variables {
+  char yes_no[1] = {'Y'};
+  std::int32_t number = 0;
+  std::int32_t locked = 1;
+  std::int32_t level = 2;
+  char word[4] = {'L', 'o', ' ', ' '};
+  std::int32_t fixed = 1;
+};
+
+class Buttons : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartGuiRuntime();
+    StartControls();
+  }
+  void SetUp() override {
+    TakeReports();
+    g_events.clear();
+    g_actions.clear();
+    m_old_sink = SetFieldEventSink(RecordEvent);
+    m_old_actions = SetStandardActionHandler(RecordAction);
+    m_window = window::win32::DeclareWindow(
+        "BUTTONTEST", "W$BUTTONS",
+        {v.yes_no, &v.number, &v.locked, &v.level, v.word, &v.fixed});
+    window::win32::OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+    window::win32::FirstDisplay(m_window.get());
+    PumpFor(50);
+  }
+  void TearDown() override {
+    window::win32::CloseWindow(m_window.get());
+    m_window.reset();
+    SetFieldEventSink(m_old_sink);
+    SetStandardActionHandler(m_old_actions);
+  }
+
+  ControlObject& C(std::int32_t feq) {
+    ControlObject* c = m_window->ControlByFeq(feq);
+    EXPECT_NE(c, nullptr) << feq;
+    return *c;
+  }
+  void Click(std::int32_t feq) {
+    SendMessageA(C(feq).hwnd, BM_CLICK, 0, 0);
+    PumpFor(20);
+  }
+  LRESULT Check(std::int32_t feq) { return SendMessageA(C(feq).hwnd, BM_GETCHECK, 0, 0); }
+  std::vector<std::pair<std::int32_t, std::uint16_t>> Events() const {
+    std::vector<std::pair<std::int32_t, std::uint16_t>> out;
+    for (const Event& e : g_events) out.emplace_back(e.feq, e.code);
+    return out;
+  }
+  using EventList = std::vector<std::pair<std::int32_t, std::uint16_t>>;
+
+  Variables v;
+  std::unique_ptr<Window> m_window;
+  FieldEventSink m_old_sink = nullptr;
+  StandardActionHandler m_old_actions = nullptr;
+  Watchdog m_watchdog{"Buttons test", 60000};
+};
+
+TEST_F(Buttons, CheckBoxesFollowAndWriteTheirVariables) {
+  // "Y" is the true text; 0 without texts is unchecked.
+  EXPECT_EQ(Check(3), BST_CHECKED);
+  EXPECT_EQ(Check(4), BST_UNCHECKED);
+  Click(3);
+  EXPECT_EQ(v.yes_no[0], 'N');
+  EXPECT_EQ(Check(3), BST_UNCHECKED);
+  Click(4);
+  EXPECT_EQ(v.number, 1);
+  Click(4);
+  EXPECT_EQ(v.number, 0);
+  EXPECT_EQ(Events(), (EventList{{3, kEventAccepted}, {4, kEventAccepted}, {4, kEventAccepted}}));
+
+  // The program's variable reaches the check on a refresh.
+  v.number = 77;
+  RefreshWindowControls(*m_window);
+  EXPECT_EQ(Check(4), BST_CHECKED);
+  EXPECT_TRUE(IsChecked(C(4)));
+  // New texts re-read the variable.
+  v.yes_no[0] = 'J';
+  SetCheckText(C(3), true, "J");
+  EXPECT_EQ(Check(3), BST_CHECKED);
+  EXPECT_EQ(CheckText(C(3), true), "J");
+  EXPECT_EQ(CheckText(C(3), false), "N");
+}
+
+TEST_F(Buttons, ReadOnlyCheckAndOptionSwallowClicksAndSpace) {
+  EXPECT_EQ(Check(5), BST_CHECKED);
+  Click(5);
+  SendMessageA(C(5).hwnd, WM_KEYDOWN, VK_SPACE, 0);
+  SendMessageA(C(5).hwnd, WM_KEYUP, VK_SPACE, 0);
+  PumpFor(20);
+  EXPECT_EQ(Check(5), BST_CHECKED);
+  EXPECT_EQ(v.locked, 1);
+  EXPECT_EQ(SendMessageA(C(5).hwnd, WM_GETDLGCODE, 0, 0), 0x100);
+  EXPECT_EQ(SendMessageA(C(4).hwnd, WM_GETDLGCODE, 0, 0), 0x2000);
+
+  // The read-only option keeps its first radio.
+  EXPECT_EQ(Check(14), BST_CHECKED);
+  Click(15);
+  EXPECT_EQ(Check(15), BST_UNCHECKED);
+  EXPECT_EQ(v.fixed, 1);
+  EXPECT_EQ(SendMessageA(C(15).hwnd, WM_GETDLGCODE, 0, 0), 0x100);
+  EXPECT_EQ(SendMessageA(C(8).hwnd, WM_GETDLGCODE, 0, 0), 0x2040);
+  EXPECT_TRUE(g_events.empty());
+
+  // Switching read-only off lets the click through.
+  SetReadOnly(C(5), false);
+  Click(5);
+  EXPECT_EQ(v.locked, 0);
+}
+
+TEST_F(Buttons, OptionsChooseByPositionAndByText) {
+  // Level 2 checks the second radio; only it is a tab stop.
+  EXPECT_EQ(Check(7), BST_UNCHECKED);
+  EXPECT_EQ(Check(8), BST_CHECKED);
+  EXPECT_EQ(Check(9), BST_UNCHECKED);
+  EXPECT_FALSE(GetWindowLongA(C(7).hwnd, GWL_STYLE) & WS_TABSTOP);
+  EXPECT_TRUE(GetWindowLongA(C(8).hwnd, GWL_STYLE) & WS_TABSTOP);
+  // "Lo" chooses the later of "Low" and "Long".
+  EXPECT_EQ(Check(11), BST_UNCHECKED);
+  EXPECT_EQ(Check(12), BST_CHECKED);
+
+  // Choosing the third radio stores 3 and posts Accepted for the option.
+  Click(9);
+  EXPECT_EQ(v.level, 3);
+  EXPECT_EQ(Check(8), BST_UNCHECKED);
+  EXPECT_EQ(Check(9), BST_CHECKED);
+  EXPECT_TRUE(GetWindowLongA(C(9).hwnd, GWL_STYLE) & WS_TABSTOP);
+  EXPECT_FALSE(GetWindowLongA(C(8).hwnd, GWL_STYLE) & WS_TABSTOP);
+  // Clicking the chosen radio again posts nothing.
+  Click(9);
+  EXPECT_EQ(Events(), (EventList{{6, kEventAccepted}}));
+  // A text option stores the radio's text.
+  Click(11);
+  EXPECT_EQ(std::string(v.word, 4), "Low ");
+  EXPECT_EQ(Events().back(), (std::pair<std::int32_t, std::uint16_t>{10, kEventAccepted}));
+
+  // The program's choice: radios only, above the count the last, below 1 none.
+  SelectPosition(C(6), 1);
+  EXPECT_EQ(SelectedPosition(C(6)), 1);
+  EXPECT_EQ(SelectedFeq(C(6)), 7);
+  EXPECT_EQ(v.level, 1);
+  SelectPosition(C(6), 9);
+  EXPECT_EQ(SelectedFeq(C(6)), 9);
+  SelectPosition(C(6), 0);
+  EXPECT_EQ(SelectedPosition(C(6)), 0);
+  EXPECT_EQ(Check(7) | Check(8) | Check(9), BST_UNCHECKED);
+  // With nothing chosen every radio is a tab stop.
+  EXPECT_TRUE(GetWindowLongA(C(7).hwnd, GWL_STYLE) & WS_TABSTOP);
+
+  // A Value replaces the radio's text for the binding.
+  SetRadioValue(C(12), "Lon");
+  std::memcpy(v.word, "Lon ", 4);
+  RefreshWindowControls(*m_window);
+  EXPECT_EQ(Check(12), BST_CHECKED);
+  EXPECT_EQ(RadioValue(C(11)), "Low");
+  EXPECT_TRUE(IsChecked(C(12)));
+}
+
+TEST_F(Buttons, DefaultButtonAndItsLookFollowTheFocus) {
+  ControlObject& first = C(1);
+  ControlObject& second = C(2);
+  auto def_border = [](ControlObject& c) { return (GetWindowLongA(c.hwnd, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; };
+  // The later DEFAULT that is SKIP is refused; the second button is the default.
+  EXPECT_EQ(m_window->default_button, &second);
+  EXPECT_FALSE(IsDefault(C(17)));
+  EXPECT_TRUE(def_border(second));
+  EXPECT_EQ(SendMessageA(second.hwnd, WM_GETDLGCODE, 0, 0), 0x2010);
+  EXPECT_EQ(SendMessageA(first.hwnd, WM_GETDLGCODE, 0, 0), 0x2020);
+
+  // The focus on the first button moves the border to it; on to a check box, back.
+  SetFocus(first.hwnd);
+  PumpFor(20);
+  EXPECT_TRUE(def_border(first));
+  EXPECT_FALSE(def_border(second));
+  SetFocus(C(4).hwnd);
+  PumpFor(20);
+  EXPECT_FALSE(def_border(first));
+  EXPECT_TRUE(def_border(second));
+  // From button to button: the first holder drops it, the new one takes it.
+  SetFocus(first.hwnd);
+  SetFocus(C(16).hwnd);
+  PumpFor(20);
+  EXPECT_FALSE(def_border(first));
+  EXPECT_TRUE(def_border(C(16)));
+  EXPECT_FALSE(def_border(second));
+  // A SKIP button refuses the style.
+  SendMessageA(C(17).hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  EXPECT_FALSE(def_border(C(17)));
+
+  // Default moved to the first button, then cleared.
+  SetFocus(C(4).hwnd);
+  SetDefault(first, true);
+  EXPECT_TRUE(IsDefault(first));
+  EXPECT_FALSE(IsDefault(second));
+  EXPECT_TRUE(def_border(first));
+  EXPECT_FALSE(def_border(second));
+  SetDefault(first, false);
+  EXPECT_EQ(m_window->default_button, nullptr);
+  EXPECT_FALSE(def_border(first));
+
+  // Hidden or disabled: 0x80.
+  EnableWindow(first.hwnd, FALSE);
+  EXPECT_EQ(SendMessageA(first.hwnd, WM_GETDLGCODE, 0, 0), 0x80);
+}
+
+TEST_F(Buttons, PressPostsAcceptedOrRunsTheStandardAction) {
+  Click(1);
+  Click(18);
+  EXPECT_EQ(Events(), (EventList{{1, kEventAccepted}}));
+  EXPECT_EQ(g_actions, (std::vector<std::int32_t>{15}));
+}
+
+// A required control that is not satisfied stops a REQ button: a beep and the focus.
+TEST_F(Buttons, ReqButtonFocusesTheLowestUnsatisfiedControl) {
+  static std::int32_t unsatisfied_feq = 0;
+  unsatisfied_feq = 0;
+  const RequirementQuery old = SetRequirementQuery(
+      static_cast<std::uint8_t>(window::Kind::kCheck),
+      [](const ControlObject& c) { return c.feq == unsatisfied_feq || c.feq == 5; });
+  unsatisfied_feq = 4;
+  Click(19);
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_EQ(GetFocus(), C(4).hwnd);
+  SetRequirementQuery(static_cast<std::uint8_t>(window::Kind::kCheck), old);
+  Click(19);
+  EXPECT_EQ(Events(), (EventList{{19, kEventAccepted}}));
+}
+
+// Held down: Accepted at the press, after the delay (200 ms), then every 50 ms until the
+// release; nothing on the release itself.
+TEST_F(Buttons, ImmButtonRepeatsWhileHeld) {
+  HWND b = C(16).hwnd;
+  const DWORD start = GetTickCount();
+  SendMessageA(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  PumpFor(420);
+  SendMessageA(b, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  const std::size_t held = g_events.size();
+  PumpFor(150);
+  EXPECT_EQ(g_events.size(), held) << "no press after the release";
+  ASSERT_GE(held, 4u);
+  EXPECT_LE(held, 7u);
+  EXPECT_LT(g_events[0].at - start, 100u);
+  EXPECT_GE(g_events[1].at - start, 180u);
+  for (std::size_t i = 2; i < held; ++i) EXPECT_GE(g_events[i].at - g_events[i - 1].at, 30u);
+  for (const Event& e : g_events) EXPECT_EQ(e.feq, 16);
+  EXPECT_EQ(RepeatDelay(C(16), false), 20);
+  EXPECT_EQ(RepeatDelay(C(16), true), 5);
+}
+
+// The engine draws the caption in the font's colour (red here), which the native group
+// box would draw in the button text colour, and the etched frame below it.
+TEST_F(Buttons, GroupBoxIsDrawnByTheEngine) {
+  HWND g = C(20).hwnd;
+  RedrawWindow(g, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+  PumpFor(30);
+  HDC dc = GetDC(g);
+  RECT r;
+  GetClientRect(g, &r);
+  int red = 0, shadow = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (GetRValue(p) > 160 && GetGValue(p) < 90 && GetBValue(p) < 90) ++red;
+    }
+  for (int y = r.bottom / 2; y < r.bottom - 4; ++y)
+    if (GetPixel(dc, 0, y) == GetSysColor(COLOR_BTNSHADOW)) ++shadow;
+  ReleaseDC(g, dc);
+  EXPECT_GT(red, 10);
+  EXPECT_GT(shadow, 0);
+}
+
+}  // namespace
+}  // namespace tsl::controls::win32

@@ -1,0 +1,258 @@
+// Strings, shapes and the image control under Wine, read back by pixels: a transparent
+// and an opaque STRING over a filled BOX, a bevelled PANEL, a LINE to the left, a rounded
+// BOX, an empty REGION, the image at its natural size against the same picture drawn
+// directly; a STRING showing a variable; the shape and image properties' functions.
+#include "runtime/controls/win32/control_behaviour.h"
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/image_control.h"
+#include "runtime/controls/win32/shape_controls.h"
+#include "runtime/format/format.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/gdi_surface.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::testing::PumpFor;
+using window::win32::testing::StartGuiRuntime;
+using window::win32::testing::TakeReports;
+using window::win32::testing::Watchdog;
+
+bool Near(COLORREF a, COLORREF b, int tolerance = 8) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+class Shapes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    StartGuiRuntime();
+    StartControls();
+  }
+  void SetUp() override {
+    TakeReports();
+    m_window = window::win32::DeclareWindow("BUTTONTEST", "W$SHAPES", {&m_price});
+    window::win32::OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+    window::win32::FirstDisplay(m_window.get());
+    RedrawWindow(m_window->hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(80);
+  }
+  void TearDown() override {
+    window::win32::CloseWindow(m_window.get());
+    m_window.reset();
+  }
+  ControlObject& C(std::int32_t feq) {
+    ControlObject* c = m_window->ControlByFeq(feq);
+    EXPECT_NE(c, nullptr) << feq;
+    return *c;
+  }
+  // A pixel of the client area (windowless controls) or of a control's own window.
+  COLORREF Pixel(HWND hwnd, int x, int y) {
+    HDC dc = GetDC(hwnd);
+    const COLORREF p = GetPixel(dc, x, y);
+    ReleaseDC(hwnd, dc);
+    return p;
+  }
+  COLORREF ClientPixel(int x, int y) { return Pixel(m_window->client_hwnd, x, y); }
+  void Redraw() {
+    RedrawWindow(m_window->client_hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(40);
+  }
+
+  std::int32_t m_price = 123456;
+  std::unique_ptr<Window> m_window;
+  Watchdog m_watchdog{"Shapes test", 60000};
+};
+
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+
+TEST_F(Shapes, TransparentStringShowsTheFillAroundItsGlyphsOnly) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  // Right of the text, inside each string's rectangle: the box's fill shows through the
+  // transparent one; the opaque one fills its background.
+  EXPECT_TRUE(Near(Pixel(C(2).hwnd, 55, 8), kRed)) << std::hex << Pixel(C(2).hwnd, 55, 8);
+  EXPECT_TRUE(Near(Pixel(C(3).hwnd, 55, 8), face)) << std::hex << Pixel(C(3).hwnd, 55, 8);
+  // Glyphs are drawn in both: some pixels are neither fill nor background.
+  auto inked = [&](HWND h, COLORREF around) {
+    int n = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 30; ++x)
+        if (!Near(Pixel(h, x, y), around, 60)) ++n;
+    return n;
+  };
+  EXPECT_GT(inked(C(2).hwnd, kRed), 5);
+  EXPECT_GT(inked(C(3).hwnd, face), 5);
+  // The box's fill outside the strings, drawn by the client window.
+  EXPECT_TRUE(Near(ClientPixel(120, 60), kRed));
+  EXPECT_FALSE(GetWindowLongA(C(1).hwnd, GWL_STYLE) & WS_VISIBLE) << "windowless";
+}
+
+TEST_F(Shapes, PanelLineRoundBoxAndEmptyRegion) {
+  // Raised 6-pixel ring: light left and top, dark right and bottom; inside untouched.
+  EXPECT_TRUE(Near(ClientPixel(152, 35), GetSysColor(COLOR_3DHILIGHT), 2));
+  EXPECT_TRUE(Near(ClientPixel(200, 12), GetSysColor(COLOR_3DHILIGHT), 2));
+  EXPECT_TRUE(Near(ClientPixel(247, 35), GetSysColor(COLOR_3DSHADOW), 2));
+  EXPECT_TRUE(Near(ClientPixel(200, 57), GetSysColor(COLOR_3DSHADOW), 2));
+  EXPECT_TRUE(Near(ClientPixel(200, 35), GetSysColor(COLOR_BTNFACE), 2));
+  // The line runs 50 pixels to the left of its position, 3 pixels thick.
+  EXPECT_TRUE(Near(ClientPixel(120, 80), kGreen));
+  EXPECT_TRUE(Near(ClientPixel(102, 81), kGreen));
+  EXPECT_FALSE(Near(ClientPixel(160, 80), kGreen));
+  EXPECT_FALSE(Near(ClientPixel(95, 80), kGreen));
+  // The ROUND box: filled in the middle, its corner cut away.
+  EXPECT_TRUE(Near(ClientPixel(230, 190), kGreen));
+  EXPECT_FALSE(Near(ClientPixel(200, 170), kGreen));
+  std::int32_t corner = 0;
+  ASSERT_TRUE(ShapeGet(C(8), ShapeProperty::kRound, corner));
+  EXPECT_EQ(corner, LOWORD(GetDialogBaseUnits()));
+  // Round 0 squares it; Round 1 takes the base unit width again.
+  ShapeSet(C(8), ShapeProperty::kRound, 0);
+  Redraw();
+  EXPECT_TRUE(Near(ClientPixel(201, 171), kGreen));
+  ShapeSet(C(8), ShapeProperty::kRound, 1);
+  ShapeGet(C(8), ShapeProperty::kRound, corner);
+  EXPECT_EQ(corner, LOWORD(GetDialogBaseUnits()));
+  // The region with neither colour nor bevel draws nothing, but has its window.
+  EXPECT_TRUE(Near(Pixel(C(7).hwnd, 30, 20), GetSysColor(COLOR_BTNFACE), 2));
+  EXPECT_TRUE(GetWindowLongA(C(7).hwnd, GWL_STYLE) & WS_VISIBLE);
+  // A fill set at run time shows.
+  ShapeSet(C(7), ShapeProperty::kFill, 0x0000FF);
+  Redraw();
+  EXPECT_TRUE(Near(Pixel(C(7).hwnd, 30, 20), kRed));
+}
+
+TEST_F(Shapes, ImageTakesItsNaturalSizeAndDrawsItsPixels) {
+  ControlObject& pic = C(6);
+  images::Image* reference = images::LoadImageByName(nullptr, images::kResourcesFirst, "banner.bmp",
+                                                     nullptr, images::kDoNotKeepData);
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(pic.rect.right - pic.rect.left, reference->width());
+  EXPECT_EQ(pic.rect.bottom - pic.rect.top, reference->height());
+  EXPECT_FALSE(GetWindowLongA(pic.hwnd, GWL_STYLE) & WS_VISIBLE) << "drawn by its parent";
+
+  // The same picture drawn directly gives the same pixels where the control stands.
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, reference->width(), reference->height());
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  RECT all{0, 0, reference->width(), reference->height()};
+  images::win32::DrawImage(mem, *reference, all);
+  // Where no other control lies over it.
+  auto covered = [&](int x, int y) {
+    const POINT p{x, y};
+    for (const auto& c : m_window->Controls())
+      if (c.get() != &pic && PtInRect(&c->rect, p)) return true;
+    return false;
+  };
+  int compared = 0, equal = 0;
+  for (int y = 1; y < reference->height(); y += 7)
+    for (int x = 1; x < reference->width(); x += 13) {
+      if (covered(pic.rect.left + x, pic.rect.top + y)) continue;
+      ++compared;
+      if (Near(GetPixel(mem, x, y), ClientPixel(pic.rect.left + x, pic.rect.top + y), 4)) ++equal;
+    }
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  reference->Release();
+  EXPECT_GT(compared, 20);
+  EXPECT_EQ(equal, compared);
+
+  EXPECT_EQ(ImageName(pic), "banner.bmp");
+  // Tiled on then Centered off stays tiled; Tiled off while centred stays centred.
+  std::int32_t v = 0;
+  ImageSet(pic, ImageProperty::kTiled, 1);
+  ImageSet(pic, ImageProperty::kCentred, 0);
+  ImageGet(pic, ImageProperty::kTiled, v);
+  EXPECT_EQ(v, 1);
+  ImageSet(pic, ImageProperty::kCentred, 1);
+  ImageSet(pic, ImageProperty::kTiled, 0);
+  ImageGet(pic, ImageProperty::kCentred, v);
+  EXPECT_EQ(v, 1);
+  // Angle 3700 turns by 100 tenths of a degree: only right angles rotate a bitmap, so it
+  // stays as it is; 900 turns it.
+  ImageSet(pic, ImageProperty::kAngle, 3700);
+  ImageGet(pic, ImageProperty::kAngle, v);
+  EXPECT_EQ(v % 900, 0);
+  // A name that cannot be loaded leaves an empty control and no error.
+  LoadNamedImage(pic, "no such picture.bmp");
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(ImageEncodedBytes(pic), "");
+  EXPECT_TRUE(WriteTempImage(pic).empty());
+  ImageGet(pic, ImageProperty::kTempImageResult, v);
+  EXPECT_EQ(v, 0);
+}
+
+TEST_F(Shapes, ImageBlobChecksItsHandleAndLeavesItToTheCaller) {
+  ControlObject& pic = C(6);
+  // An empty block and a block that cannot be locked give an empty control.
+  HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);
+  EXPECT_FALSE(LoadImageBlob(pic, empty));
+  EXPECT_FALSE(LoadImageBlob(pic, nullptr));
+  EXPECT_EQ(GlobalFree(empty), nullptr) << "the control never frees the block";
+
+  // A 2x2 24-bit BMP in a block: loaded, and the block stays usable afterwards.
+  const std::uint8_t bmp[] = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 255, 0, 255, 0, 0, 0,  // bottom row: red, green, padding
+      255, 0, 0, 255, 255, 255, 0, 0};  // top row: blue, white, padding
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof bmp);
+  ASSERT_NE(block, nullptr);
+  std::memcpy(GlobalLock(block), bmp, sizeof bmp);
+  GlobalUnlock(block);
+  EXPECT_TRUE(LoadImageBlob(pic, block));
+  EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u) << "unlocked again";
+  std::int32_t w = 0;
+  ImageGet(pic, ImageProperty::kMaxWidth, w);
+  EXPECT_EQ(w, 2);  // pixels are the window's units here
+  // The picture is drawn from its copy even once the block changes.
+  std::memset(GlobalLock(block), 0, sizeof bmp);
+  GlobalUnlock(block);
+  Redraw();
+  EXPECT_TRUE(Near(ClientPixel(pic.rect.left, pic.rect.top + 1), kRed, 4));
+  EXPECT_TRUE(Near(ClientPixel(pic.rect.left + 1, pic.rect.top), RGB(255, 255, 255), 4));
+  EXPECT_EQ(GlobalFree(block), nullptr);
+
+  // TempImage writes a file and 31263 reads 1.
+  const std::string file = WriteTempImage(pic);
+  EXPECT_FALSE(file.empty());
+  std::int32_t result = 0;
+  ImageGet(pic, ImageProperty::kTempImageResult, result);
+  EXPECT_EQ(result, 1);
+  if (!file.empty()) DeleteFileA(file.c_str());
+}
+
+TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
+  ControlObject& price = C(9);
+  EXPECT_EQ(StringShownText(price), format::FormatValue("123456", "@N10.2"));
+  m_price = 42;
+  RefreshWindowControls(*m_window);
+  EXPECT_EQ(StringShownText(price), format::FormatValue("42", "@N10.2"));
+  EXPECT_EQ(StringText(price), "@N10.2");
+  // Text replaces the picture, not the shown text.
+  SetStringText(price, "@N6");
+  EXPECT_EQ(StringText(price), "@N6");
+  EXPECT_EQ(StringShownText(price), format::FormatValue("42", "@N6"));
+  // A constant string's Text is its text.
+  SetStringText(C(3), "New");
+  EXPECT_EQ(StringText(C(3)), "New");
+  EXPECT_EQ(StringShownText(C(3)), "New");
+}
+
+}  // namespace
+}  // namespace tsl::controls::win32

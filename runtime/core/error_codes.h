@@ -81,6 +81,7 @@ enum class ErrorCode : std::int32_t {
   kInternal501 = 501,
   kInternal502 = 502,
   kNoThreadRecord = 504,
+  kInternal506 = 506,  // a native handle given to a control is not a window
   kInternal510 = 510,  // a window opened on a report or on an owner without a window
 
   // The window and report engine.

@@ -19,6 +19,7 @@ inline constexpr std::string_view kDetailUse = "CTLUSE";           // bad use de
 inline constexpr std::string_view kDetailField = "WSLFIELD";       // control without owner
 inline constexpr std::string_view kDetailCorrupt = "WSLDESC";      // corrupt description
 inline constexpr std::string_view kDetailNestedLookup = "WSLLOCK"; // lookup while holding
+inline constexpr std::string_view kDetailInvalidHandle = "CTLMAIN - invalid handle";
 
 // Reports an internal error of the window engine through the core's ReportRuntimeError:
 // posts it on the thread's error record and shows "text : detail". Any thread.

@@ -1,0 +1,315 @@
+// The SYSTEM object: kept values, wires to the layers that own settings, hooks and the
+// per-thread DeferMove batch. Portable.
+#include "runtime/window/system_object.h"
+
+#include "runtime/core/decimal.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/files/driver_services.h"
+#include "runtime/files/driver_settings.h"
+#include "runtime/format/calendar.h"
+#include "runtime/window/description_lookup.h"
+#include "runtime/window/property_decode.h"
+#include "runtime/window/property_element.h"
+#include "runtime/window/property_names.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace tsl::window {
+namespace {
+
+constexpr std::int32_t kFirstHook = 31280;
+constexpr std::int32_t kLastHook = 31336;
+constexpr std::int32_t Code(PropCode c) { return static_cast<std::int32_t>(c); }
+
+bool IsHookCode(std::int32_t code) {
+  return (code >= kFirstHook && code <= 31295 && code != Code(PropCode::kCharSet) &&
+          code != Code(PropCode::kFontCharSet)) ||
+         (code >= Code(PropCode::kThreadLockedHook) && code <= kLastHook);
+}
+
+// SYSTEM codes that carry no SYSTEM flag in the name table, or no name at all.
+constexpr PropCode kOtherSystemCodes[] = {
+    PropCode::kThreading, PropCode::kHide, PropCode::kPalette, PropCode::kDataPath,
+    PropCode::kTempPagePath, PropCode::kTempImagePath, PropCode::kTipDelay,
+    PropCode::kTipDisplay, PropCode::kNoTips, PropCode::kDeferMove,
+    PropCode::kTimeZeroIsLongOne, PropCode::kColorHighByte, PropCode::kSettingsIniFile,
+    PropCode::kSettingsRegistryPath, PropCode::kReadSettings,
+};
+
+// Values before any set.
+struct Default {
+  PropCode code;
+  const char* text;
+};
+constexpr Default kDefaults[] = {
+    {PropCode::kThreading, "1"},
+    {PropCode::kTipDelay, "50"},
+    {PropCode::kTipDisplay, "500"},
+};
+
+enum class ValueKind { kText, kNumber, kFlag, kAddress };
+
+ValueKind KindOfCode(std::int32_t code) {
+  if (IsHookCode(code)) return ValueKind::kAddress;
+  if (code >= Code(PropCode::kTipsFontName) && code <= Code(PropCode::kStatusFontStyle))
+    return (code - Code(PropCode::kTipsFontName)) % 4 == 0 ? ValueKind::kText : ValueKind::kNumber;
+  if (code == Code(PropCode::kSettingsIniFile) || code == Code(PropCode::kSettingsRegistryPath))
+    return ValueKind::kText;
+  if (code == Code(PropCode::kReadSettings)) return ValueKind::kFlag;
+  const auto names = NamesOfCode(code);
+  if (names.empty()) return ValueKind::kText;
+  switch (names.front()->type & prop_type::kKindMask) {
+    case prop_type::kNumber: return ValueKind::kNumber;
+    case prop_type::kAttribute: return ValueKind::kFlag;
+    default: return ValueKind::kText;
+  }
+}
+
+struct Store {
+  std::mutex mutex;
+  std::map<std::int32_t, std::string> values;
+  std::map<std::int32_t, SystemWire> wires;
+  std::array<std::atomic<std::uintptr_t>, kLastHook - kFirstHook + 1> hooks{};
+};
+Store& S() {
+  static Store store;
+  return store;
+}
+
+std::uintptr_t AddressOf(std::string_view value) {
+  const double d = core::DecimalToDouble(core::DecimalFromText(value.data(), value.size()));
+  return d > 0 ? static_cast<std::uintptr_t>(d) : 0;
+}
+
+std::string Canonical(ValueKind kind, std::string_view value) {
+  switch (kind) {
+    case ValueKind::kNumber: return std::to_string(PropertyNumber(value));
+    case ValueKind::kFlag: return PropertyFlag(value) ? "1" : "";
+    case ValueKind::kAddress: return std::to_string(AddressOf(value));
+    case ValueKind::kText: break;
+  }
+  return std::string(value);
+}
+
+std::string ModuleText(core::ModuleId id) { return std::to_string(id); }
+
+// The wires to the portable layers.
+void WirePortableLayers(std::map<std::int32_t, SystemWire>& wires) {
+  wires[Code(PropCode::kSettingsIniFile)] = {
+      [](std::string_view v) { files::SetSettingsIniFile(std::string(v)); },
+      [] { return files::SettingsIniFile(); }};
+  wires[Code(PropCode::kSettingsRegistryPath)] = {
+      [](std::string_view v) { files::SetSettingsRegistryPath(std::string(v)); },
+      [] { return files::SettingsRegistryPath(); }};
+  wires[Code(PropCode::kReadSettings)] = {
+      [](std::string_view v) { files::SetReadSettings(PropertyFlag(v)); },
+      [] { return std::string(files::ReadSettingsOn() ? "1" : ""); }};
+  // An empty data path clears it: relative names go to the current directory again
+  // (".\" reads back) rather than to the root a lone "\" would name.
+  wires[Code(PropCode::kDataPath)] = {
+      [](std::string_view v) {
+        std::string path(v);
+        while (!path.empty() && path.back() == ' ') path.pop_back();
+        if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+        files::SetDataPath(std::move(path));
+      },
+      [] {
+        std::string path = files::DataPath();
+        return path.empty() ? std::string(".\\") : path;
+      }};
+  wires[Code(PropCode::kAppInstance)] = {
+      [](std::string_view v) { SetAppResourceInstance(static_cast<core::ModuleId>(AddressOf(v))); },
+      [] { return ModuleText(AppResourceInstance().value_or(core::kNoModule)); }};
+  wires[Code(PropCode::kImageInstance)] = {nullptr, [] { return ModuleText(DescriptionModule()); }};
+  wires[Code(PropCode::kTimeZeroIsLongOne)] = {
+      [](std::string_view v) { format::SetTimeZeroIsLongOne(PropertyFlag(v)); },
+      [] { return std::string(format::TimeZeroIsLongOne() ? "1" : ""); }};
+}
+
+std::map<std::int32_t, SystemWire>& Wires() {
+  // Called with the store's lock held.
+  static bool wired = false;
+  if (!wired) {
+    WirePortableLayers(S().wires);
+    wired = true;
+  }
+  return S().wires;
+}
+
+SystemWire WireOf(std::int32_t code) {
+  std::lock_guard lock(S().mutex);
+  auto& wires = Wires();
+  const auto it = wires.find(code);
+  return it == wires.end() ? SystemWire{} : it->second;
+}
+
+std::string KeptText(std::int32_t code) {
+  std::lock_guard lock(S().mutex);
+  const auto it = S().values.find(code);
+  if (it != S().values.end()) return it->second;
+  for (const Default& d : kDefaults)
+    if (Code(d.code) == code) return d.text;
+  return {};
+}
+
+bool KeptSet(std::int32_t code) {
+  std::lock_guard lock(S().mutex);
+  return S().values.count(code) != 0;
+}
+
+// SYSTEM gets made by the hook itself go to SYSTEM, not back into the hook.
+thread_local bool t_in_prop_hook = false;
+
+template <typename Fn>
+Fn HookAs(std::int32_t code) {
+  return reinterpret_cast<Fn>(SystemHookAddress(code));
+}
+
+std::atomic<ApplyDeferredMovesFn>& ApplyMoves() {
+  static std::atomic<ApplyDeferredMovesFn> apply{nullptr};
+  return apply;
+}
+
+}  // namespace
+
+bool IsSystemCode(std::int32_t code) {
+  if (IsHookCode(code)) return true;
+  if (code >= Code(PropCode::kTipsFontName) && code <= Code(PropCode::kStatusFontStyle)) return true;
+  for (PropCode c : kOtherSystemCodes)
+    if (Code(c) == code) return true;
+  for (const PropertyName* p : NamesOfCode(code))
+    if (p->type & prop_type::kSystem) return true;
+  return false;
+}
+
+SystemWire RegisterSystemWire(std::int32_t code, SystemWire wire) {
+  std::lock_guard lock(S().mutex);
+  auto& wires = Wires();
+  SystemWire previous = wires[code];
+  wires[code] = wire;
+  return previous;
+}
+
+std::string SystemText(std::int32_t code) {
+  if (const SystemWire w = WireOf(code); w.get) {
+    // ImageInstance reads the description's module until a program sets its own.
+    if (code != Code(PropCode::kImageInstance) || !KeptSet(code)) return w.get();
+  }
+  if (code == Code(PropCode::kDeferMove)) return std::to_string(ThreadDeferMove().Setting());
+  if (IsHookCode(code)) return std::to_string(SystemHookAddress(code));
+  return KeptText(code);
+}
+
+std::int32_t SystemNumber(std::int32_t code) { return PropertyNumber(SystemText(code)); }
+bool SystemFlag(std::int32_t code) { return PropertyFlag(SystemText(code)); }
+
+bool SystemLink::Get(const PropertyCall& call) {
+  if (call.form != PropertyForm::kPlain || !IsSystemCode(call.code)) return false;
+  if (SystemPropHookFn hook = SystemPropHook(); hook && !t_in_prop_hook) {
+    t_in_prop_hook = true;
+    const int answered = hook(call.code);
+    t_in_prop_hook = false;
+    if (answered) return true;
+  }
+  const std::string text = SystemText(call.code);
+  if (KindOfCode(call.code) == ValueKind::kAddress)
+    core::PushDouble(static_cast<double>(SystemHookAddress(call.code)));
+  else
+    core::PushTextCopy(text);
+  return true;
+}
+
+bool SystemLink::Set(const PropertyCall& call, std::string_view value) {
+  if (call.form != PropertyForm::kPlain || !IsSystemCode(call.code)) return false;
+  const std::int32_t code = call.code;
+  const ValueKind kind = KindOfCode(code);
+  if (code == Code(PropCode::kDeferMove)) {
+    DeferMoveState& state = ThreadDeferMove();
+    if (state.Set(PropertyNumber(value))) {
+      if (ApplyDeferredMovesFn apply = ApplyMoves().load()) apply();
+      state.Applied();
+    }
+    return true;
+  }
+  if (kind == ValueKind::kAddress)
+    S().hooks[static_cast<std::size_t>(code - kFirstHook)].store(AddressOf(value));
+  {
+    std::lock_guard lock(S().mutex);
+    S().values[code] = Canonical(kind, value);
+  }
+  if (const SystemWire w = WireOf(code); w.set) w.set(value);
+  return true;
+}
+
+SystemLink& SystemObject() {
+  static SystemLink link;
+  return link;
+}
+
+std::uintptr_t SystemHookAddress(std::int32_t code) {
+  if (!IsHookCode(code)) return 0;
+  return S().hooks[static_cast<std::size_t>(code - kFirstHook)].load();
+}
+
+SystemPropHookFn SystemPropHook() { return HookAs<SystemPropHookFn>(Code(PropCode::kSystemPropHook)); }
+HaltHookFn HaltHookRoutine() { return HookAs<HaltHookFn>(Code(PropCode::kHaltHook)); }
+ThreadHookFn LockThreadHook() { return HookAs<ThreadHookFn>(31295); }
+ThreadHookFn UnlockThreadHook() { return HookAs<ThreadHookFn>(31294); }
+ThreadHookFn ThreadLockedHook() { return HookAs<ThreadHookFn>(31328); }
+WindowHookFn OpenWindowHook() { return HookAs<WindowHookFn>(31330); }
+WindowHookFn CloseWindowHook() { return HookAs<WindowHookFn>(31331); }
+WindowHookFn OpenReportHook() { return HookAs<WindowHookFn>(31332); }
+WindowHookFn CloseReportHook() { return HookAs<WindowHookFn>(31333); }
+LowResourcesHookFn LowResourcesHook() { return HookAs<LowResourcesHookFn>(31336); }
+RoutineHookFn ColorDialogHook() { return HookAs<RoutineHookFn>(31280); }
+RoutineHookFn FileDialogHook() { return HookAs<RoutineHookFn>(31281); }
+RoutineHookFn FontDialogHook() { return HookAs<RoutineHookFn>(31282); }
+RoutineHookFn PrinterDialogHook() { return HookAs<RoutineHookFn>(31283); }
+RoutineHookFn MessageHook() { return HookAs<RoutineHookFn>(31285); }
+RoutineHookFn StopHook() { return HookAs<RoutineHookFn>(31286); }
+RoutineHookFn AssertHook() { return HookAs<RoutineHookFn>(31287); }
+RoutineHookFn FatalErrorHook() { return HookAs<RoutineHookFn>(31288); }
+RoutineHookFn AssertHook2() { return HookAs<RoutineHookFn>(31292); }
+RoutineHookFn InitAStringHook() { return HookAs<RoutineHookFn>(31293); }
+RoutineHookFn FileDialogAHook() { return HookAs<RoutineHookFn>(31329); }
+RoutineHookFn LastChanceHook() { return HookAs<RoutineHookFn>(31334); }
+RoutineHookFn PrinterDialogAHook() { return HookAs<RoutineHookFn>(31335); }
+
+bool DeferMoveState::Set(std::int32_t setting) {
+  const bool apply = m_held > 0;
+  m_setting = setting;
+  return apply;
+}
+
+bool DeferMoveState::Add() {
+  ++m_held;
+  if (m_setting > 0 && m_held >= m_setting) {
+    m_setting = 0;
+    return true;
+  }
+  return false;
+}
+
+DeferMoveState& ThreadDeferMove() {
+  // A trivially destructible value per thread: nothing to release at the thread's end.
+  thread_local DeferMoveState state;
+  return state;
+}
+
+ApplyDeferredMovesFn SetApplyDeferredMoves(ApplyDeferredMovesFn apply) {
+  return ApplyMoves().exchange(apply);
+}
+
+void ResetSystemObject() {
+  {
+    std::lock_guard lock(S().mutex);
+    S().values.clear();
+  }
+  for (auto& h : S().hooks) h.store(0);
+  ThreadDeferMove() = DeferMoveState{};
+}
+
+}  // namespace tsl::window

@@ -1,0 +1,113 @@
+// The SYSTEM object (window -4): the process-wide settings and hooks that programs read and
+// change through properties. Portable.
+//
+// Every value is kept under a lock (hooks in atomics), so any thread may get or set at any
+// time. Settings that belong to another layer are wired to it: the file layer's settings
+// source and data path, the resource instance, the calendar's time-zero switch here; the
+// native engine wires its own (threading, HALT's hook, Hide, character set, ...) through
+// RegisterSystemWire at start-up.
+#pragma once
+
+#include "runtime/window/property_chain.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tsl::window {
+
+// SYSTEM's chain: its own class (after SystemPropHook had its chance on a get).
+class SystemLink final : public PropertyLink {
+ public:
+  bool Get(const PropertyCall& call) override;
+  bool Set(const PropertyCall& call, std::string_view value) override;
+};
+SystemLink& SystemObject();
+
+// A setting kept by another part of the runtime: `set` receives the value as given (after
+// SYSTEM's own adjustments), `get` gives the text a get pushes. Either may be null: the
+// kept text is then used.
+struct SystemWire {
+  void (*set)(std::string_view value) = nullptr;
+  std::string (*get)() = nullptr;
+};
+// Wires a code (at start-up); returns the wire it replaces.
+SystemWire RegisterSystemWire(std::int32_t code, SystemWire wire);
+
+// Whether SYSTEM answers a code.
+bool IsSystemCode(std::int32_t code);
+
+// The kept values, for the parts of the runtime that read them.
+std::string SystemText(std::int32_t code);
+std::int32_t SystemNumber(std::int32_t code);
+bool SystemFlag(std::int32_t code);
+
+// ---- hooks -----------------------------------------------------------------------------
+// Routine addresses the runtime calls instead of its own behaviour; 0 when none. Codes
+// 31280-31295 and 31328-31336.
+std::uintptr_t SystemHookAddress(std::int32_t code);
+
+// Asked before every SYSTEM get with the code; pushes a value and answers non-zero to
+// answer instead of SYSTEM.
+using SystemPropHookFn = int (*)(std::int32_t code);
+using HaltHookFn = void (*)(std::int32_t code);
+using ThreadHookFn = void (*)();              // LockThreadHook, UnlockThreadHook, ThreadLockedHook
+using WindowHookFn = void (*)(void* window);  // open and close of windows and reports
+using LowResourcesHookFn = int (*)(int number);
+// Hooks whose routines take the arguments of the dialog or report they replace: the part
+// that calls one converts the address to its own signature.
+using RoutineHookFn = void (*)();
+
+SystemPropHookFn SystemPropHook();
+HaltHookFn HaltHookRoutine();
+ThreadHookFn LockThreadHook();
+ThreadHookFn UnlockThreadHook();
+ThreadHookFn ThreadLockedHook();
+WindowHookFn OpenWindowHook();
+WindowHookFn CloseWindowHook();
+WindowHookFn OpenReportHook();
+WindowHookFn CloseReportHook();
+LowResourcesHookFn LowResourcesHook();
+RoutineHookFn ColorDialogHook();
+RoutineHookFn FileDialogHook();
+RoutineHookFn FontDialogHook();
+RoutineHookFn PrinterDialogHook();
+RoutineHookFn MessageHook();
+RoutineHookFn StopHook();
+RoutineHookFn AssertHook();
+RoutineHookFn AssertHook2();
+RoutineHookFn FatalErrorHook();
+RoutineHookFn InitAStringHook();
+RoutineHookFn FileDialogAHook();
+RoutineHookFn PrinterDialogAHook();
+RoutineHookFn LastChanceHook();
+
+// ---- DeferMove -------------------------------------------------------------------------
+// The calling thread's batching of control moves: n > 0 collects until n moves are held,
+// 0 applies what is held and stops, a negative setting keeps collecting. Each thread has
+// its own setting and batch, so two threads resizing windows never mix their moves.
+class DeferMoveState {
+ public:
+  // A new setting; true when a batch held now must be applied first.
+  bool Set(std::int32_t setting);
+  std::int32_t Setting() const { return m_setting; }
+  bool Collecting() const { return m_setting != 0; }
+  // Counts one collected move; true when the batch is now full and must be applied (the
+  // collecting then ends).
+  bool Add();
+  std::int32_t Held() const { return m_held; }
+  void Applied() { m_held = 0; }
+
+ private:
+  std::int32_t m_setting = 0;
+  std::int32_t m_held = 0;
+};
+DeferMoveState& ThreadDeferMove();
+// Applies the calling thread's batch (installed by the native engine).
+using ApplyDeferredMovesFn = void (*)();
+ApplyDeferredMovesFn SetApplyDeferredMoves(ApplyDeferredMovesFn apply);
+
+// Forgets every kept value (tests).
+void ResetSystemObject();
+
+}  // namespace tsl::window

@@ -11,6 +11,7 @@
 #include "runtime/window/description_layout.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
@@ -188,7 +189,8 @@ bool StoppedByRequirement(ControlObject& c) {
     if (UnsatisfiedRequirement(*k) && (!first || k->feq < first->feq)) first = k.get();
   if (!first) return false;
   MessageBeep(0xFFFFFFFF);
-  if (first->hwnd) SetFocus(first->hwnd);
+  window::win32::Select(first->feq);
+  if (first->hwnd && GetFocus() != first->hwnd) SetFocus(first->hwnd);  // not the top window
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/window/description_layout.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 
@@ -56,7 +57,11 @@ bool ClientHook(Window* w, HWND client, UINT msg, WPARAM wp, LPARAM lp, LRESULT&
 
 FieldEventSink SetFieldEventSink(FieldEventSink sink) { return g_event_sink.exchange(sink); }
 void PostFieldEvent(ControlObject& control, std::uint16_t event) {
-  if (FieldEventSink sink = g_event_sink.load()) sink(control, event);
+  if (FieldEventSink sink = g_event_sink.load()) {
+    sink(control, event);
+    return;
+  }
+  window::win32::FieldEvent(control, event, window::win32::FieldDelivery::kQueued);
 }
 
 StandardActionHandler SetStandardActionHandler(StandardActionHandler handler) {
@@ -158,7 +163,11 @@ void RefreshWindowControls(Window& window) {
 
 void InstallClientHook() {
   static std::once_flag once;
-  std::call_once(once, [] { window::win32::SetClientMessageHook(ClientHook); });
+  std::call_once(once, [] {
+    window::win32::SetClientMessageHook(ClientHook);
+    // The event loop refreshes a window's controls through each kind's own refresh.
+    window::win32::SetRefreshControls([](Window& w, bool) { RefreshWindowControls(w); });
+  });
 }
 
 }  // namespace tsl::controls::win32

@@ -28,8 +28,8 @@ inline constexpr std::uint16_t kEventNewSelection = 2;
 // Private messages between the engine's windows and its controls.
 inline constexpr UINT kQueryCommand = 45059;  // a control's own command, routed back to it
 
-// Where a control's events go. The event layer installs its entry; until then (and in
-// tests) a sink may stand in. Without one an event is dropped.
+// Where a control's events go: queued for the control's window through the event loop's
+// field-event entry, unless a sink is installed (tests record events with one).
 using FieldEventSink = void (*)(ControlObject& control, std::uint16_t event);
 FieldEventSink SetFieldEventSink(FieldEventSink sink);
 void PostFieldEvent(ControlObject& control, std::uint16_t event);

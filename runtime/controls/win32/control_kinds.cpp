@@ -5,6 +5,7 @@
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/image_control.h"
+#include "runtime/controls/win32/kind_properties.h"
 #include "runtime/controls/win32/shape_controls.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
@@ -288,6 +289,7 @@ void StartControls() {
     StartButtonKinds();
     StartShapeKinds();
     StartImageKind();
+    RegisterKindProperties();
     InstallClientHook();
   });
 }

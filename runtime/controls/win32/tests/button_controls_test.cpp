@@ -6,7 +6,9 @@
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -310,6 +312,50 @@ TEST_F(Buttons, GroupBoxIsDrawnByTheEngine) {
   ReleaseDC(g, dc);
   EXPECT_GT(red, 10);
   EXPECT_GT(shadow, 0);
+}
+
+// Gets and sets through the handlers the kinds register with the property interface.
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+TEST_F(Buttons, PropertiesThroughTheKindHandlers) {
+  struct Get {
+    std::int32_t feq, code;
+    const char* expected;
+  };
+  const Get gets[] = {
+      {2, 31838, "1"},        {1, 31838, ""},        // Default
+      {19, 31868, "1"},       {1, 31868, ""},        // Req
+      {16, 31247, "20"},      {16, 31240, "5"},      // Delay, Repeat
+      {3, 31236, "1"},        {4, 31236, ""},        // Checked of a CHECK
+      {8, 31236, "1"},        {7, 31236, ""},        // Checked of a RADIO
+      {3, 31935, "Y"},        {3, 31936, "N"},       // TrueValue, FalseValue
+      {7, 31935, "One"},                             // a RADIO's Value is its text
+      {5, 31867, "1"},        {13, 31867, "1"},      // ReadOnly
+      {6, 31887, "2"},        {6, 31914, "8"},       // Selected, ChoiceFEQ
+      {1, 31236, "<none>"},   {7, 31887, "<none>"},  // not theirs
+  };
+  for (const Get& g : gets) EXPECT_EQ(GetProperty(C(g.feq), g.code), g.expected) << g.feq << "/" << g.code;
+
+  EXPECT_TRUE(SetProperty(C(6), 31887, "3"));
+  EXPECT_EQ(v.level, 3);
+  EXPECT_EQ(GetProperty(C(6), 31914), "9");
+  EXPECT_TRUE(SetProperty(C(1), 31838, "1"));
+  EXPECT_EQ(GetProperty(C(1), 31838), "1");
+  EXPECT_EQ(GetProperty(C(2), 31838), "");
+  EXPECT_TRUE(SetProperty(C(16), 31247, "7"));
+  EXPECT_EQ(GetProperty(C(16), 31247), "7");
+  EXPECT_FALSE(SetProperty(C(3), 31887, "1"));
+  EXPECT_EQ(core::StringStackDepth(), 0);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "runtime/format/format.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/gdi_surface.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -252,6 +254,48 @@ TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
   SetStringText(C(3), "New");
   EXPECT_EQ(StringText(C(3)), "New");
   EXPECT_EQ(StringShownText(C(3)), "New");
+}
+
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+TEST_F(Shapes, PropertiesThroughTheKindHandlers) {
+  struct Get {
+    std::int32_t feq, code;
+    const char* expected;
+  };
+  const Get gets[] = {
+      {1, 31841, "255"},       // Fill of the BOX
+      {1, 30981, "-1"},        // GradientToColor
+      {4, 31972, "6"},         // BevelOuter of the PANEL
+      {4, 31974, "0"},         // BevelStyle
+      {1, 31972, "<none>"},    // a BOX has no bevel
+      {4, 31870, "<none>"},    // a PANEL has no Round
+      {3, 31744, "OO"},        // Text of a STRING
+      {9, 31744, "@N10.2"},    // Text of a STRING with a variable: its picture
+      {6, 31744, "banner.bmp"},
+      {6, 31254, "0"},         // Tiled
+  };
+  for (const Get& g : gets) EXPECT_EQ(GetProperty(C(g.feq), g.code), g.expected) << g.feq << "/" << g.code;
+  EXPECT_EQ(GetProperty(C(9), 31930), format::FormatValue("123456", "@N10.2"));  // ScreenText
+
+  EXPECT_TRUE(SetProperty(C(4), 31972, "-2"));
+  EXPECT_EQ(GetProperty(C(4), 31972), "-2");
+  EXPECT_TRUE(SetProperty(C(6), 31254, "1"));
+  EXPECT_EQ(GetProperty(C(6), 31254), "1");
+  // Angle taken modulo 3600: a bitmap turns by right angles only.
+  EXPECT_TRUE(SetProperty(C(6), 31977, "-2700"));
+  EXPECT_EQ(GetProperty(C(6), 31977), "900");
+  EXPECT_EQ(core::StringStackDepth(), 0);
 }
 
 }  // namespace

@@ -221,11 +221,30 @@ bool IsClick(WPARAM wp) {
   return code == BN_CLICKED || code == BN_DOUBLECLICKED;
 }
 
+// The native button draws its face and text; the icon goes over it at the left, small
+// size, centred vertically. (The plain button class shows either an icon or a text, never
+// both, so the engine draws the icon itself.)
+bool PaintWithIcon(const ButtonState& b, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg != WM_PAINT || !b.icon) return false;
+  result = CallBaseProc(hwnd, msg, wp, lp);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  const int size = std::min<int>(GetSystemMetrics(SM_CXSMICON), std::max<int>(r.bottom - 4, 0));
+  if (size > 0) {
+    HDC dc = GetDC(hwnd);
+    DrawIconEx(dc, 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr,
+               IsWindowEnabled(hwnd) ? DI_NORMAL : DI_NORMAL | DI_MASK);
+    ReleaseDC(hwnd, dc);
+  }
+  return true;
+}
+
 // ---- message handling --------------------------------------------------------------------
 
 bool ButtonMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   ButtonState* b = ButtonOf(c);
   if (!b) return false;
+  if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:
       result = DialogCode(c, ButtonKind::kButton, false, b->default_look);
@@ -308,6 +327,7 @@ bool CheckMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
     result = 0;
     return true;
   }
+  if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:
       result = DialogCode(c, ButtonKind::kCheck, b->read_only, false);
@@ -337,6 +357,7 @@ bool RadioMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
     result = 0;
     return true;
   }
+  if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:
       result = DialogCode(c, ButtonKind::kRadio, read_only, false);
@@ -464,7 +485,7 @@ std::optional<std::string> OptionalText(const window::Description& d, std::uint3
 
 void SetUpIcon(ControlObject& c, ButtonState& b) {
   b.icon = LoadButtonIcon(c.icon_name);
-  if (b.icon) SendMessageA(c.hwnd, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(b.icon));
+  if (b.icon && c.hwnd) InvalidateRect(c.hwnd, nullptr, TRUE);
 }
 
 void CreatedButton(ControlObject& c, const window::Description& d, std::uint32_t record) {

@@ -225,6 +225,9 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
       reinterpret_cast<HMENU>(static_cast<INT_PTR>((c->feq + window::win32::kControlIdBase) & 0xFFFF)),
       GetModuleHandleA(nullptr), c.get());
   if (!c->hwnd) CreationFailed();
+  // A later control lies over the earlier ones it overlaps (navigation follows the
+  // creation order, not the stacking).
+  SetWindowPos(c->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   if (!c->text.empty()) SetWindowTextA(c->hwnd, c->text.c_str());
   if (c->font) SendMessageA(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c->font->handle), FALSE);

@@ -314,6 +314,21 @@ TEST_F(Buttons, GroupBoxIsDrawnByTheEngine) {
   EXPECT_GT(shadow, 0);
 }
 
+// A later control lies over an earlier one; the prompt lets clicks through where another
+// control is on top of it.
+TEST_F(Buttons, LaterControlsLieAboveAndPromptsLetClicksThrough) {
+  HWND prompt = C(21).hwnd, button = C(22).hwnd;
+  POINT overlap{340, 275}, alone{305, 265};
+  EXPECT_EQ(ChildWindowFromPointEx(m_window->client_hwnd, overlap, CWP_SKIPINVISIBLE), button);
+  auto hit = [&](POINT p) {
+    ClientToScreen(m_window->client_hwnd, &p);
+    return SendMessageA(prompt, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+  };
+  EXPECT_EQ(hit(overlap), HTTRANSPARENT);
+  EXPECT_EQ(hit(alone), HTCLIENT);
+  EXPECT_EQ(SendMessageA(prompt, WM_GETDLGCODE, 0, 0), 0x100);
+}
+
 // Gets and sets through the handlers the kinds register with the property interface.
 std::string GetProperty(ControlObject& c, std::int32_t code) {
   window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};

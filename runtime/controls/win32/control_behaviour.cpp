@@ -7,6 +7,7 @@
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/standard_actions_win32.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 
@@ -69,7 +70,7 @@ StandardActionHandler SetStandardActionHandler(StandardActionHandler handler) {
 }
 bool RunStandardAction(Window& window, std::int32_t number) {
   StandardActionHandler h = g_standard_actions.load();
-  return h ? h(window, number) : false;
+  return h ? h(window, number) : window::win32::DoStandardAction(window, number);
 }
 
 RequirementQuery SetRequirementQuery(std::uint8_t kind, RequirementQuery query) {

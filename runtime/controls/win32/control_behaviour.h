@@ -34,8 +34,8 @@ using FieldEventSink = void (*)(ControlObject& control, std::uint16_t event);
 FieldEventSink SetFieldEventSink(FieldEventSink sink);
 void PostFieldEvent(ControlObject& control, std::uint16_t event);
 
-// A BUTTON's standard behaviour: the menu layer installs the table of standard actions.
-// Without one nothing happens (and the button still posts no event).
+// A BUTTON's standard behaviour: the engine's DoStandardAction unless a handler is
+// installed (tests record the actions with one).
 using StandardActionHandler = bool (*)(Window& window, std::int32_t number);
 StandardActionHandler SetStandardActionHandler(StandardActionHandler handler);
 bool RunStandardAction(Window& window, std::int32_t number);

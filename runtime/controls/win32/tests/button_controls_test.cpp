@@ -255,6 +255,18 @@ TEST_F(Buttons, PressPostsAcceptedOrRunsTheStandardAction) {
   EXPECT_EQ(g_actions, (std::vector<std::int32_t>{15}));
 }
 
+// The engine's own standard actions: STD 15 closes the window without an event; a copy
+// with the focus outside the engine's controls counts as done.
+TEST_F(Buttons, StandardActionCloseEndsTheWindow) {
+  SetStandardActionHandler(nullptr);
+  EXPECT_TRUE(RunStandardAction(*m_window, 11));
+  EXPECT_FALSE(RunStandardAction(*m_window, 19));
+  Click(18);
+  PumpFor(30);
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_EQ(m_window->hwnd, nullptr) << "closed";
+}
+
 // A required control that is not satisfied stops a REQ button: a beep and the focus.
 TEST_F(Buttons, ReqButtonFocusesTheLowestUnsatisfiedControl) {
   static std::int32_t unsatisfied_feq = 0;

@@ -9,6 +9,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -339,6 +340,26 @@ TEST_F(Buttons, LaterControlsLieAboveAndPromptsLetClicksThrough) {
   EXPECT_EQ(hit(overlap), HTTRANSPARENT);
   EXPECT_EQ(hit(alone), HTCLIENT);
   EXPECT_EQ(SendMessageA(prompt, WM_GETDLGCODE, 0, 0), 0x100);
+}
+
+// Without a sink, clicks reach the procedure through the event loop: Accepted for the
+// check box and the button with their field equates.
+TEST_F(Buttons, ClicksReachTheEventLoop) {
+  SetFieldEventSink(nullptr);
+  std::vector<std::string> seen;
+  bool clicked = false;
+  window::win32::Accept([&] {
+    if (!clicked) {
+      clicked = true;
+      PostMessageA(C(4).hwnd, BM_CLICK, 0, 0);
+      PostMessageA(C(1).hwnd, BM_CLICK, 0, 0);
+    }
+    if (window::win32::Event() != kEventAccepted) return window::kOutcomeNormal;
+    seen.push_back(std::to_string(window::win32::Field()));
+    return window::win32::Field() == 1 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"4", "1"}));
+  EXPECT_EQ(v.number, 1);
 }
 
 // Gets and sets through the handlers the kinds register with the property interface.

@@ -47,6 +47,7 @@ class ButtonState final : public ControlObject::KindState {
   std::uint32_t delay_ms = 0, repeat_ms = 0;
   std::optional<AutoRepeat> repeat;
   bool default_look = false;
+  bool hot = false;                   // the mouse is over it (FLAT and TRN buttons)
   CheckTexts texts;                   // CHECK
   bool read_only = false;             // CHECK
   bool syncing = false;               // the engine sets the native check itself
@@ -239,11 +240,99 @@ bool PaintWithIcon(const ButtonState& b, HWND hwnd, UINT msg, WPARAM wp, LPARAM 
   return true;
 }
 
+// FLAT and TRN buttons are drawn by the engine: TRN leaves what lies beneath showing,
+// FLAT shows no 3-D face until the mouse is over it or it is pressed or checked.
+bool DrawnPlain(const ControlObject& c) {
+  return (c.attributes & (attr::kTransparent | attr::kFlat)) != 0;
+}
+
+void PaintPlain(ControlObject& c, const ButtonState& b, HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  if (c.attributes & attr::kTransparent)
+    PaintWhatLiesBeneath(c, hwnd, dc);
+  else
+    FillRect(dc, &r, c.background ? c.background : GetSysColorBrush(COLOR_BTNFACE));
+  const LRESULT state = CallBaseProc(hwnd, BM_GETSTATE, 0, 0);
+  const bool down = (state & BST_PUSHED) || (b.kind != ButtonKind::kButton && (state & BST_CHECKED));
+  const bool flat = (c.attributes & attr::kFlat) != 0;
+  RECT edge = r;
+  if (down)
+    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+  else if (b.hot || !flat)
+    DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+  if (b.default_look) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT text = r;
+  if (b.icon) {
+    const int size = std::min<int>(GetSystemMetrics(SM_CXSMICON), std::max<int>(r.bottom - 4, 0));
+    DrawIconEx(dc, 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr, DI_NORMAL);
+    text.left += size + 4;
+  }
+  if (down) OffsetRect(&text, 1, 1);
+  char buffer[256] = "";
+  const int n = GetWindowTextA(hwnd, buffer, sizeof buffer);
+  HGDIOBJ old_font = c.font ? SelectObject(dc, c.font->handle) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  DrawTextA(dc, buffer, n, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (old_font) SelectObject(dc, old_font);
+  if (GetFocus() == hwnd) {
+    RECT focus = r;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(dc, &focus);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+// The engine's drawing of FLAT and TRN buttons: tracking the mouse, repainting after the
+// native control changed its state (it draws its own face at once).
+bool PlainMessage(ControlObject& c, ButtonState& b, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                  LRESULT& result) {
+  if (!DrawnPlain(c)) return false;
+  switch (msg) {
+    case WM_ERASEBKGND:
+      result = 1;
+      return true;
+    case WM_PAINT:
+      PaintPlain(c, b, hwnd);
+      result = 0;
+      return true;
+    case WM_MOUSEMOVE:
+      if (!b.hot) {
+        b.hot = true;
+        TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+        TrackMouseEvent(&t);
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return false;
+    case WM_MOUSELEAVE:
+      b.hot = false;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return false;
+    case BM_SETSTATE:
+    case BM_SETCHECK:
+    case BM_SETSTYLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SETTEXT:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      return false;
+    default:
+      (void)wp;
+      (void)lp;
+      return false;
+  }
+}
+
 // ---- message handling --------------------------------------------------------------------
 
 bool ButtonMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   ButtonState* b = ButtonOf(c);
   if (!b) return false;
+  if (PlainMessage(c, *b, hwnd, msg, wp, lp, result)) return true;
   if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:
@@ -327,6 +416,7 @@ bool CheckMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
     result = 0;
     return true;
   }
+  if (PlainMessage(c, *b, hwnd, msg, wp, lp, result)) return true;
   if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:
@@ -357,6 +447,7 @@ bool RadioMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
     result = 0;
     return true;
   }
+  if (PlainMessage(c, *b, hwnd, msg, wp, lp, result)) return true;
   if (PaintWithIcon(*b, hwnd, msg, wp, lp, result)) return true;
   switch (msg) {
     case WM_GETDLGCODE:

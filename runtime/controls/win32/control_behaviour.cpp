@@ -162,6 +162,19 @@ void RefreshWindowControls(Window& window) {
   for (const auto& c : window.Controls()) RefreshFromVariable(*c);
 }
 
+void PaintWhatLiesBeneath(ControlObject& c, HWND hwnd, HDC dc) {
+  HWND parent = GetParent(hwnd);
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HBRUSH bg = RealBrush(reinterpret_cast<HBRUSH>(GetClassLongPtrA(parent, GCLP_HBRBACKGROUND)));
+  FillRect(dc, &r, bg ? bg : GetSysColorBrush(COLOR_BTNFACE));
+  if (!c.window) return;
+  POINT old;
+  SetViewportOrgEx(dc, -c.rect.left, -c.rect.top, &old);
+  PaintWindowlessControls(*c.window, parent, dc, c.rect);
+  SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
 void InstallClientHook() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -89,6 +89,10 @@ void RefreshFromVariable(ControlObject& control);
 // Every control of the window, in creation order.
 void RefreshWindowControls(Window& window);
 
+// Fills a transparent control's window with what lies beneath it: the parent's background
+// and the windowless controls there.
+void PaintWhatLiesBeneath(ControlObject& control, HWND hwnd, HDC dc);
+
 // Installs the client window's hook (windowless painting, command routing). Once.
 void InstallClientHook();
 

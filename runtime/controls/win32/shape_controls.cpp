@@ -248,21 +248,6 @@ void RefreshString(ControlObject& c) {
   if (c.hwnd) InvalidateRect(c.hwnd, nullptr, TRUE);
 }
 
-// What lies beneath a transparent control: the parent's background and its windowless
-// controls, drawn into the control's own device context.
-void PaintBeneath(ControlObject& c, HWND hwnd, HDC dc) {
-  HWND parent = GetParent(hwnd);
-  RECT r;
-  GetClientRect(hwnd, &r);
-  HBRUSH bg = RealBrush(reinterpret_cast<HBRUSH>(GetClassLongPtrA(parent, GCLP_HBRBACKGROUND)));
-  FillRect(dc, &r, bg ? bg : GetSysColorBrush(COLOR_BTNFACE));
-  if (!c.window) return;
-  POINT old;
-  SetViewportOrgEx(dc, -c.rect.left, -c.rect.top, &old);
-  PaintWindowlessControls(*c.window, parent, dc, c.rect);
-  SetViewportOrgEx(dc, old.x, old.y, nullptr);
-}
-
 void PaintString(ControlObject& c, HWND hwnd) {
   StringState* s = StringOf(c);
   PAINTSTRUCT ps;
@@ -270,7 +255,7 @@ void PaintString(ControlObject& c, HWND hwnd) {
   RECT r;
   GetClientRect(hwnd, &r);
   const bool transparent = (c.attributes & attr::kTransparent) != 0;
-  if (transparent) PaintBeneath(c, hwnd, dc);
+  if (transparent) PaintWhatLiesBeneath(c, hwnd, dc);
   window::win32::SharedFont* font = s && s->angled_font ? s->angled_font : c.font;
   HGDIOBJ old_font = font ? SelectObject(dc, font->handle) : nullptr;
   const std::string text = s ? ComputeShown(c, *s) : c.text;

@@ -256,6 +256,24 @@ TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
   EXPECT_EQ(StringShownText(C(3)), "New");
 }
 
+// A TRN button shows the box's fill through its face; a FLAT one has no 3-D edge until
+// it is pressed.
+TEST_F(Shapes, TransparentAndFlatButtons) {
+  EXPECT_TRUE(Near(Pixel(C(10).hwnd, 15, 10), kRed)) << std::hex << Pixel(C(10).hwnd, 15, 10);
+  HWND flat = C(11).hwnd;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
+  EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
+  EXPECT_TRUE(Near(Pixel(flat, 25, 12), face, 2));
+  SendMessageA(flat, BM_SETSTATE, TRUE, 0);
+  UpdateWindow(flat);
+  PumpFor(30);
+  EXPECT_TRUE(Near(Pixel(flat, 0, 12), shadow, 2)) << std::hex << Pixel(flat, 0, 12);
+  SendMessageA(flat, BM_SETSTATE, FALSE, 0);
+  UpdateWindow(flat);
+  PumpFor(30);
+  EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
+}
+
 std::string GetProperty(ControlObject& c, std::int32_t code) {
   window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
   const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;

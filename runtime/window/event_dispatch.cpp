@@ -13,10 +13,10 @@ constexpr std::uint8_t kHandlerCycle = 5;
 
 // Runs the body once, outside the thread's lock.
 int RunBody(AcceptState& a, EventPort& port) {
-  LoopBody body = a.body;  // the body may end its own loop and start another
+  const std::shared_ptr<const LoopBody> body = a.body;  // the body may start a nested loop
   port.UnlockThread();
   ++a.depth;
-  const int outcome = body();
+  const int outcome = (*body)();
   --a.depth;
   port.LockThread();
   return outcome;
@@ -266,7 +266,7 @@ void BeginLoop(WindowEvents& events, LoopBody body, void* window) {
     nested->window = window;
     events.queue.PushFront(std::move(nested));
   }
-  a.body = std::move(body);
+  a.body = std::make_shared<const LoopBody>(std::move(body));
 }
 
 void EndLoop(WindowEvents& events) {

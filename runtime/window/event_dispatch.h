@@ -80,8 +80,10 @@ inline constexpr std::uint8_t kMoved = 0x4;
 std::uint8_t InProgressBit(std::uint32_t internal_code);
 
 struct AcceptState {
-  LoopBody body;                  // empty while no loop runs
-  std::vector<LoopBody> outer;    // bodies of the loops a nested loop interrupted
+  // Shared so that a run keeps its body alive while the body itself starts or ends a
+  // nested loop (which moves the stored one).
+  std::shared_ptr<const LoopBody> body;             // null while no loop runs
+  std::vector<std::shared_ptr<const LoopBody>> outer;  // loops a nested loop interrupted
   int depth = 0;                  // bodies running now
   Event* current = nullptr;       // the event being delivered
   std::uint8_t in_progress = 0;
@@ -92,7 +94,7 @@ struct AcceptState {
   std::int32_t selected_field = 0;
   bool marked_to_close = false;
   int end_outcome = kOutcomeNormal;  // what an OpenFailed or build event ended the loop with
-  bool Running() const { return static_cast<bool>(body); }
+  bool Running() const { return body != nullptr; }
 };
 
 // The application frame's close: a state, never a blocking wait.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -450,6 +451,202 @@ TEST_F(EventLoop, RegisteredQueriesAnswerWithTheObjects) {
   }
   EXPECT_EQ(from_other, reinterpret_cast<LRESULT>(w));
   EXPECT_EQ(SendMessageA(ok->hwnd, field, 0, 0), reinterpret_cast<LRESULT>(ok));
+}
+
+TEST_F(EventLoop, SelectWithoutAControlAcceptsEveryBoundControlThenCompletes) {
+  Open("W$EVENTS");
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [] {
+    if (Event() == 515) Select();
+    return Event() == 549 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  // The entries and the option group are bound to variables; prompt, radios and buttons
+  // are not.
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1/2", "1/3", "1/4", "1/5", "549"}));
+}
+
+bool RefusesFour(ControlObject& c) { return c.feq == 4; }
+
+TEST_F(EventLoop, AcceptAllStopsAtARefusingControlAndFocusesIt) {
+  Window* w = Open("W$EVENTS");
+  RejectsCheck before = SetRejectsCheck(RefusesFour);
+  SetWindowTimer(*w, 2);
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [] {
+    if (Event() == 515) Select();
+    return Event() == 523 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  SetRejectsCheck(before);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1/2", "1/3", "523"}));
+  EXPECT_EQ(GetFocus(), w->ControlByFeq(4)->hwnd);
+}
+
+int g_handled = 0;
+std::uint8_t CycleHandler(void*) {
+  ++g_handled;
+  return 5;
+}
+std::uint8_t BreakHandler(void*) { return 3; }
+
+TEST_F(EventLoop, RegisteredHandlersRunInsteadOfTheBody) {
+  Open("W$PLAIN");
+  g_handled = 0;
+  Register(1023, CycleHandler, nullptr);
+  Register(1024, BreakHandler, nullptr);
+  Post(1023);
+  Post(1024);
+  Recorder r;
+  r.quiet_window_events = true;
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515"})) << "neither 1023 nor 1024 reached the body";
+  EXPECT_EQ(g_handled, 1);
+  Unregister(1023, nullptr, nullptr, true, true);
+  Unregister(1024, nullptr, nullptr, true, true);
+  Post(1023);
+  Post(1025);
+  r.decide = [] { return Event() == 1025 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1023", "1025"}));
+  EXPECT_EQ(g_handled, 1);
+}
+
+TEST_F(EventLoop, YieldTurnsPendingWindowTimersIntoTimerEvents) {
+  Window* w = Open("W$PLAIN");
+  SetWindowTimer(*w, 1);
+  bool queued = false, still_pending = true;
+  Recorder r;
+  r.decide = [&] {
+    if (Event() == 515) {
+      Sleep(60);  // timer 1 is due meanwhile
+      Yield();
+      w->events.queue.ForEach([&](const window::Event& e) { queued |= e.Code() == 523; });
+      MSG m;
+      still_pending = PeekMessageA(&m, w->hwnd, WM_TIMER, WM_TIMER, PM_NOREMOVE) != 0;
+      SetWindowTimer(*w, 0);
+      Post(1023);
+    }
+    return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_TRUE(queued);
+  EXPECT_FALSE(still_pending);
+}
+
+// An MDI child on a thread of its own, running its loop with a recording body.
+struct ChildLoop {
+  GuiThread thread;
+  std::unique_ptr<Window> window;
+  std::atomic<HWND> hwnd{nullptr};
+  std::vector<std::string> seen;  // read by the test after the loop ended
+  std::atomic<int> close_downs{0};
+  int refusals = 0;               // CloseDown refused this many times first
+  std::atomic<bool> refused{false};
+  std::function<void()> job;
+  HANDLE done = nullptr;
+
+  void Start() {
+    job = [this] {
+      window = DeclareMdiWindow("EVENTTEST", "W$PLAIN", Uses());
+      OpenWindow(window.get());
+      hwnd = window->hwnd;
+      Accept([this] {
+        const std::uint32_t e = Event();
+        seen.push_back(std::to_string(e));
+        if (e == 514 && ++close_downs <= refusals) {
+          refused = true;
+          return kOutcomeCycle;
+        }
+        return kOutcomeNormal;
+      });
+      DisposeWindow(std::move(window));
+    };
+    done = thread.RunAsync(job);
+  }
+  bool Ended(DWORD ms) { return WaitForSingleObject(done, ms) == WAIT_OBJECT_0; }
+  ~ChildLoop() {
+    if (done) CloseHandle(done);
+  }
+};
+
+class FrameEvents : public EventLoop {
+ protected:
+  Window* OpenFrame() {
+    m_frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+    OpenWindow(m_frame.get());
+    EXPECT_NE(m_frame->hwnd, nullptr);
+    return m_frame.get();
+  }
+  void TearDown() override {
+    if (m_frame) DisposeWindow(std::move(m_frame));
+    EventLoop::TearDown();
+  }
+  std::unique_ptr<Window> m_frame;
+};
+
+TEST_F(FrameEvents, TheFrameAsksItsChildrenTopmostFirstAndARefusalEndsItsClose) {
+  Window* frame = OpenFrame();
+  ChildLoop lower, upper;
+  lower.refusals = 1;
+  lower.Start();
+  ASSERT_TRUE(PumpUntil([&] { return lower.hwnd.load() != nullptr; }));
+  upper.Start();
+  ASSERT_TRUE(PumpUntil([&] { return upper.hwnd.load() != nullptr; }));
+  SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(upper.hwnd.load()), 0);
+
+  SetWindowTimer(*frame, 2);
+  int frame_closes = 0;
+  bool asked_again = false;
+  Recorder r;
+  r.decide = [&] {
+    if (Event() == 515) PostMessageA(frame->hwnd, WM_CLOSE, 0, 0);
+    if (Event() == 513) ++frame_closes;
+    // Once the lower child has refused and the frame's close has ended, ask again.
+    if (Event() == 523 && lower.refused && !asked_again &&
+        !frame->events.frame_close.waiting_on.load() && !frame->events.accept.marked_to_close) {
+      asked_again = true;
+      EXPECT_TRUE(IsWindow(frame->hwnd)) << "a refusing child keeps the frame open";
+      EXPECT_TRUE(upper.Ended(0)) << "the topmost child was asked first and closed";
+      PostMessageA(frame->hwnd, WM_CLOSE, 0, 0);
+    }
+    return kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(frame->hwnd, nullptr) << "the frame closed once no child was left";
+  EXPECT_EQ(frame_closes, 2);
+  EXPECT_TRUE(upper.Ended(5000));
+  EXPECT_TRUE(lower.Ended(5000));
+  EXPECT_EQ(upper.close_downs, 1);
+  EXPECT_EQ(lower.close_downs, 2);
+  EXPECT_EQ(upper.seen.front(), "515");
+}
+
+TEST_F(FrameEvents, ActivationPassingBetweenChildrenOfTwoThreadsGivesFocusEvents) {
+  Window* frame = OpenFrame();
+  ChildLoop a, b;
+  a.Start();
+  ASSERT_TRUE(PumpUntil([&] { return a.hwnd.load() != nullptr; }));
+  b.Start();
+  ASSERT_TRUE(PumpUntil([&] { return b.hwnd.load() != nullptr; }));
+  PumpFor(200);
+  const HWND client = MdiClientWindow();
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a.hwnd.load()), 0);
+  PumpFor(100);
+  SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b.hwnd.load()), 0);
+  PumpFor(100);
+  PostMessageA(a.hwnd, WM_CLOSE, 0, 0);
+  PostMessageA(b.hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.Ended(0) && b.Ended(0); }));
+  auto after = [](const std::vector<std::string>& seen, const char* first, const char* then) {
+    auto f = std::find(seen.begin(), seen.end(), first);
+    return f != seen.end() && std::find(f, seen.end(), then) != seen.end();
+  };
+  EXPECT_TRUE(after(a.seen, "518", "517")) << "A gained, then lost to B";
+  EXPECT_NE(std::find(b.seen.begin(), b.seen.end(), "518"), b.seen.end());
+  CloseWindow(frame);
 }
 
 }  // namespace

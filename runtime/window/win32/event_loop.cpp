@@ -310,10 +310,12 @@ bool HandleAlert(Window& w, const MSG& m) {
 // Shared with the message handling and dialog navigation.
 
 ControlObject* FocusControlOf(Window& w) {
-  HWND focus = GetFocus();
-  if (!focus) return nullptr;
-  for (const auto& c : w.controls)
-    if (c->hwnd && (c->hwnd == focus || IsChild(c->hwnd, focus))) return c.get();
+  // Up from the focus window (a control, or a part of one such as a combo's edit) to the
+  // first window that is one of w's controls.
+  int depth = 0;
+  for (HWND h = GetFocus(); h && h != w.hwnd && depth < 8; h = GetParent(h), ++depth)
+    for (const auto& c : w.controls)
+      if (c->hwnd == h) return c.get();
   return nullptr;
 }
 

@@ -64,8 +64,18 @@ PropertyCall DecodeProperty(std::string_view text, std::int32_t index) {
   while (!clipped.empty() && clipped.back() == ' ') clipped.remove_suffix(1);
   while (!clipped.empty() && clipped.front() == ' ') clipped.remove_prefix(1);
   std::int32_t code = -1;
-  const std::int32_t number =
-      core::DecimalToInteger(core::DecimalFromText(clipped.data(), clipped.size()));
+  std::int32_t number = 0;
+  // Codes are short runs of digits: read those directly; anything else that may be a
+  // number (a sign, a point, an exponent) goes through the runtime's conversion. Names
+  // start with a letter and never convert to anything but 0.
+  bool digits = !clipped.empty() && clipped.size() <= 9;
+  for (char c : clipped) digits = digits && c >= '0' && c <= '9';
+  if (digits) {
+    for (char c : clipped) number = number * 10 + (c - '0');
+  } else if (!clipped.empty() && !((clipped[0] >= 'A' && clipped[0] <= 'Z') ||
+                                   (clipped[0] >= 'a' && clipped[0] <= 'z'))) {
+    number = core::DecimalToInteger(core::DecimalFromText(clipped.data(), clipped.size()));
+  }
   if (number != 0 || clipped == "0") {
     code = number;
   } else if (const PropertyName* p = FindPropertyName(clipped)) {

@@ -313,7 +313,22 @@ bool ElementBaseLink::Set(const PropertyCall& call, std::string_view value) {
 
 // ---- common control ------------------------------------------------------------------------
 
+// Alrt on any object with alert slots: the key in a slot, or nothing.
+static bool GetAlert(PropertyElement& e, const PropertyCall& call) {
+  const std::vector<std::uint32_t>* slots = e.AlertSlots();
+  const auto key = slots ? AlertSlot(*slots, call.index) : std::nullopt;
+  if (!key) return false;
+  core::PushInteger(static_cast<std::int32_t>(*key));
+  return true;
+}
+static bool SetAlert(PropertyElement& e, const PropertyCall& call, std::string_view value) {
+  if (std::vector<std::uint32_t>* slots = e.AlertSlots())
+    SetAlertSlot(*slots, call.index, static_cast<std::uint32_t>(PropertyNumber(value)));
+  return true;
+}
+
 bool CommonControlLink::Get(const PropertyCall& call) {
+  if (call.form == PropertyForm::kIndexed && call.code == Code(PropCode::kAlrt)) return GetAlert(m_e, call);
   if (call.form != PropertyForm::kPlain) return false;
   if (const BitRow* row = Find(kControlBits, call.code)) return GetBit(m_e, *row);
   if (const TextRow* row = Find(kControlTexts, call.code)) {
@@ -336,6 +351,7 @@ bool CommonControlLink::Get(const PropertyCall& call) {
 }
 
 bool CommonControlLink::Set(const PropertyCall& call, std::string_view value) {
+  if (call.form == PropertyForm::kIndexed && call.code == Code(PropCode::kAlrt)) return SetAlert(m_e, call, value);
   if (call.form != PropertyForm::kPlain) return false;
   if (const BitRow* row = Find(kControlBits, call.code)) {
     // A justification set alone starts with no offset.
@@ -401,13 +417,7 @@ bool CommonWindowLink::Get(const PropertyCall& call) {
           return true;
         }
         return false;
-      case PropCode::kAlrt: {
-        const std::vector<std::uint32_t>* slots = m_e.AlertSlots();
-        const auto key = slots ? AlertSlot(*slots, call.index) : std::nullopt;
-        if (!key) return false;
-        core::PushInteger(static_cast<std::int32_t>(*key));
-        return true;
-      }
+      case PropCode::kAlrt: return GetAlert(m_e, call);
       case PropCode::kNextField:
         if (const auto feq = NextFieldOf(m_e.ControlFeqs(), call.index))
           core::PushInteger(*feq);
@@ -444,10 +454,7 @@ bool CommonWindowLink::Set(const PropertyCall& call, std::string_view value) {
     switch (static_cast<PropCode>(call.code)) {
       case PropCode::kStatus: m_e.SetStatusWidth(call.index, PropertyNumber(value)); return true;
       case PropCode::kStatusText: m_e.SetStatusText(call.index, value); return true;
-      case PropCode::kAlrt:
-        if (std::vector<std::uint32_t>* slots = m_e.AlertSlots())
-          SetAlertSlot(*slots, call.index, static_cast<std::uint32_t>(PropertyNumber(value)));
-        return true;
+      case PropCode::kAlrt: return SetAlert(m_e, call, value);
       case PropCode::kNextField: return true;  // read-only
       default: return false;
     }

@@ -353,21 +353,21 @@ static_assert(std::size(kNames) == kPropertyNameCount);
 constexpr std::size_t kBuckets = 256;
 constexpr std::string_view kPrefix = "PROP:";
 
-std::uint8_t Fold(char c) {
-  return core::CurrentTextLocale().upper[static_cast<std::uint8_t>(c)];
-}
+// The locale's upper-case table, taken once per lookup.
+using FoldTable = const std::uint8_t*;
+FoldTable Folding() { return core::CurrentTextLocale().upper; }
 
 // Taken over the folded name, so every letter case lands in the same bucket.
-std::size_t Hash(std::string_view name) {
+std::size_t Hash(FoldTable fold, std::string_view name) {
   std::uint32_t h = 0;
-  for (char c : name) h = h * 31 + Fold(c);
+  for (char c : name) h = h * 31 + fold[static_cast<std::uint8_t>(c)];
   return (h ^ (h >> 8) ^ (h >> 16)) % kBuckets;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameName(FoldTable fold, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (fold[static_cast<std::uint8_t>(a[i])] != fold[static_cast<std::uint8_t>(b[i])]) return false;
   return true;
 }
 
@@ -380,8 +380,9 @@ struct Index {
 const Index& TheIndex() {
   static const Index index = [] {
     Index built;
+    const FoldTable fold = Folding();
     for (std::size_t i = 0; i < kPropertyNameCount; ++i)
-      built.buckets[Hash(kNames[i].name)].push_back(static_cast<std::uint16_t>(i));
+      built.buckets[Hash(fold, kNames[i].name)].push_back(static_cast<std::uint16_t>(i));
     return built;
   }();
   return index;
@@ -393,11 +394,12 @@ std::span<const PropertyName> PropertyNames() { return kNames; }
 
 const PropertyName* FindPropertyName(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.size() >= kPrefix.size() && SameName(text.substr(0, kPrefix.size()), kPrefix))
+  const FoldTable fold = Folding();
+  if (text.size() >= kPrefix.size() && SameName(fold, text.substr(0, kPrefix.size()), kPrefix))
     text.remove_prefix(kPrefix.size());
   if (text.empty()) return nullptr;
-  for (std::uint16_t i : TheIndex().buckets[Hash(text)])
-    if (SameName(kNames[i].name, text)) return &kNames[i];
+  for (std::uint16_t i : TheIndex().buckets[Hash(fold, text)])
+    if (SameName(fold, kNames[i].name, text)) return &kNames[i];
   return nullptr;
 }
 

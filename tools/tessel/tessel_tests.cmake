@@ -125,6 +125,19 @@ tessel_image_check(convert_gif_frame1 ${_images}/anim.gif 1 40 8 6
 tessel_image_check(convert_png_alpha ${_images}/half.png "" 108 6 5 "0,0,80ff0000;5,4,80ff0000")
 tessel_image_check(convert_jpeg ${_images}/tiny.jpg "" 40 1 1 "")
 
+# Properties: the name table (336 lines with the aliases) and decoding.
+tessel_check(prop_list 0 "^31744 Text s\n31745 Type n\n31746 At ni\n.*\n31841 GradientFromColor n$" "" prop)
+tessel_case(prop_name_any_case "^31309 clientx n$" prop prop:CLIENTX)
+tessel_case(prop_code_names "^31994 Color ni\n31994 Background n\n31994 FillColor n$" prop 31994)
+tessel_case(prop_group_member "^31748 Width n plain$" prop At 3)
+tessel_case(prop_alert_add "^32006 Alrt ni indexed 255$" prop Alrt 300)
+tessel_case(prop_next_field_raw "^32011 NextField ni indexed -3$" prop NextField -3)
+tessel_case(prop_font_charset "^31290 FontCharSet n plain$" prop Font 5)
+tessel_fails(prop_past_group 1 "" prop At 5)
+tessel_fails(prop_unknown 1 "" prop NoSuchProperty)
+tessel_fails(prop_code_without_name 1 "" prop 29526)
+tessel_fails(prop_bad_index 2 "not a number" prop At x)
+tessel_fails(prop_usage 2 "^usage: tessel prop" prop At 1 2)
 # tessel event: the event and private message tables.
 tessel_case(event_by_name "^561 0x231 EVENT:Sized$" event event:SIZED)
 tessel_case(event_by_code "^522 0x20A EVENT:Notify$" event 522)

@@ -11,6 +11,7 @@
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/property_element.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_errors.h"
 #include "runtime/window/window_style.h"
@@ -160,6 +161,12 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   const window::FontDescription font =
       font_at ? window::ReadFontBlock(d, d.ULong(record + font_at), w->font_description) : w->font_description;
   c->font = window::win32::AcquireFont(font);
+  c->font_description = font;
+  // The alert keys of the message block fill the control's slots from the first.
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t n = c->texts.alerts; n && keys.size() < window::kAlertSlots; n = d.ULong(n + 4))
+    keys.push_back(d.ULong(n));
+  if (!keys.empty()) c->alerts = window::AlertSlotsFrom(keys);
   if (const std::uint32_t colours_at = FieldOffset(*layout, "colors")) {
     c->colours = window::ReadColourBlock(d, d.ULong(record + colours_at));
     if (c->colours.background != -1) c->background = window::win32::AcquireBrush(c->colours.background);

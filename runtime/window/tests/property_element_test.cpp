@@ -330,6 +330,12 @@ TEST(AlertSlots, IndexesAddressSlotsAndAddsNeverWriteOutside) {
   SetAlertSlot(full, kAlertAddIndex, 4);
   EXPECT_FALSE(IsAlerted(full, 4));
   EXPECT_EQ(full.size(), kAlertSlots);
+  // Controls have their own table.
+  RecordingElement control(false);
+  Chain cc(control);
+  cc.Set("Alrt", "7", 0);
+  EXPECT_EQ(control.alerts[0], 7u);
+  EXPECT_EQ(cc.Get("Alrt", 1), "7");
   // A description's list longer than the table is cut.
   EXPECT_EQ(AlertSlotsFrom(std::vector<std::uint32_t>(300, 1)).size(), kAlertSlots);
 }

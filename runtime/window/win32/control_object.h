@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tsl::window::win32 {
 
@@ -55,6 +56,15 @@ class ControlObject : public Control, public ControlOwner {
   HWND child_parent = nullptr;  // the native parent of the children (TAB: itself)
   POINT child_origin{};         // what the children's positions are offset by
   std::unique_ptr<KindState> kind_state;
+
+  // What the property interface keeps beside the creation fields.
+  FontDescription font_description;     // the font `font` was made from
+  std::vector<std::uint32_t> alerts;    // alert-key slots; empty until first used
+  std::uint32_t options = 0;            // element_option bits (NoTips, NoWidth, ...)
+  std::int32_t justify_offset = 0;      // window units
+  std::int32_t std_action = 0;
+  std::string cursor_name;
+  HCURSOR cursor = nullptr;
 };
 
 }  // namespace tsl::window::win32

@@ -2,28 +2,30 @@
 #include "runtime/window/win32/control_properties.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace tsl::window::win32 {
 namespace {
 
-// Written at start-up, read by every thread afterwards; the mutex keeps a late
-// registration from tearing an entry another thread is copying.
+// Written at start-up and read on every property request of a control, from any thread:
+// each entry is an immutable block published through an atomic pointer, so readers take
+// no lock. Replaced blocks are kept (registrations are few and made once).
 std::mutex g_mutex;
-std::array<KindProperties, 256> g_kinds{};
+std::array<std::atomic<const KindProperties*>, 256> g_kinds{};
 
 }  // namespace
 
 KindProperties RegisterKindProperties(std::uint8_t kind, KindProperties handlers) {
   std::lock_guard lock(g_mutex);
-  KindProperties previous = g_kinds[kind];
-  g_kinds[kind] = handlers;
-  return previous;
+  const KindProperties* previous = g_kinds[kind].load(std::memory_order_acquire);
+  g_kinds[kind].store(new KindProperties(handlers), std::memory_order_release);
+  return previous ? *previous : KindProperties{};
 }
 
 KindProperties KindPropertiesOf(std::uint8_t kind) {
-  std::lock_guard lock(g_mutex);
-  return g_kinds[kind];
+  const KindProperties* k = g_kinds[kind].load(std::memory_order_acquire);
+  return k ? *k : KindProperties{};
 }
 
 }  // namespace tsl::window::win32

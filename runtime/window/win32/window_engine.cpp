@@ -15,6 +15,7 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/window_errors.h"
 
 #include <atomic>
@@ -68,6 +69,7 @@ LRESULT DefaultProcOf(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (msg == CarriedSetMessage()) return HandleCarriedSet(lp);
   if (LRESULT r = 0; w && HandleEventMessage(w, hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
@@ -91,6 +93,9 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         LayOutWindow(*w, LOWORD(lp), HIWORD(lp));
         if (w->IsFrame()) return 0;  // the MDI client is placed above the status bar
       }
+      break;
+    case WM_GETMINMAXINFO:
+      if (w && w->hwnd == hwnd) ApplySizeLimits(*w, reinterpret_cast<MINMAXINFO*>(lp));
       break;
     case WM_NCDESTROY: {
       const LRESULT r = DefaultProcOf(w, hwnd, msg, wp, lp);
@@ -194,6 +199,7 @@ void StartWindowEngine() {
   static std::once_flag once;
   std::call_once(once, [] {
     Native();
+    StartPropertyInterface();
     core::win32::SetWindowEngineHooks({CloseThreadWindows, RemoveContext, ReleaseContext});
     SetDescriptionLockWaitStep(WaitStep);
     QueryScreenMessage();

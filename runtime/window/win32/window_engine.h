@@ -173,6 +173,11 @@ class Window : public ControlOwner {
   HICON icon = nullptr;
   HCURSOR cursor = nullptr;
   std::vector<std::unique_ptr<ControlObject>> controls;
+  // Kept for the property interface.
+  std::uint32_t options = 0;  // element_option bits
+  std::int32_t thread_number = 0;  // the runtime's number of the owning thread
+  std::int32_t palette_entries = 0;
+  std::int32_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;  // window units, 0 none
   // The event side (event_loop.cpp): queue, loop state and registrations; whether a
   // wake-up (45084) is on its way; EVENT:Sized seen; the last normal/max/min state.
   window::WindowEvents events;

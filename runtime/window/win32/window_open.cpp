@@ -6,6 +6,8 @@
 #include "runtime/images/image_registry.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/window/property_element.h"
+#include "runtime/core/win32/threads.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
@@ -254,7 +256,7 @@ bool Window::OpenFromRecord() {
     hlp.assign(d.String(d.ULong(record + kWindowHlp)));
     cursor_name.assign(d.String(d.ULong(record + kWindowCursor)));
     icon_name.assign(d.String(d.ULong(record + kWindowIcon)));
-    alerts = ReadValueList(d, d.ULong(record + kWindowAlerts));
+    alerts = AlertSlotsFrom(ReadValueList(d, d.ULong(record + kWindowAlerts)));
     wallpaper_mode = d.Byte(record + kWindowWallpaperMode);
     wallpaper_name.assign(d.String(d.ULong(record + kWindowWallpaper)));
     if (!wallpaper_name.empty())
@@ -287,6 +289,7 @@ void LinkIntoThread(Window& w) {
   if (tw) tw->top = &w;
   w.opened = true;
   w.thread_id = GetCurrentThreadId();
+  w.thread_number = core::win32::ThreadNumber();
   QueueOpenEvents(w);
 }
 

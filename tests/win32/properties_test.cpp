@@ -1,0 +1,306 @@
+// The property interface on real windows under Wine: the Entry & Text window's controls
+// read and changed through GetProperty and SetProperty, positions both ways, Hide and
+// Disable seen by the system, the 506 report for a bad Handle, the special targets, a kind
+// handler asked first, and a set on another thread's window made on that thread.
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/properties.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <commctrl.h>
+#include <string>
+
+namespace tsl::window::win32 {
+namespace {
+
+using testing::GuiThread;
+using testing::TakeReports;
+
+char g_variables[32][512];
+std::vector<void*> Uses() {
+  std::vector<void*> uses;
+  for (auto& v : g_variables) uses.push_back(v);
+  return uses;
+}
+
+constexpr std::int32_t kFirstString = 1;
+constexpr std::int32_t kLocText = 4;  // the first ENTRY, bound to LOC:TEXT
+
+std::string Get(WindowRef window, std::int32_t control, const std::string& property, int index = 0) {
+  core::PushTextCopy(property);
+  GetProperty(control, index, window);
+  return core::PopString();
+}
+void Set(WindowRef window, std::int32_t control, const std::string& property, const std::string& value,
+         int index = 0) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(control, index, window);
+}
+
+class Properties : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    TakeReports();
+    m_window = DeclareWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
+  }
+  void TearDown() override {
+    if (m_window) DisposeWindow(std::move(m_window));
+  }
+  Window* Open() {
+    OpenWindow(m_window.get());
+    return m_window->hwnd ? m_window.get() : nullptr;
+  }
+  std::unique_ptr<Window> m_window;
+  testing::Watchdog m_watchdog{"Properties test", 60000};
+};
+
+TEST_F(Properties, TypeAndTextOfControlsAndWindow) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr) << ::testing::PrintToString(TakeReports());
+  EXPECT_EQ(Get(RefOf(w), kLocText, "PROP:Type"), "8");
+  EXPECT_EQ(Get(RefOf(w), kFirstString, "prop:type"), "2");
+  EXPECT_EQ(Get(kTargetWindow, kLocText, "31745"), "8");  // the thread's top window
+  EXPECT_EQ(Get(RefOf(w), 0, "Text"), "Entry & Text Control");
+
+  Set(RefOf(w), kLocText, "Text", "hello");
+  char native[64] = "";
+  GetWindowTextA(w->ControlByFeq(kLocText)->hwnd, native, sizeof native);
+  EXPECT_STREQ(native, "hello");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text"), "hello");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text", 2), "");  // past its group: not Type
+
+  // NextField walks the 22 controls once, in creation order.
+  std::vector<std::string> walked;
+  for (std::string at = Get(RefOf(w), 0, "NextField"); !at.empty() && walked.size() < 30;
+       at = Get(RefOf(w), 0, "NextField", std::stoi(at)))
+    walked.push_back(at);
+  ASSERT_EQ(walked.size(), w->Controls().size());
+  for (std::size_t i = 0; i < walked.size(); ++i)
+    EXPECT_EQ(walked[i], std::to_string(w->Controls()[i]->feq));
+
+  // Nobody answers: an unknown control, an unknown name, the printer.
+  EXPECT_EQ(Get(RefOf(w), 999, "Type"), "");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "NoSuchName"), "");
+  EXPECT_EQ(Get(kPrinterObject, 0, "Text"), "");
+  EXPECT_EQ(Get(kSystemObject, 0, "TipDelay"), "50");
+  EXPECT_EQ(core::StringStackDepth(), 0);
+}
+
+TEST_F(Properties, PositionsRoundTripInWindowUnits) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ControlObject* entry = w->ControlByFeq(kLocText);
+  const int x = std::stoi(Get(RefOf(w), kLocText, "Xpos"));
+  const int y = std::stoi(Get(RefOf(w), kLocText, "At", 2));
+  const int width = std::stoi(Get(RefOf(w), kLocText, "Width"));
+  const int height = std::stoi(Get(RefOf(w), kLocText, "At", 4));
+  RECT before{};
+  GetWindowRect(entry->hwnd, &before);
+
+  Set(RefOf(w), kLocText, "Xpos", std::to_string(x + 10));
+  Set(RefOf(w), kLocText, "Width", std::to_string(width + 20));
+  Set(RefOf(w), kLocText, "Ypos", "-2147483648");  // stays
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Xpos"), std::to_string(x + 10));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Ypos"), std::to_string(y));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Width"), std::to_string(width + 20));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Height"), std::to_string(height));
+  RECT after{};
+  GetWindowRect(entry->hwnd, &after);
+  EXPECT_EQ(after.left - before.left, w->ToPixelsX(x + 10) - w->ToPixelsX(x));
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - after.left, w->ToPixelsX(width + 20));
+
+  // The window's own size, and its client size.
+  const int window_width = std::stoi(Get(RefOf(w), 0, "Width"));
+  Set(RefOf(w), 0, "Width", std::to_string(window_width + 8));
+  EXPECT_EQ(Get(RefOf(w), 0, "Width"), std::to_string(window_width + 8));
+  Set(RefOf(w), 0, "clientwidth", "300");
+  EXPECT_EQ(Get(RefOf(w), 0, "clientwidth"), "300");
+}
+
+TEST_F(Properties, HideDisableAndAnInvalidHandle) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  HWND entry = w->ControlByFeq(kLocText)->hwnd;
+  ASSERT_TRUE(IsWindowVisible(entry));
+  Set(RefOf(w), kLocText, "Hide", "1");
+  EXPECT_FALSE(IsWindowVisible(entry));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Hide"), "1");
+  Set(RefOf(w), kLocText, "Hide", "");
+  EXPECT_TRUE(IsWindowVisible(entry));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Hide"), "");
+
+  Set(RefOf(w), kLocText, "Disable", "1");
+  EXPECT_FALSE(IsWindowEnabled(entry));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Disable"), "1");
+  Set(RefOf(w), kLocText, "Disable", "0");
+  EXPECT_TRUE(IsWindowEnabled(entry));
+
+  TakeReports();
+  Set(RefOf(w), kLocText, "Handle", "12345");
+  const std::vector<std::string> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("CTLMAIN - invalid handle"), std::string::npos) << reports[0];
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Handle"), std::to_string(reinterpret_cast<std::intptr_t>(entry)));
+
+  // A window that is not open answers nothing.
+  CloseWindow(w);
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "");
+  Set(RefOf(w), kLocText, "Text", "ignored");
+}
+
+TEST_F(Properties, TimerAcceptAllAndEventsWaitingReachTheEventLoop) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  Set(RefOf(w), 0, "Timer", "10");
+  EXPECT_EQ(Get(RefOf(w), 0, "Timer"), "10");
+  EXPECT_NE(w->timer_id, 0u);
+  Set(RefOf(w), 0, "Timer", "0");
+  EXPECT_EQ(w->timer_id, 0u);
+
+  Set(RefOf(w), 0, "AcceptAll", "1");
+  EXPECT_EQ(Get(RefOf(w), 0, "AcceptAll"), "1");
+  Set(RefOf(w), 0, "AcceptAll", "");
+  EXPECT_EQ(Get(RefOf(w), 0, "AcceptAll"), "");
+
+  // A posted event waits; the loop delivers until nothing does.
+  Post(1023);
+  EXPECT_EQ(Get(RefOf(w), 0, "EventsWaiting"), "1");
+  int delivered = 0;
+  bool drained = false;
+  Accept([&] {
+    drained = Get(RefOf(w), 0, "EventsWaiting").empty();
+    return drained || ++delivered > 50 ? kOutcomeBreak : kOutcomeNormal;
+  });
+  EXPECT_TRUE(drained);
+  CloseWindow(w);
+}
+
+RECT ClientRectOf(const Window& w, HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, w.client_hwnd, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+TEST_F(Properties, DeferMoveHoldsMovesUntilTheBatchIsFull) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  HWND a = w->ControlByFeq(kLocText)->hwnd, b = w->ControlByFeq(kFirstString)->hwnd;
+  const RECT a0 = ClientRectOf(*w, a), b0 = ClientRectOf(*w, b);
+  Set(kSystemObject, 0, "DeferMove", "2");
+  EXPECT_EQ(Get(kSystemObject, 0, "DeferMove"), "2");
+  const int ax = std::stoi(Get(RefOf(w), kLocText, "Xpos")) + 20;
+  const int by = std::stoi(Get(RefOf(w), kFirstString, "Ypos")) + 20;
+  Set(RefOf(w), kLocText, "Xpos", std::to_string(ax));
+  EXPECT_EQ(ClientRectOf(*w, a).left, a0.left);  // held
+  Set(RefOf(w), kFirstString, "Ypos", std::to_string(by));
+  EXPECT_EQ(ClientRectOf(*w, a).left, w->ToPixelsX(ax));  // both applied together
+  EXPECT_EQ(ClientRectOf(*w, b).top, w->ToPixelsY(by));
+  EXPECT_NE(ClientRectOf(*w, b).top, b0.top);
+  EXPECT_EQ(Get(kSystemObject, 0, "DeferMove"), "0");
+  // A negative setting collects until DeferMove is set again.
+  Set(kSystemObject, 0, "DeferMove", "-1");
+  Set(RefOf(w), kLocText, "Width", "30");
+  EXPECT_NE(ClientRectOf(*w, a).right - ClientRectOf(*w, a).left, w->ToPixelsX(30));
+  Set(kSystemObject, 0, "DeferMove", "0");
+  EXPECT_EQ(ClientRectOf(*w, a).right - ClientRectOf(*w, a).left, w->ToPixelsX(30));
+}
+
+TEST_F(Properties, HandleReplacesTheNativeWindowKeepingPlaceAndId) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ControlObject* c = w->ControlByFeq(kLocText);
+  HWND old = c->hwnd;
+  const RECT where = ClientRectOf(*w, old);
+  HWND given = CreateWindowExA(0, "STATIC", "given", WS_CHILD, 0, 0, 10, 10, w->client_hwnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(given, nullptr);
+  TakeReports();
+  Set(RefOf(w), kLocText, "Handle", std::to_string(reinterpret_cast<std::intptr_t>(given)));
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(c->hwnd, given);
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(GetDlgCtrlID(given), kLocText + kControlIdBase);
+  const RECT now = ClientRectOf(*w, given);
+  EXPECT_EQ(now.left, where.left);
+  EXPECT_EQ(now.bottom, where.bottom);
+  EXPECT_EQ(GetPropA(given, "tsl_pfield"), static_cast<HANDLE>(c));
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text"), "given");
+}
+
+TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->status_bar, nullptr);
+  Set(RefOf(w), 0, "Status", "60", 1);  // creates the status bar
+  Set(RefOf(w), 0, "Status", "-1", 2);
+  ASSERT_NE(w->status_bar, nullptr);
+  EXPECT_EQ(SendMessageA(w->status_bar, SB_GETPARTS, 0, 0), 2);
+  Set(RefOf(w), 0, "StatusText", "ready", 2);
+  EXPECT_EQ(Get(RefOf(w), 0, "StatusText", 2), "ready");
+  EXPECT_EQ(Get(RefOf(w), 0, "Status", 1), "60");
+
+  Set(RefOf(w), kLocText, "FontSize", "14");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Font", 2), "14");
+  LOGFONTA lf{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(w->ControlByFeq(kLocText)->hwnd, WM_GETFONT, 0, 0)),
+             sizeof lf, &lf);
+  EXPECT_EQ(lf.lfFaceName, std::string(Get(RefOf(w), kLocText, "FontName")));
+  EXPECT_EQ(lf.lfHeight, -MulDiv(14, DisplayResolution().dpi_y, 72));
+
+  // The About window's indexes: 255, 254, 253 are the last three slots.
+  Set(RefOf(w), 0, "Alrt", "1", 255);
+  Set(RefOf(w), 0, "Alrt", "5", 254);
+  Set(RefOf(w), 0, "Alrt", "2", 253);
+  EXPECT_EQ(w->alerts.size(), 255u);
+  EXPECT_EQ(w->alerts[254], 1u);
+  EXPECT_EQ(w->alerts[252], 2u);
+  EXPECT_EQ(Get(RefOf(w), 0, "Alrt", 254), "5");
+  Set(RefOf(w), kLocText, "Alrt", "112", 300);  // adds in the control's first free slot
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Alrt", 1), "112");
+  EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
+}
+
+std::atomic<DWORD> g_set_thread{0};
+bool RecordSetThread(ControlObject&, const PropertyCall&, std::string_view) {
+  g_set_thread = GetCurrentThreadId();
+  return false;  // the engine's classes still make the change
+}
+
+TEST_F(Properties, ASetOnAnotherThreadsWindowIsMadeOnThatThread) {
+  const KindProperties before = RegisterKindProperties(8, {{nullptr, RecordSetThread, nullptr}, {}});
+  GuiThread owner;
+  ASSERT_TRUE(owner.Started());
+  ASSERT_TRUE(owner.Run([&] { OpenWindow(m_window.get()); }));
+  ASSERT_NE(m_window->hwnd, nullptr);
+  EXPECT_EQ(m_window->thread_id, owner.ThreadId());
+
+  g_set_thread = 0;
+  Set(RefOf(m_window.get()), kLocText, "Text", "from main");
+  EXPECT_EQ(g_set_thread.load(), owner.ThreadId());
+  // Gets are made from any thread.
+  EXPECT_EQ(Get(RefOf(m_window.get()), kLocText, "Text"), "from main");
+  EXPECT_EQ(Get(RefOf(m_window.get()), kLocText, "Type"), "8");
+
+  ASSERT_TRUE(owner.Run([&] { CloseWindow(m_window.get()); }));
+  RegisterKindProperties(8, before);
+}
+
+}  // namespace
+}  // namespace tsl::window::win32

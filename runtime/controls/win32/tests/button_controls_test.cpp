@@ -10,6 +10,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -403,6 +404,22 @@ TEST_F(Buttons, PropertiesThroughTheKindHandlers) {
   EXPECT_TRUE(SetProperty(C(16), 31247, "7"));
   EXPECT_EQ(GetProperty(C(16), 31247), "7");
   EXPECT_FALSE(SetProperty(C(3), 31887, "1"));
+  EXPECT_EQ(core::StringStackDepth(), 0);
+
+  // The same through the engine's property interface, by name.
+  auto get = [&](std::int32_t feq, const char* name) {
+    core::PushZText(name);
+    window::win32::GetProperty(feq, 0, window::win32::RefOf(m_window.get()));
+    return core::PopString();
+  };
+  EXPECT_EQ(get(3, "Checked"), "1");
+  EXPECT_EQ(get(6, "ChoiceFEQ"), "9");
+  EXPECT_EQ(get(3, "PROP:TrueValue"), "Y");
+  core::PushZText("Selected");
+  core::PushZText("1");
+  window::win32::SetProperty(6, 0, window::win32::RefOf(m_window.get()));
+  EXPECT_EQ(v.level, 1);
+  EXPECT_EQ(get(6, "ChoiceFEQ"), "7");
   EXPECT_EQ(core::StringStackDepth(), 0);
 }
 

@@ -133,6 +133,23 @@ void InvalidateControl(const ControlObject& control) {
   InvalidateRect(control.hwnd, nullptr, TRUE);
 }
 
+void SetWindowlessHidden(ControlObject& control, bool hidden) {
+  const std::uint32_t before = control.attributes;
+  control.attributes = hidden ? (before | window::control_attr::kHide) : (before & ~window::control_attr::kHide);
+  if (before != control.attributes && control.hwnd)
+    if (HWND parent = GetParent(control.hwnd)) InvalidateRect(parent, &control.rect, TRUE);
+}
+
+bool KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp) {
+  if (msg != WM_WINDOWPOSCHANGING) return false;
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
+  if (pos->flags & SWP_SHOWWINDOW) {
+    pos->flags &= ~SWP_SHOWWINDOW;
+    if (HWND parent = GetParent(control.hwnd)) InvalidateRect(parent, &control.rect, TRUE);
+  }
+  return true;
+}
+
 WindowlessPainter SetWindowlessPainter(std::uint8_t kind, WindowlessPainter painter) {
   return g_painters[kind].exchange(painter);
 }

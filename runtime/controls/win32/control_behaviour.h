@@ -76,6 +76,14 @@ WindowlessPainter SetWindowlessPainter(std::uint8_t kind, WindowlessPainter pain
 using WindowlessTest = bool (*)(const ControlObject& control);
 void SetWindowlessTest(std::uint8_t kind, WindowlessTest test);
 
+// Hides or shows a windowless control: its attribute bit and the part of the parent it
+// covers. Its native window stays hidden.
+void SetWindowlessHidden(ControlObject& control, bool hidden);
+// For a windowless control's procedure: keeps its native window from being shown
+// (a common Hide or a Show from elsewhere repaints the parent instead). True when the
+// message was WM_WINDOWPOSCHANGING and was handled.
+bool KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp);
+
 // Paints every windowless control of the window whose native parent is `parent` and that
 // meets `area` (in `parent`'s client coordinates, as the device context's origin), in
 // creation order, each clipped to its rectangle.

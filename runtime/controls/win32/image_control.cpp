@@ -51,6 +51,7 @@ class ImageState final : public ControlObject::KindState, public images::ImageCl
   std::int32_t origin_x = 0, origin_y = 0;  // pixels
   std::int32_t max_width = 0, max_height = 0;  // pixels, 0 none
   std::int32_t temp_result = 0;
+  bool showing = false;  // the control itself is showing its own window
   std::string extend;
   bool loaded_for_size = false;
 };
@@ -117,7 +118,11 @@ void ChooseWindow(ControlObject& c, ImageState& s) {
   s.own_window = HasScrollBits(c) || s.active;
   if (!c.hwnd) return;
   const bool hidden = (c.attributes & attr::kHide) != 0;
+  s.showing = true;
   ShowWindow(c.hwnd, s.own_window && !hidden ? SW_SHOWNA : SW_HIDE);
+  s.showing = false;
+  // An animation does not advance while nobody sees it; the next drawing resumes it.
+  if (s.image && hidden) s.image->Animate(false);
   LayOutScrollBars(c, s);
   HWND parent = GetParent(c.hwnd);
   if (parent) InvalidateRect(parent, &c.rect, TRUE);
@@ -163,6 +168,10 @@ void Scroll(ControlObject& c, ImageState& s, int bar, std::int32_t to) {
 bool ImageMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   ImageState* s = StateOf(c);
   if (!s) return false;
+  if (!s->own_window && !s->showing && KeepWindowHidden(c, msg, lp)) {
+    result = 0;
+    return true;
+  }
   switch (msg) {
     case WM_ERASEBKGND:
       if (!s->own_window) return false;
@@ -352,6 +361,12 @@ bool ImageSet(ControlObject& c, ImageProperty p, std::int32_t value) {
   LayOutScrollBars(c, *s);
   InvalidateControl(c);
   return true;
+}
+
+void SetImageHidden(ControlObject& c, bool hidden) {
+  ImageState* s = StateOf(c);
+  SetWindowlessHidden(c, hidden);
+  if (s) ChooseWindow(c, *s);
 }
 
 std::string ImageName(const ControlObject& c) {

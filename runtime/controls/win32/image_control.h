@@ -40,6 +40,9 @@ enum class ImageProperty : int {
 bool ImageGet(const ControlObject& control, ImageProperty p, std::int32_t& value);
 bool ImageSet(ControlObject& control, ImageProperty p, std::int32_t value);
 
+// Hide: a hidden image draws nothing and its animation stops advancing.
+void SetImageHidden(ControlObject& control, bool hidden);
+
 // Text: the image name; setting it loads the named image (an empty control when it
 // cannot be loaded).
 std::string ImageName(const ControlObject& control);

@@ -4,10 +4,12 @@
 #include "runtime/controls/win32/kind_properties.h"
 
 #include "runtime/controls/win32/button_controls.h"
+#include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/shape_controls.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/window/window_style.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 
@@ -42,6 +44,7 @@ enum class Prop : std::int32_t {
   kDefault = 31838,
   kDisable = 31839,
   kFill = 31841,
+  kHide = 31845,
   kHScroll = 31847,
   kReadOnly = 31867,
   kReq = 31868,
@@ -215,9 +218,17 @@ bool ShapeKindGet(ControlObject& c, const PropertyCall& call) {
   return ShapeProp(p, sp) && KindHas(c, sp) && ShapeGet(c, sp, v) && Answer(v);
 }
 
+bool Windowless(const ControlObject& c) {
+  return IsKind(c, Kind::kLine) || IsKind(c, Kind::kBox) || IsKind(c, Kind::kPanel);
+}
+
 bool ShapeKindSet(ControlObject& c, const PropertyCall& call, std::string_view value) {
   if (!Plain(call)) return false;
   const Prop p = CodeOf(call);
+  if (p == Prop::kHide && Windowless(c)) {
+    SetWindowlessHidden(c, Truth(value));
+    return true;
+  }
   if (IsString(c)) {
     if (p == Prop::kText) {
       SetStringText(c, std::string(value));
@@ -274,6 +285,9 @@ bool ImageKindSet(ControlObject& c, const PropertyCall& call, std::string_view v
   if (!Plain(call)) return false;
   const Prop p = CodeOf(call);
   switch (p) {
+    case Prop::kHide:
+      SetImageHidden(c, Truth(value));
+      return true;
     case Prop::kText:
       LoadNamedImage(c, std::string(value));
       return true;

@@ -412,6 +412,12 @@ void CreatedShape(ControlObject& c, const window::Description& d, std::uint32_t 
   InvalidateControl(c);
 }
 
+bool WindowlessMessage(ControlObject& c, HWND, UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+  if (!KeepWindowHidden(c, msg, lp)) return false;
+  result = 0;
+  return true;
+}
+
 }  // namespace
 
 void StartShapeKinds() {
@@ -424,6 +430,8 @@ void StartShapeKinds() {
   for (Kind k : {Kind::kRegion, Kind::kLine, Kind::kBox, Kind::kPanel})
     SetPostCreateHook(KindByte(k), CreatedShape);
   SetControlMessageHook(KindByte(Kind::kRegion), RegionMessage);
+  for (Kind k : {Kind::kLine, Kind::kBox, Kind::kPanel})
+    SetControlMessageHook(KindByte(k), WindowlessMessage);
   SetWindowlessPainter(KindByte(Kind::kLine), PaintLine);
   SetWindowlessPainter(KindByte(Kind::kBox), PaintBoxControl);
   SetWindowlessPainter(KindByte(Kind::kPanel), PaintPanel);

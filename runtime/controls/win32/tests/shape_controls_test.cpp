@@ -12,6 +12,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -272,6 +273,27 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   UpdateWindow(flat);
   PumpFor(30);
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
+}
+
+// Hide through the property interface: a windowless box vanishes from its parent and
+// comes back; its own window never shows.
+TEST_F(Shapes, HidingAWindowlessControl) {
+  auto set = [&](std::int32_t feq, const char* name, const char* value) {
+    core::PushZText(name);
+    core::PushZText(value);
+    window::win32::SetProperty(feq, 0, window::win32::RefOf(m_window.get()));
+    PumpFor(40);
+  };
+  set(1, "Hide", "1");
+  EXPECT_TRUE(Near(ClientPixel(120, 60), GetSysColor(COLOR_BTNFACE), 2));
+  set(1, "Hide", "");
+  EXPECT_TRUE(Near(ClientPixel(120, 60), kRed));
+  EXPECT_FALSE(IsWindowVisible(C(1).hwnd));
+  ShowWindow(C(1).hwnd, SW_SHOW);
+  EXPECT_FALSE(GetWindowLongA(C(1).hwnd, GWL_STYLE) & WS_VISIBLE);
+  set(6, "Hide", "1");
+  EXPECT_FALSE(IsWindowVisible(C(6).hwnd));
+  EXPECT_EQ(core::StringStackDepth(), 0);
 }
 
 std::string GetProperty(ControlObject& c, std::int32_t code) {

@@ -89,6 +89,13 @@ bool HasScrollBits(const ControlObject& c) { return (c.attributes & (attr::kHScr
 // for stays hidden.
 void LayOutScrollBars(ControlObject& c, ImageState& s) {
   if (!c.hwnd || !s.own_window) return;
+  const bool want_h = (c.attributes & attr::kHScroll) != 0, want_v = (c.attributes & attr::kVScroll) != 0;
+  // Bars first: the client the ranges are measured against is what they leave.
+  const SCROLLINFO none{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+  if (!want_h) SetScrollInfo(c.hwnd, SB_HORZ, &none, FALSE);
+  if (!want_v) SetScrollInfo(c.hwnd, SB_VERT, &none, FALSE);
+  ShowScrollBar(c.hwnd, SB_HORZ, want_h);
+  ShowScrollBar(c.hwnd, SB_VERT, want_v);
   RECT client;
   GetClientRect(c.hwnd, &client);
   const Size d = Drawn(s);
@@ -97,10 +104,9 @@ void LayOutScrollBars(ControlObject& c, ImageState& s) {
     bool wanted;
     std::int32_t picture, size;
     std::int32_t* origin;
-  } bars[] = {{SB_HORZ, (c.attributes & attr::kHScroll) != 0, d.width, client.right, &s.origin_x},
-              {SB_VERT, (c.attributes & attr::kVScroll) != 0, d.height, client.bottom, &s.origin_y}};
+  } bars[] = {{SB_HORZ, want_h, d.width, client.right, &s.origin_x},
+              {SB_VERT, want_v, d.height, client.bottom, &s.origin_y}};
   for (Bar& b : bars) {
-    ShowScrollBar(c.hwnd, b.bar, b.wanted);
     if (!b.wanted) {
       *b.origin = 0;
       continue;

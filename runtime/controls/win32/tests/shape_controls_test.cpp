@@ -275,6 +275,49 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
 }
 
+// A scroll bit gives the image a window of its own with the bars it asks for, sized from
+// the picture against the client; positions are clamped to the range and move the picture.
+TEST_F(Shapes, ScrollingImageHasItsOwnWindow) {
+  ControlObject& pic = C(12);
+  HWND h = pic.hwnd;
+  EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
+  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, "ov_small.jpg",
+                                                 nullptr, images::kDoNotKeepData);
+  ASSERT_NE(image, nullptr);
+  const int picture_height = image->height();
+  image->Release();
+  RECT client;
+  GetClientRect(h, &client);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, picture_height - 1);
+  EXPECT_EQ(static_cast<int>(si.nPage), client.bottom);
+  EXPECT_FALSE(GetScrollInfo(h, SB_HORZ, &si) && si.nMax > 0) << "no horizontal bar asked for";
+
+  const COLORREF row7 = Pixel(h, 10, 7), row8 = Pixel(h, 30, 8);
+  ImageSet(pic, ImageProperty::kVScrollPos, 100000);
+  std::int32_t pos = 0;
+  ImageGet(pic, ImageProperty::kVScrollPos, pos);
+  EXPECT_EQ(pos, picture_height - client.bottom);
+  ImageSet(pic, ImageProperty::kVScrollPos, -5);
+  ImageGet(pic, ImageProperty::kVScrollPos, pos);
+  EXPECT_EQ(pos, 0);
+  ImageSet(pic, ImageProperty::kVScrollPos, 7);
+  UpdateWindow(h);
+  PumpFor(30);
+  // Rows 7 and 8 of the picture are now rows 0 and 1.
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 7);
+  EXPECT_TRUE(Near(Pixel(h, 10, 0), row7, 4)) << std::hex << Pixel(h, 10, 0) << " " << row7;
+  EXPECT_TRUE(Near(Pixel(h, 30, 1), row8, 4));
+  // Without its scroll bit and not Active it goes back to being drawn by its parent.
+  ImageSet(pic, ImageProperty::kVScroll, 0);
+  EXPECT_FALSE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
+  ImageSet(pic, ImageProperty::kActive, 1);
+  EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
+}
+
 // Hide through the property interface: a windowless box vanishes from its parent and
 // comes back; its own window never shows.
 TEST_F(Shapes, HidingAWindowlessControl) {

@@ -318,6 +318,36 @@ TEST_F(Shapes, ScrollingImageHasItsOwnWindow) {
   EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
 }
 
+// A two-frame animated GIF (red, then green, 100 ms each) plays while it is drawn: the
+// control is the image's client and repaints through its parent.
+TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
+  const std::uint8_t gif[] = {
+      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // 1x1, 2-colour table
+      255, 0, 0, 0, 255, 0,                                   // red, green
+      0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+      0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel 0
+      0x21, 0xF9, 4, 0, 10, 0, 0, 0,
+      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel 1
+      0x3B};
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof gif);
+  std::memcpy(GlobalLock(block), gif, sizeof gif);
+  GlobalUnlock(block);
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadImageBlob(pic, block));
+  GlobalFree(block);
+  int red = 0, green = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 700) {
+    PumpFor(15);
+    const COLORREF p = ClientPixel(pic.rect.left, pic.rect.top);
+    red += Near(p, kRed);
+    green += Near(p, kGreen);
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0);
+}
+
 // Hide through the property interface: a windowless box vanishes from its parent and
 // comes back; its own window never shows.
 TEST_F(Shapes, HidingAWindowlessControl) {

@@ -504,7 +504,12 @@ void PaintGroupBox(ControlObject& c, HWND hwnd) {
           SendMessageA(parent, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
     brush = RealBrush(brush);
     FillRect(dc, &tr, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-    const std::optional<COLORREF> own = ColourOf(g ? g->text_colour : -1);
+    // The system's button or window text colour counts as no colour of its own, so a
+    // disabled box still greys it.
+    const std::int32_t wanted = g ? g->text_colour : -1;
+    const bool standard = wanted == -1 || wanted == static_cast<std::int32_t>(0x80000000u | COLOR_BTNTEXT) ||
+                          wanted == static_cast<std::int32_t>(0x80000000u | COLOR_WINDOWTEXT);
+    const std::optional<COLORREF> own = standard ? std::nullopt : ColourOf(wanted);
     COLORREF colour = own ? *own : GetSysColor(COLOR_BTNTEXT);
     if (!own && !IsWindowEnabled(hwnd)) colour = GetSysColor(COLOR_GRAYTEXT);
     SetTextColor(dc, colour);

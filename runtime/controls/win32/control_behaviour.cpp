@@ -140,14 +140,13 @@ void SetWindowlessHidden(ControlObject& control, bool hidden) {
     if (HWND parent = GetParent(control.hwnd)) InvalidateRect(parent, &control.rect, TRUE);
 }
 
-bool KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp) {
-  if (msg != WM_WINDOWPOSCHANGING) return false;
+void KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp) {
+  if (msg != WM_WINDOWPOSCHANGING) return;
   auto* pos = reinterpret_cast<WINDOWPOS*>(lp);
   if (pos->flags & SWP_SHOWWINDOW) {
     pos->flags &= ~SWP_SHOWWINDOW;
     if (HWND parent = GetParent(control.hwnd)) InvalidateRect(parent, &control.rect, TRUE);
   }
-  return true;
 }
 
 WindowlessPainter SetWindowlessPainter(std::uint8_t kind, WindowlessPainter painter) {

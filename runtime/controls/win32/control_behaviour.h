@@ -79,10 +79,10 @@ void SetWindowlessTest(std::uint8_t kind, WindowlessTest test);
 // Hides or shows a windowless control: its attribute bit and the part of the parent it
 // covers. Its native window stays hidden.
 void SetWindowlessHidden(ControlObject& control, bool hidden);
-// For a windowless control's procedure: keeps its native window from being shown
-// (a common Hide or a Show from elsewhere repaints the parent instead). True when the
-// message was WM_WINDOWPOSCHANGING and was handled.
-bool KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp);
+// For a windowless control's procedure, before the default handling: a move that would
+// show its native window (a common Hide, a Show from elsewhere) leaves it hidden and
+// repaints the parent there instead.
+void KeepWindowHidden(ControlObject& control, UINT msg, LPARAM lp);
 
 // Paints every windowless control of the window whose native parent is `parent` and that
 // meets `area` (in `parent`'s client coordinates, as the device context's origin), in

@@ -174,10 +174,7 @@ void Scroll(ControlObject& c, ImageState& s, int bar, std::int32_t to) {
 bool ImageMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   ImageState* s = StateOf(c);
   if (!s) return false;
-  if (!s->own_window && !s->showing && KeepWindowHidden(c, msg, lp)) {
-    result = 0;
-    return true;
-  }
+  if (!s->own_window && !s->showing) KeepWindowHidden(c, msg, lp);
   switch (msg) {
     case WM_ERASEBKGND:
       if (!s->own_window) return false;

@@ -412,10 +412,9 @@ void CreatedShape(ControlObject& c, const window::Description& d, std::uint32_t 
   InvalidateControl(c);
 }
 
-bool WindowlessMessage(ControlObject& c, HWND, UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
-  if (!KeepWindowHidden(c, msg, lp)) return false;
-  result = 0;
-  return true;
+bool WindowlessMessage(ControlObject& c, HWND, UINT msg, WPARAM, LPARAM lp, LRESULT&) {
+  KeepWindowHidden(c, msg, lp);
+  return false;
 }
 
 }  // namespace

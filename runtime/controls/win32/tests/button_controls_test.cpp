@@ -9,6 +9,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
+#include "runtime/window/events.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/gui_harness.h"
@@ -361,6 +362,32 @@ TEST_F(Buttons, ClicksReachTheEventLoop) {
   });
   EXPECT_EQ(seen, (std::vector<std::string>{"4", "1"}));
   EXPECT_EQ(v.number, 1);
+}
+
+// Tab through the engine's navigation: from the first button to the default one, which
+// takes the border back, then to a check box, where the default keeps it.
+TEST_F(Buttons, TabMovesTheDefaultBorder) {
+  auto border = [&](std::int32_t feq) {
+    return (GetWindowLongA(C(feq).hwnd, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
+  };
+  SetFocus(C(1).hwnd);
+  ASSERT_TRUE(border(1));
+  ASSERT_FALSE(border(2));
+  std::vector<std::string> seen;
+  bool keys = false;
+  window::win32::Accept([&] {
+    if (!keys) {
+      keys = true;
+      PostMessageA(C(1).hwnd, WM_KEYDOWN, VK_TAB, 0);
+      PostMessageA(C(1).hwnd, WM_KEYDOWN, VK_TAB, 0);
+    }
+    if (window::win32::Event() != static_cast<std::uint32_t>(window::EventCode::kSelected))
+      return window::kOutcomeNormal;
+    seen.push_back(std::to_string(window::win32::Field()) + ":" + (border(1) ? "1" : "") +
+                   (border(2) ? "2" : ""));
+    return seen.size() == 2 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"2:2", "3:2"}));
 }
 
 // Gets and sets through the handlers the kinds register with the property interface.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -273,6 +274,24 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   UpdateWindow(flat);
   PumpFor(30);
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
+}
+
+// A STRING at 90 degrees runs upwards inside its rectangle: its ink is taller than wide.
+TEST_F(Shapes, StringAtAnAngle) {
+  HWND h = C(13).hwnd;
+  RECT r;
+  GetClientRect(h, &r);
+  const COLORREF bg = Pixel(h, r.right - 1, 0);
+  int left = r.right, right = -1, top = r.bottom, bottom = -1;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x)
+      if (!Near(Pixel(h, x, y), bg, 60)) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left) << "nothing drawn";
+  EXPECT_GT(bottom - top, 2 * (right - left));
+  EXPECT_EQ(StringAngle(C(13)), 900);
 }
 
 // A scroll bit gives the image a window of its own with the bars it asks for, sized from

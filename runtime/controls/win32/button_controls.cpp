@@ -190,8 +190,13 @@ bool StoppedByRequirement(ControlObject& c) {
     if (UnsatisfiedRequirement(*k) && (!first || k->feq < first->feq)) first = k.get();
   if (!first) return false;
   MessageBeep(0xFFFFFFFF);
-  window::win32::Select(first->feq);
-  if (first->hwnd && GetFocus() != first->hwnd) SetFocus(first->hwnd);  // not the top window
+  // Select addresses the thread's top window by field equate; another window's control
+  // is focused directly.
+  window::win32::ThreadWindows* tw = window::win32::CurrentThreadWindows();
+  if (tw && tw->top == c.window)
+    window::win32::Select(first->feq);
+  else if (first->hwnd)
+    SetFocus(first->hwnd);
   return true;
 }
 

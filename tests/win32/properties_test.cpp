@@ -4,6 +4,7 @@
 // handler asked first, and a set on another thread's window made on that thread.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/string_stack.h"
+#include "runtime/core/win32/program_exit.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
@@ -123,6 +124,13 @@ TEST_F(Properties, PositionsRoundTripInWindowUnits) {
   EXPECT_EQ(after.left - before.left, w->ToPixelsX(x + 10) - w->ToPixelsX(x));
   EXPECT_EQ(after.top, before.top);
   EXPECT_EQ(after.right - after.left, w->ToPixelsX(width + 20));
+
+  // A STRING declared without a size reads the size it was given when created.
+  RECT made{};
+  GetWindowRect(w->ControlByFeq(kFirstString)->hwnd, &made);
+  const std::string string_width = Get(RefOf(w), kFirstString, "Width");
+  EXPECT_EQ(string_width, std::to_string(w->FromPixelsX(made.right - made.left)));
+  EXPECT_GT(std::stoi(string_width), 0);
 
   // The window's own size, and its client size.
   const int window_width = std::stoi(Get(RefOf(w), 0, "Width"));
@@ -277,10 +285,147 @@ TEST_F(Properties, StatusSectionsFontsAndAlertKeys) {
   EXPECT_EQ(w->ControlByFeq(kLocText)->alerts.size(), 255u);
 }
 
+TEST_F(Properties, HidingAContainerHidesWhatItHolds) {
+  auto w = DeclareWindow("NBEIP", "$MULTIWINDOW", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  constexpr std::int32_t kGroup = 1, kList = 2, kOtherList = 4;
+  HWND list = w->ControlByFeq(kList)->hwnd, other = w->ControlByFeq(kOtherList)->hwnd;
+  ASSERT_TRUE(IsWindowVisible(list));
+  Set(RefOf(w.get()), kGroup, "Hide", "1");
+  EXPECT_FALSE(IsWindowVisible(w->ControlByFeq(kGroup)->hwnd));
+  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_TRUE(IsWindowVisible(other));  // in the other group
+  EXPECT_EQ(Get(RefOf(w.get()), kList, "Hide"), "");  // its own attribute is unchanged
+  Set(RefOf(w.get()), kList, "Hide", "");  // shown only with its container
+  EXPECT_FALSE(IsWindowVisible(list));
+  Set(RefOf(w.get()), kGroup, "Hide", "");
+  EXPECT_TRUE(IsWindowVisible(list));
+  // A control hidden itself stays hidden when its container is shown again.
+  Set(RefOf(w.get()), kList, "Hide", "1");
+  Set(RefOf(w.get()), kGroup, "Hide", "1");
+  Set(RefOf(w.get()), kGroup, "Hide", "");
+  EXPECT_FALSE(IsWindowVisible(list));
+  DisposeWindow(std::move(w));
+}
+
+TEST_F(Properties, WindowStyleAttributesRestyleAndResize) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  auto style = [&] { return static_cast<DWORD>(GetWindowLongPtrA(w->hwnd, GWL_STYLE)); };
+  // The description says RESIZE and MAX.
+  EXPECT_EQ(Get(RefOf(w), 0, "Resize"), "1");
+  EXPECT_NE(style() & WS_THICKFRAME, 0u);
+  Set(RefOf(w), 0, "NoFrame", "1");
+  EXPECT_EQ(Get(RefOf(w), 0, "Resize"), "");
+  EXPECT_EQ(style() & WS_THICKFRAME, 0u);
+  Set(RefOf(w), 0, "Resize", "1");
+  EXPECT_NE(style() & WS_THICKFRAME, 0u);
+  EXPECT_NE(style() & WS_MAXIMIZEBOX, 0u);
+  Set(RefOf(w), 0, "Max", "");
+  EXPECT_EQ(style() & WS_MAXIMIZEBOX, 0u);
+  EXPECT_TRUE(IsWindowVisible(w->hwnd));  // restyling keeps the window's state
+
+  Set(RefOf(w), 0, "Iconize", "1");
+  EXPECT_TRUE(IsIconic(w->hwnd));
+  Set(RefOf(w), 0, "Iconize", "");
+  EXPECT_FALSE(IsIconic(w->hwnd));
+  Set(RefOf(w), 0, "Maximize", "1");
+  EXPECT_TRUE(IsZoomed(w->hwnd));
+  Set(RefOf(w), 0, "Maximize", "");
+  EXPECT_FALSE(IsZoomed(w->hwnd));
+
+  // Sizing limits in window units reach the system's tracking sizes.
+  Set(RefOf(w), 0, "MinWidth", "200");
+  MINMAXINFO info{};
+  SendMessageA(w->hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_GT(info.ptMinTrackSize.x, w->ToPixelsX(200));
+  EXPECT_EQ(Get(RefOf(w), 0, "MinWidth"), "200");
+}
+
+void NoOpenWindow(Window*) {}
+void NoHalt(std::int32_t) {}
+
+TEST_F(Properties, SystemSettingsReachTheEngine) {
+  Set(kSystemObject, 0, "Hide", "1");
+  EXPECT_TRUE(Settings().hide);
+  EXPECT_EQ(Get(kSystemObject, 0, "Hide"), "1");
+  Set(kSystemObject, 0, "Hide", "");
+  EXPECT_FALSE(Settings().hide);
+  Set(kSystemObject, 0, "CharSet", "204");
+  EXPECT_EQ(Settings().charset.load(), 204);
+  Set(kSystemObject, 0, "CharSet", "0");
+  Set(kSystemObject, 0, "ColorHighByte", "2");
+  EXPECT_EQ(Settings().colour_high_byte.load(), 2);
+  Set(kSystemObject, 0, "ColorHighByte", "0");
+  Set(kSystemObject, 0, "Threading", "0");
+  EXPECT_FALSE(ThreadingOn());
+  EXPECT_EQ(Get(kSystemObject, 0, "Threading"), "");
+  Set(kSystemObject, 0, "Threading", "1");
+  EXPECT_TRUE(ThreadingOn());
+  Set(kSystemObject, 0, "OpenWindowHook", std::to_string(reinterpret_cast<std::uintptr_t>(&NoOpenWindow)));
+  EXPECT_EQ(Settings().open_window_hook.load(), &NoOpenWindow);
+  Set(kSystemObject, 0, "OpenWindowHook", "0");
+  EXPECT_EQ(Settings().open_window_hook.load(), nullptr);
+  // HALT's hook: the runtime's own setting returns what SYSTEM installed.
+  Set(kSystemObject, 0, "HaltHook", std::to_string(reinterpret_cast<std::uintptr_t>(&NoHalt)));
+  EXPECT_EQ(core::win32::SetHaltHook(nullptr), &NoHalt);
+  Set(kSystemObject, 0, "HaltHook", "0");
+}
+
 std::atomic<DWORD> g_set_thread{0};
 bool RecordSetThread(ControlObject&, const PropertyCall&, std::string_view) {
   g_set_thread = GetCurrentThreadId();
   return false;  // the engine's classes still make the change
+}
+
+bool ClassAnswersType(ControlObject&, const PropertyCall& call) {
+  if (call.code != 31745) return false;
+  core::PushTextCopy("class");
+  return true;
+}
+bool BaseAnswersTypeAndText(ControlObject&, const PropertyCall& call) {
+  if (call.code != 31745 && call.code != 31744) return false;
+  core::PushTextCopy("base");
+  return true;
+}
+
+TEST_F(Properties, KindHandlersAreAskedClassFirstThenBase) {
+  const KindProperties before = RegisterKindProperties(
+      8, {{ClassAnswersType, nullptr, nullptr}, {BaseAnswersTypeAndText, nullptr, nullptr}});
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "class");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Text"), "base");
+  EXPECT_NE(Get(RefOf(w), kLocText, "Xpos"), "");  // the engine's classes answer the rest
+  EXPECT_EQ(Get(RefOf(w), kFirstString, "Type"), "2");  // other kinds are not asked
+  RegisterKindProperties(8, before);
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Type"), "8");
+}
+
+core::Value* g_object = nullptr;
+std::int32_t g_object_code = 0;
+bool TakeObject(ControlObject&, const PropertyCall& call, core::Value* value) {
+  g_object = value;
+  g_object_code = call.code;
+  return true;
+}
+
+TEST_F(Properties, ObjectPropertiesGoToTheKindOnly) {
+  const KindProperties before = RegisterKindProperties(8, {{}, {nullptr, nullptr, TakeObject}});
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  auto* marker = reinterpret_cast<core::Value*>(&g_object_code);  // never dereferenced
+  g_object = nullptr;
+  SetPropertyObject(kLocText, "PROP:Use", marker, 0, RefOf(w));
+  EXPECT_EQ(g_object, marker);
+  EXPECT_EQ(g_object_code, 31248);
+  g_object = nullptr;
+  SetPropertyObject(kFirstString, "Use", marker, 0, RefOf(w));  // a STRING: nobody takes it
+  EXPECT_EQ(g_object, nullptr);
+  RegisterKindProperties(8, before);
 }
 
 TEST_F(Properties, ASetOnAnotherThreadsWindowIsMadeOnThatThread) {

@@ -89,6 +89,9 @@ TEST(PropertyDecode, Table) {
   const DecodeRow rows[] = {
       // The text is a number: the code itself; "0" is code 0.
       {"31744", 0, F::kPlain, 31744, 0},
+      {" 31744  ", 0, F::kPlain, 31744, 0},
+      {"+31744", 0, F::kPlain, 31744, 0},
+      {"70000", 0, F::kNone, 70000, 0},  // not a 16-bit code
       {"0", 0, F::kNamed, 0, 0},
       {"Text", 0, F::kPlain, 31744, 0},
       {"Text", 1, F::kPlain, 31744, 0},

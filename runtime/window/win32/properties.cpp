@@ -45,12 +45,14 @@ PixelRect ToPixelRect(const RECT& r) { return {r.left, r.top, r.right - r.left, 
 void ReportInvalidHandle() { ReportWindowError(InternalError::kInternal506, kDetailInvalidHandle); }
 
 std::string WindowText(HWND hwnd) {
-  // One call for the usual short texts; longer ones are measured first.
+  // The engine's windows belong to this process, so WM_GETTEXT is what GetWindowText would
+  // send anyway. One message for the usual short texts; longer ones are measured first.
   char small[256];
-  const int n = GetWindowTextA(hwnd, small, sizeof small);
-  if (n < static_cast<int>(sizeof small) - 1) return std::string(small, static_cast<std::size_t>(n));
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(hwnd)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()))));
+  const auto n = static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)));
+  if (n >= 0 && n < static_cast<int>(sizeof small) - 1) return std::string(small, static_cast<std::size_t>(n));
+  std::string text(static_cast<std::size_t>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
   return text;
 }
 
@@ -71,6 +73,20 @@ std::int32_t* ColourSlot(ColourBlock& colours, ElementNumber n) {
 }
 
 // ---- a control ----------------------------------------------------------------------------
+
+bool IsInside(const ControlObject& c, const ControlObject& container) {
+  for (const ControlObject* k = c.container; k; k = k->container)
+    if (k == &container) return true;
+  return false;
+}
+
+void ShowAsDeclared(const ControlObject& c) {
+  if (!c.hwnd) return;
+  bool show = !(c.attributes & control_attr::kHide);
+  for (const ControlObject* k = c.container; k && show; k = k->container)
+    if (k->attributes & control_attr::kHide) show = false;
+  ShowWindow(c.hwnd, show ? SW_SHOWNA : SW_HIDE);
+}
 
 class ControlElement final : public PropertyElement {
  public:
@@ -197,13 +213,14 @@ class ControlElement final : public PropertyElement {
   void Apply(Effect e, bool on) override {
     if (!m_c.hwnd) return;
     switch (e) {
-      case Effect::kShow: {
-        bool show = !on;
-        for (const ControlObject* k = m_c.container; k && show; k = k->container)
-          if (k->attributes & control_attr::kHide) show = false;
-        ShowWindow(m_c.hwnd, show ? SW_SHOWNA : SW_HIDE);
+      case Effect::kShow:
+        // A control shows only while neither it nor any container holding it is hidden;
+        // a container's change reaches everything inside it.
+        ShowAsDeclared(m_c);
+        if (m_c.holds_children && m_c.window)
+          for (const auto& k : m_c.window->controls)
+            if (IsInside(*k, m_c)) ShowAsDeclared(*k);
         break;
-      }
       case Effect::kScrollBars:
         ShowScrollBar(m_c.hwnd, SB_HORZ, (m_c.attributes & control_attr::kHScroll) != 0);
         ShowScrollBar(m_c.hwnd, SB_VERT, (m_c.attributes & control_attr::kVScroll) != 0);

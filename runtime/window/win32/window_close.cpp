@@ -138,7 +138,7 @@ void FirstDisplay(Window* window) {
 void CloseWindow(Window* w) {
   if (!w || !w->hwnd) return;
   const EngineSettings& s = Settings();
-  void (*hook)(Window*) = w->IsReport() ? s.close_report_hook : s.close_window_hook;
+  void (*hook)(Window*) = w->IsReport() ? s.close_report_hook.load() : s.close_window_hook.load();
   if (hook) {
     hook(w);
     return;

@@ -10,6 +10,7 @@
 #include "runtime/window/modality.h"
 #include "runtime/window/window_units.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,16 +30,19 @@ class ControlObject;
 struct SharedFont;
 struct MenuBar;
 
-// The SYSTEM values the engine reads. Process-wide; set before windows open.
+// The SYSTEM values the engine reads. Process-wide; a program may set them through SYSTEM
+// from any thread while others open windows, so each is atomic.
+using WindowHook = void (*)(Window* w);
+using LowResourcesHandler = int (*)(int number);
 struct EngineSettings {
-  bool hide = false;                 // windows are created disabled and never shown
-  std::uint8_t charset = 0;          // what character set 1 (default) becomes
-  std::uint8_t colour_high_byte = 0;
-  void (*open_window_hook)(Window* w) = nullptr;   // replaces the engine's open
-  void (*open_report_hook)(Window* w) = nullptr;
-  void (*close_window_hook)(Window* w) = nullptr;  // replaces the engine's close
-  void (*close_report_hook)(Window* w) = nullptr;
-  int (*low_resources_hook)(int number) = nullptr; // non-zero: the shortage is handled
+  std::atomic<bool> hide{false};               // windows are created disabled and never shown
+  std::atomic<std::uint8_t> charset{0};        // what character set 1 (default) becomes
+  std::atomic<std::uint8_t> colour_high_byte{0};
+  std::atomic<WindowHook> open_window_hook{nullptr};   // replaces the engine's open
+  std::atomic<WindowHook> open_report_hook{nullptr};
+  std::atomic<WindowHook> close_window_hook{nullptr};  // replaces the engine's close
+  std::atomic<WindowHook> close_report_hook{nullptr};
+  std::atomic<LowResourcesHandler> low_resources_hook{nullptr};  // non-zero: handled
 };
 EngineSettings& Settings();
 // "Threading off" is the runtime's single-thread switch being on: MDI and APPLICATION

@@ -464,7 +464,7 @@ void OpenWindow(Window* window, Window* owner) {
   }
   StartWindowEngine();
   const EngineSettings& s = Settings();
-  void (*hook)(Window*) = window->IsReport() ? s.open_report_hook : s.open_window_hook;
+  void (*hook)(Window*) = window->IsReport() ? s.open_report_hook.load() : s.open_window_hook.load();
   if (hook && !owner) {
     hook(window);
     return;
@@ -480,7 +480,8 @@ void OpenWindow(Window* window, Window* owner) {
   // Whatever a failed open made is destroyed, so the window can be opened again.
   if (caught != 0 || (!window->opened && !window->hwnd)) DiscardNative(*window);
   ReleaseWindowDescription();
-  if (caught > 0 && !(s.low_resources_hook && s.low_resources_hook(caught)))
+  const LowResourcesHandler low = s.low_resources_hook.load();
+  if (caught > 0 && !(low && low(caught)))
     core::ReportRuntimeError(caught, "System resources exceeded");
 }
 

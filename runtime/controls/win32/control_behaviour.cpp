@@ -174,8 +174,10 @@ void SetRefreshHook(std::uint8_t kind, RefreshHook hook) { g_refresh_hooks[kind]
 void RefreshFromVariable(ControlObject& control) {
   if (RefreshHook h = g_refresh_hooks[control.kind].load()) h(control);
 }
-void RefreshWindowControls(Window& window) {
-  for (const auto& c : window.Controls()) RefreshFromVariable(*c);
+void RefreshWindowControls(Window& window, std::int32_t first, std::int32_t last) {
+  const bool all = first == 0 && last == 0;
+  for (const auto& c : window.Controls())
+    if (all || (c->feq >= first && c->feq <= last)) RefreshFromVariable(*c);
 }
 
 void PaintWhatLiesBeneath(ControlObject& c, HWND hwnd, HDC dc) {
@@ -196,7 +198,11 @@ void InstallClientHook() {
   std::call_once(once, [] {
     window::win32::SetClientMessageHook(ClientHook);
     // The event loop refreshes a window's controls through each kind's own refresh.
-    window::win32::SetRefreshControls([](Window& w, bool) { RefreshWindowControls(w); });
+    // The kinds keep no copy of their variables to compare with, so a refresh of changed
+    // variables only refreshes every control in the range.
+    window::win32::SetRefreshControls([](Window& w, std::int32_t first, std::int32_t last, bool) {
+      RefreshWindowControls(w, first, last);
+    });
   });
 }
 

@@ -94,8 +94,8 @@ void PaintWindowlessControls(Window& window, HWND parent, HDC dc, const RECT& ar
 using RefreshHook = void (*)(ControlObject& control);
 void SetRefreshHook(std::uint8_t kind, RefreshHook hook);
 void RefreshFromVariable(ControlObject& control);
-// Every control of the window, in creation order.
-void RefreshWindowControls(Window& window);
+// The window's controls with field equates first..last (0, 0: all), in creation order.
+void RefreshWindowControls(Window& window, std::int32_t first = 0, std::int32_t last = 0);
 
 // Fills a transparent control's window with what lies beneath it: the parent's background
 // and the windowless controls there.

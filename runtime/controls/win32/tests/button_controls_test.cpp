@@ -117,10 +117,15 @@ TEST_F(Buttons, CheckBoxesFollowAndWriteTheirVariables) {
   EXPECT_EQ(v.number, 0);
   EXPECT_EQ(Events(), (EventList{{3, kEventAccepted}, {4, kEventAccepted}, {4, kEventAccepted}}));
 
-  // The program's variable reaches the check on a refresh.
+  // The program's variables reach the checks on a refresh, within its range only.
   v.number = 77;
-  RefreshWindowControls(*m_window);
+  v.yes_no[0] = 'Y';
+  RefreshWindowControls(*m_window, 4, 4);
   EXPECT_EQ(Check(4), BST_CHECKED);
+  EXPECT_EQ(Check(3), BST_UNCHECKED);
+  RefreshWindowControls(*m_window);
+  EXPECT_EQ(Check(3), BST_CHECKED);
+  v.yes_no[0] = 'N';
   EXPECT_TRUE(IsChecked(C(4)));
   // New texts re-read the variable.
   v.yes_no[0] = 'J';

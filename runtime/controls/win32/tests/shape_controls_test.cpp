@@ -337,6 +337,61 @@ TEST_F(Shapes, ScrollingImageHasItsOwnWindow) {
   EXPECT_TRUE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
 }
 
+// A 4x4 picture with distinct corners (red, green / blue, white over black) in each mode:
+// at the top left, centred, tiled, stretched by MaxWidth and MaxHeight, and turned.
+TEST_F(Shapes, ImageModesPlaceTheCorners) {
+  std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                   40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0,
+                                   0, 0, 0, 0, 48, 0, 0, 0};
+  bmp.resize(54, 0);
+  bmp[2] = 54 + 48;
+  // Rows bottom-up, pixels as blue, green, red.
+  const std::uint8_t black[3] = {0, 0, 0}, red[3] = {0, 0, 255}, green[3] = {0, 255, 0},
+                     blue[3] = {255, 0, 0}, white[3] = {255, 255, 255};
+  for (int row = 0; row < 4; ++row)
+    for (int x = 0; x < 4; ++x) {
+      const std::uint8_t* p = black;
+      if (row == 3 && x == 0) p = red;
+      if (row == 3 && x == 3) p = green;
+      if (row == 0 && x == 0) p = blue;
+      if (row == 0 && x == 3) p = white;
+      bmp.insert(bmp.end(), p, p + 3);
+    }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bmp.size());
+  std::memcpy(GlobalLock(block), bmp.data(), bmp.size());
+  GlobalUnlock(block);
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadImageBlob(pic, block));
+  GlobalFree(block);
+  const COLORREF kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+  const int l = pic.rect.left, t = pic.rect.top;
+  const int w = pic.rect.right - l, h = pic.rect.bottom - t;
+  auto corners = [&](int x, int y, int size, COLORREF tl, COLORREF tr, COLORREF bl, COLORREF br) {
+    Redraw();
+    EXPECT_TRUE(Near(ClientPixel(x, y), tl, 4)) << x << "," << y;
+    EXPECT_TRUE(Near(ClientPixel(x + size - 1, y), tr, 4)) << x << "," << y;
+    EXPECT_TRUE(Near(ClientPixel(x, y + size - 1), bl, 4)) << x << "," << y;
+    EXPECT_TRUE(Near(ClientPixel(x + size - 1, y + size - 1), br, 4)) << x << "," << y;
+  };
+  corners(l, t, 4, kRed, kGreen, kBlue, kWhite);
+  EXPECT_FALSE(Near(ClientPixel(l + 4, t), kRed, 4)) << "nothing beyond the picture";
+  ImageSet(pic, ImageProperty::kCentred, 1);
+  corners(l + (w - 4) / 2, t + (h - 4) / 2, 4, kRed, kGreen, kBlue, kWhite);
+  ImageSet(pic, ImageProperty::kTiled, 1);
+  corners(l + 4, t, 4, kRed, kGreen, kBlue, kWhite);
+  corners(l + 8, t + 4, 4, kRed, kGreen, kBlue, kWhite);
+  ImageSet(pic, ImageProperty::kTiled, 0);
+  ImageSet(pic, ImageProperty::kMaxWidth, 8);  // the window's units are pixels
+  ImageSet(pic, ImageProperty::kMaxHeight, 8);
+  corners(l, t, 8, kRed, kGreen, kBlue, kWhite);
+  EXPECT_TRUE(Near(ClientPixel(l + 1, t + 1), kRed, 4)) << "a corner pixel doubled";
+  ImageSet(pic, ImageProperty::kMaxWidth, 0);
+  ImageSet(pic, ImageProperty::kMaxHeight, 0);
+  // Turned a quarter counter-clockwise: the top right corner comes to the top left.
+  ImageSet(pic, ImageProperty::kAngle, 900);
+  corners(l, t, 4, kGreen, kWhite, kRed, kBlue);
+}
+
 // A two-frame animated GIF (red, then green, 100 ms each) plays while it is drawn: the
 // control is the image's client and repaints through its parent.
 TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {

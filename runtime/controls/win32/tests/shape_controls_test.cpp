@@ -375,6 +375,13 @@ TEST_F(Shapes, ImageModesPlaceTheCorners) {
   };
   corners(l, t, 4, kRed, kGreen, kBlue, kWhite);
   EXPECT_FALSE(Near(ClientPixel(l + 4, t), kRed, 4)) << "nothing beyond the picture";
+  // Disabled: drawn lightened.
+  ImageSet(pic, ImageProperty::kDisable, 1);
+  Redraw();
+  const COLORREF light = ClientPixel(l, t);
+  EXPECT_GT(GetGValue(light), 60) << std::hex << light;
+  EXPECT_GT(GetRValue(light), GetGValue(light));
+  ImageSet(pic, ImageProperty::kDisable, 0);
   ImageSet(pic, ImageProperty::kCentred, 1);
   corners(l + (w - 4) / 2, t + (h - 4) / 2, 4, kRed, kGreen, kBlue, kWhite);
   ImageSet(pic, ImageProperty::kTiled, 1);

@@ -26,9 +26,9 @@ std::atomic<RefreshHook> g_refresh_hooks[256];
 
 std::uint32_t SystemColour(std::int32_t index) { return GetSysColor(index); }
 
-// A command from one of the window's controls goes back to that control as its own
-// command notification; the control's kind decides what a click means.
-bool RouteCommand(Window* w, WPARAM wp, LPARAM lp, LRESULT& result) {
+}  // namespace
+
+bool RouteControlCommand(Window* w, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (!w || !lp) return false;
   ControlObject* c = w->ControlByFeq(static_cast<std::int32_t>(LOWORD(wp)) - window::win32::kControlIdBase);
   if (!c || !c->hwnd || c->hwnd != reinterpret_cast<HWND>(lp)) return false;
@@ -36,10 +36,12 @@ bool RouteCommand(Window* w, WPARAM wp, LPARAM lp, LRESULT& result) {
   return true;
 }
 
+namespace {
+
 bool ClientHook(Window* w, HWND client, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
     case WM_COMMAND:
-      return RouteCommand(w, wp, lp, result);
+      return RouteControlCommand(w, wp, lp, result);
     case WM_PAINT: {
       if (!w) return false;
       PAINTSTRUCT ps;

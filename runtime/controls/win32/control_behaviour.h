@@ -101,6 +101,13 @@ void RefreshWindowControls(Window& window, std::int32_t first = 0, std::int32_t 
 // and the windowless controls there.
 void PaintWhatLiesBeneath(ControlObject& control, HWND hwnd, HDC dc);
 
+// A WM_COMMAND from one of the window's controls goes back to that control as its own
+// command notification (QUERY_COMMAND), where its kind decides what a click means. The
+// client window routes its children's commands so; a container that is the native parent
+// of controls (a TAB) routes theirs through this too, and paints their windowless
+// controls with PaintWindowlessControls. False when the command is not a control's.
+bool RouteControlCommand(Window* window, WPARAM wp, LPARAM lp, LRESULT& result);
+
 // Installs the client window's hook (windowless painting, command routing). Once.
 void InstallClientHook();
 

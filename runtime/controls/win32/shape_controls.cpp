@@ -66,6 +66,7 @@ class ShapeState final : public ControlObject::KindState {
   Point from, to;  // LINE, in the parent's client coordinates
   std::string extend;
   HPEN pen = nullptr;
+  bool mouse_inside = false;  // REGION: the mouse is over it
 };
 
 StringState* StringOf(const ControlObject& c) { return dynamic_cast<StringState*>(c.kind_state.get()); }
@@ -200,7 +201,37 @@ void PaintRegion(ControlObject& c, HDC dc, const RECT& r) {
   PaintBox(dc, r, plain);
 }
 
+// Mouse events of a REGION (codes without the base): in, move and out over its area, a
+// left press accepts it and the release ends as MouseUp.
+constexpr std::uint16_t kEventMouseUp = 10, kEventMouseIn = 11, kEventMouseOut = 12, kEventMouseMove = 13;
+
 bool RegionMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  ShapeState* s = ShapeOf(c);
+  if (s) {
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        if (!s->mouse_inside) {
+          s->mouse_inside = true;
+          TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, hwnd, 0};
+          TrackMouseEvent(&t);
+          PostFieldEvent(c, kEventMouseIn);
+        }
+        PostFieldEvent(c, kEventMouseMove);
+        break;
+      case WM_MOUSELEAVE:
+        if (s->mouse_inside) PostFieldEvent(c, kEventMouseOut);
+        s->mouse_inside = false;
+        break;
+      case WM_LBUTTONDOWN:
+        PostFieldEvent(c, kEventAccepted);
+        break;
+      case WM_LBUTTONUP:
+        PostFieldEvent(c, kEventMouseUp);
+        break;
+      default:
+        break;
+    }
+  }
   switch (msg) {
     case WM_ERASEBKGND:
       result = 1;  // transparent: what lies beneath shows

@@ -276,6 +276,25 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
 }
 
+std::vector<std::pair<std::int32_t, std::uint16_t>> g_region_events;
+void RecordRegionEvent(ControlObject& c, std::uint16_t code) { g_region_events.emplace_back(c.feq, code); }
+
+// An empty REGION draws nothing but reports the mouse over its area.
+TEST_F(Shapes, RegionReportsTheMouse) {
+  g_region_events.clear();
+  const FieldEventSink old = SetFieldEventSink(RecordRegionEvent);
+  HWND r = C(7).hwnd;
+  SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
+  SendMessageA(r, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 5));
+  SendMessageA(r, WM_LBUTTONUP, 0, MAKELPARAM(6, 5));
+  SendMessageA(r, WM_MOUSELEAVE, 0, 0);
+  SendMessageA(r, WM_MOUSELEAVE, 0, 0);
+  SetFieldEventSink(old);
+  using E = std::vector<std::pair<std::int32_t, std::uint16_t>>;
+  EXPECT_EQ(g_region_events, (E{{7, 11}, {7, 13}, {7, 13}, {7, kEventAccepted}, {7, 10}, {7, 12}}));
+}
+
 // A STRING at 90 degrees runs upwards inside its rectangle: its ink is taller than wide.
 TEST_F(Shapes, StringAtAnAngle) {
   HWND h = C(13).hwnd;

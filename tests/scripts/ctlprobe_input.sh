@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Real clicks on the buttons window that ctlprobe shows: a check box with true and false
+# texts, a radio of an option group and a push button, each followed by the JSON line of
+# its EVENT:Accepted with the variables after it; Alt+F4 then closes the probe with exit
+# code 0.
+# Usage: ctlprobe_input.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
+source "$(dirname "$0")/lib.sh"
+probe=$(realpath "$1")
+TSL_WINTOOL=$(realpath "$2")
+export TSL_WINTOOL
+bin=$(realpath "$3")
+exe=$(basename "$probe")
+wp_begin ctlprobe_input
+
+: >commands.txt
+wp_start "$probe" "$bin" BUTTONTEST 'W$BUTTONS' --var string:1=Y --var long=0 --var long=1 \
+  --var long=2 --var string:4=Lo --var long=1 --commands commands.txt
+probe_pid=$wp_last_pid
+main=$(wp_tool wait caption="Buttons" --exe "$exe" --timeout 30000) ||
+  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
+tree=$(wp_tool tree --exe "$exe")
+hwnd_of() { wp_field "$(grep -E " id=$1 " <<<"$tree" | head -1)" hwnd; }
+
+# expect TEXT: waits up to 5 s for a line of the probe's output containing TEXT.
+expect() {
+  local _
+  for _ in $(seq 1 50); do
+    grep -qF -- "$1" ctlprobe.out && return 0
+    sleep 0.1
+  done
+  wp_fail "no line with $1 in: $(cat ctlprobe.out)"
+}
+
+# Identifiers are the field equates plus 0x4000: the check box 3, the third radio 9 of
+# option 6, the first button 1.
+check=$(hwnd_of 16387)
+radio=$(hwnd_of 16393)
+button=$(hwnd_of 16385)
+[ -n "$check" ] && [ -n "$radio" ] && [ -n "$button" ] || wp_fail "controls missing: $tree"
+
+wp_click "$check" "$exe" || wp_fail "click on the check box"
+expect '{"event":1,"field":3,"vars":["N",0,1,2,"Lo",1]}'
+wp_click "$radio" "$exe" || wp_click "$radio" "$exe" || wp_fail "click on the radio"
+expect '{"event":1,"field":6,"vars":["N",0,1,3,"Lo",1]}'
+wp_click "$button" "$exe" || wp_fail "click on the button"
+expect '{"event":1,"field":1,'
+
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
+wp_shot clicked "$l" "$t" "$r" "$b"
+
+xdotool key alt+F4
+wp_wait_exit "$probe_pid" 20
+rc=$?
+[ $rc -eq 0 ] || wp_fail "after Alt+F4 the probe's exit code is $rc"
+echo "PASS"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Real clicks on the buttons window that ctlprobe shows: a check box with true and false
-# texts, a radio of an option group and a push button, each followed by the JSON line of
-# its EVENT:Accepted with the variables after it; Alt+F4 then closes the probe with exit
-# code 0.
+# Real input on the buttons window that ctlprobe shows: a click and Space on a check box
+# with true and false texts, a click on a read-only one (no event), a radio of an option
+# group and a push button, each followed by the JSON line of its EVENT:Accepted with the
+# variables after it; Alt+F4 then closes the probe with exit code 0.
 # Usage: ctlprobe_input.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
 source "$(dirname "$0")/lib.sh"
 probe=$(realpath "$1")
@@ -40,8 +40,16 @@ button=$(hwnd_of 16385)
 
 wp_click "$check" "$exe" || wp_fail "click on the check box"
 expect '{"event":1,"field":3,"vars":["N",0,1,2,"Lo",1]}'
+# Space on the focused check box toggles it back.
+xdotool key space
+expect '{"event":1,"field":3,"vars":["Y",0,1,2,"Lo",1]}'
+# The read-only check box (5) takes no click.
+locked=$(hwnd_of 16389)
+wp_click "$locked" "$exe" || wp_fail "click on the read-only check box"
+sleep 1
+if grep -qF '"field":5' ctlprobe.out; then wp_fail "the read-only check box posted: $(cat ctlprobe.out)"; fi
 wp_click "$radio" "$exe" || wp_click "$radio" "$exe" || wp_fail "click on the radio"
-expect '{"event":1,"field":6,"vars":["N",0,1,3,"Lo",1]}'
+expect '{"event":1,"field":6,"vars":["Y",0,1,3,"Lo",1]}'
 wp_click "$button" "$exe" || wp_fail "click on the button"
 expect '{"event":1,"field":1,'
 

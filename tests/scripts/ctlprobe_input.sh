@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real input on the buttons window that ctlprobe shows: a click and Space on a check box
 # with true and false texts, a click on a read-only one (no event), a radio of an option
-# group and a push button, each followed by the JSON line of its EVENT:Accepted with the
+# group, a push button and an auto-repeating one held down, each followed by the JSON line of its EVENT:Accepted with the
 # variables after it; Alt+F4 then closes the probe with exit code 0.
 # Usage: ctlprobe_input.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
 source "$(dirname "$0")/lib.sh"
@@ -52,6 +52,19 @@ wp_click "$radio" "$exe" || wp_click "$radio" "$exe" || wp_fail "click on the ra
 expect '{"event":1,"field":6,"vars":["Y",0,1,3,"Lo",1]}'
 wp_click "$button" "$exe" || wp_fail "click on the button"
 expect '{"event":1,"field":1,'
+
+# The IMM button (16, delay 20, repeat 5 hundredths) held down for about 0.5 s presses
+# at once, after 0.2 s and every 0.05 s: several events, none after the release.
+read -r l t r b <<<"$(wp_rect "$(hwnd_of 16400)" "$exe")"
+xdotool mousemove $(((l + r) / 2)) $(((t + b) / 2)) mousedown 1
+sleep 0.5
+xdotool mouseup 1
+sleep 0.3
+held=$(grep -cF '"event":1,"field":16,' ctlprobe.out)
+[ "$held" -ge 3 ] && [ "$held" -le 12 ] || wp_fail "held IMM button: $held events"
+sleep 0.3
+[ "$(grep -cF '"event":1,"field":16,' ctlprobe.out)" -eq "$held" ] ||
+  wp_fail "the IMM button pressed after its release"
 
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot clicked "$l" "$t" "$r" "$b"

@@ -38,8 +38,18 @@ radio=$(hwnd_of 16393)
 button=$(hwnd_of 16385)
 [ -n "$check" ] && [ -n "$radio" ] && [ -n "$button" ] || wp_fail "controls missing: $tree"
 
+# wintool ctl: the check box's class, style and check state.
+ctl=$(wp_tool ctl Buttons 3) || wp_fail "wintool ctl found no control 3"
+grep -qE '"class":"TslCheck_[0-9A-F]+".*"style":"0x5[0-9a-f]{3}4003".*"checked":1' <<<"$ctl" ||
+  wp_fail "wintool ctl: $ctl"
 wp_click "$check" "$exe" || wp_fail "click on the check box"
 expect '{"event":1,"field":3,"vars":["N",0,1,2,"Lo",1]}'
+grep -qF '"checked":0' <<<"$(wp_tool ctl Buttons 3)" || wp_fail "the check box is still checked"
+# The default border as the style shows it: the clicked check box took the focus, so the
+# default button (2) shows it.
+grep -qE '"style":"0x5[0-9a-f]{6}1"' <<<"$(wp_tool ctl Buttons 2)" ||
+  wp_fail "the default button lost its border: $(wp_tool ctl Buttons 2)"
+
 # Space on the focused check box toggles it back.
 xdotool key space
 expect '{"event":1,"field":3,"vars":["Y",0,1,2,"Lo",1]}'

@@ -2,7 +2,8 @@
 # Real input on the buttons window that ctlprobe shows: a click and Space on a check box
 # with true and false texts, a click on a read-only one (no event), a radio of an option
 # group, a push button and an auto-repeating one held down, each followed by the JSON line of its EVENT:Accepted with the
-# variables after it; Alt+F4 then closes the probe with exit code 0.
+# variables after it; the Close button's standard action then closes the probe (exit 0)
+# without an event of its own.
 # Usage: ctlprobe_input.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
 source "$(dirname "$0")/lib.sh"
 probe=$(realpath "$1")
@@ -79,8 +80,12 @@ sleep 0.3
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot clicked "$l" "$t" "$r" "$b"
 
-xdotool key alt+F4
+# The Close button (18) carries standard action 15: it closes the window, posting no
+# EVENT:Accepted for itself.
+wp_click "$(hwnd_of 16402)" "$exe" || wp_fail "click on the Close button"
 wp_wait_exit "$probe_pid" 20
 rc=$?
-[ $rc -eq 0 ] || wp_fail "after Alt+F4 the probe's exit code is $rc"
+[ $rc -eq 0 ] || wp_fail "after the Close button the probe's exit code is $rc"
+if grep -qF '"field":18' ctlprobe.out; then wp_fail "the STD button posted: $(cat ctlprobe.out)"; fi
+grep -qF '"event":513,' ctlprobe.out || wp_fail "no CloseWindow event: $(cat ctlprobe.out)"
 echo "PASS"

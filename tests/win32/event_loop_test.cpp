@@ -186,6 +186,24 @@ TEST_F(EventLoop, TenTicksThenZeroStopsTheTimer) {
   EXPECT_EQ(w->timer_id, 0u);
 }
 
+TEST_F(EventLoop, ALoopTimerTicksWhileItsLoopRuns) {
+  Window* w = Open("W$PLAIN");
+  int ticks = 0;
+  Accept([&] {
+    if (Event() == 523) ++ticks;
+    return ticks == 3 ? kOutcomeBreak : kOutcomeNormal;
+  }, 1);
+  EXPECT_EQ(ticks, 3);
+  // The loop's timer went with its loop: without a window timer no Timer arrives.
+  Sleep(50);
+  Post(1023);
+  Recorder r;
+  r.decide = [] { return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept(r.Body());
+  EXPECT_EQ(r.Count("523"), 0);
+  EXPECT_EQ(w->timer_id, 0u);
+}
+
 TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {
   Window* w = Open("W$PLAIN");
   int closes = 0;
@@ -286,6 +304,28 @@ TEST_F(EventLoop, PostsToEndedThreadsAndClosedWindowsAreDeleted) {
   Post(1031, 0, ended);  // the thread has ended
   PumpFor(100);
   // TearDown checks that every one of them was deleted.
+}
+
+TEST_F(EventLoop, ClosingAWindowMovesItsNotifyEventsToTheWindowBelow) {
+  Window* lower = Open("W$PLAIN");
+  Window* upper = Open("W$EVENTS");
+  Post(1023);
+  Notify(9, 0, 99);
+  Post(1024);
+  CloseWindow(upper);
+  EXPECT_EQ(upper->hwnd, nullptr);
+  std::uint32_t code = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 522) Notification(&code, nullptr, nullptr);
+    Post(1025);
+    return Event() == 1025 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"522", "515", "1025"}));
+  EXPECT_EQ(code, 9u);
+  EXPECT_NE(lower->hwnd, nullptr);
 }
 
 TEST_F(EventLoop, AnEventPostedDuringAMessageBoxStillArrives) {
@@ -418,6 +458,43 @@ TEST_F(EventLoop, TabWalksTabStopsInCreationOrderSkippingSkip) {
                                                     "257/9", "258/10"}));
   EXPECT_EQ(SelectedControl(), 9);
   EXPECT_EQ(GetFocus(), w->ControlByFeq(9)->hwnd);
+}
+
+TEST_F(EventLoop, AClickOnAnotherControlAsksSelectingFirst) {
+  Window* w = Open("W$EVENTS");
+  ControlObject* name = w->ControlByFeq(2);
+  ControlObject* other = w->ControlByFeq(4);
+  ASSERT_TRUE(name && other);
+  int clicks = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) {
+      SetFocus(name->hwnd);
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    if (Event() == 258 && ++clicks == 1) return kOutcomeCycle;  // the first click refused
+    if (Event() == 258 && clicks == 2) return kOutcomeNormal;
+    if (Event() == 1023) {
+      EXPECT_EQ(GetFocus(), name->hwnd) << "a refused click leaves the focus";
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    return Event() == 257 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  // 1023 comes once the first click has been refused.
+  Accept([&] {
+    const int outcome = r.Body()();
+    if (Event() == 258 && clicks == 1) Post(1023);
+    return outcome;
+  });
+  // (The window alerts the left button too: its PreAlert and AlertKey are left out here.)
+  std::vector<std::string> focus;
+  for (const auto& s : r.seen)
+    if (s.rfind("15/", 0) != 0 && s.rfind("16/", 0) != 0) focus.push_back(s);
+  EXPECT_EQ(focus, (std::vector<std::string>{"515", "258/4", "1023", "258/4", "257/4"}));
+  EXPECT_EQ(GetFocus(), other->hwnd);
 }
 
 TEST_F(EventLoop, TheSessionEndIsRefusedWithAWarningBox) {

@@ -48,6 +48,8 @@ thread_local HWND t_post_window = nullptr;
 // pass anyway, and without a loop nobody dispatches.
 thread_local int t_loops = 0;
 thread_local bool t_waiting = false;
+thread_local int t_loop_timers = 0;  // loops of this thread running timer 2
+constexpr UINT_PTR kLoopTimerId = 2;
 
 constexpr char kPostClass[] = "TslEventPost";
 
@@ -108,7 +110,7 @@ class NativePort final : public EventPort {
     return tw && tw->top == &m_w;
   }
   bool Exists() override { return m_w.hwnd && IsWindow(m_w.hwnd); }
-  bool TimerRunning() override { return m_w.timer_id != 0; }
+  bool TimerRunning() override { return m_w.timer_id != 0 || t_loop_timers > 0; }
   void* FocusControl() override { return FocusControlOf(m_w); }
   std::int32_t FieldOf(void* control) override {
     return control ? static_cast<ControlObject*>(control)->feq : 0;
@@ -418,7 +420,7 @@ void BringTopToFront() {
 
 // The loop.
 
-void Accept(LoopBody body) {
+void Accept(LoopBody body, std::uint32_t loop_timer) {
   ThreadWindows* tw = CurrentThreadWindows();
   Window* w = tw ? tw->top : nullptr;
   if (!w || !w->hwnd) {
@@ -432,6 +434,11 @@ void Accept(LoopBody body) {
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
+  HWND timer_window = nullptr;
+  if (loop_timer && SetTimer(w->hwnd, kLoopTimerId, loop_timer * 10, nullptr)) {
+    timer_window = w->hwnd;
+    ++t_loop_timers;
+  }
   ++t_loops;
   const bool outer_waiting = t_waiting;
   t_waiting = false;
@@ -464,6 +471,10 @@ void Accept(LoopBody body) {
       BringTopToFront();
       continue;
     }
+    if (m.message == WM_TIMER && m.wParam == kLoopTimerId && timer_window && m.hwnd == timer_window) {
+      ArriveAt(*w, MakeEvent(*w, static_cast<std::uint32_t>(EventCode::kTimer), nullptr), false);
+      continue;
+    }
     if (!m.hwnd && m.message == Number(PrivateMessage::kEvent)) {
       ArriveOnThread(std::unique_ptr<window::Event>(reinterpret_cast<window::Event*>(m.lParam)), m.wParam != 0);
       continue;
@@ -471,12 +482,17 @@ void Accept(LoopBody body) {
     NoteInput(m);
     if (MessageChainClaims(*w, &m)) continue;
     if (HandleAlert(*w, m)) continue;
+    if (ClickSelects(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }
   --t_loops;
   t_waiting = outer_waiting;
+  if (timer_window) {
+    if (IsWindow(timer_window)) KillTimer(timer_window, kLoopTimerId);
+    --t_loop_timers;
+  }
   EndLoop(w->events);
   if (w->events.accept.marked_to_close && w->hwnd && !w->events.accept.Running()) {
     w->events.accept.marked_to_close = false;

@@ -24,8 +24,10 @@ class ControlObject;
 
 // Runs the loop of the thread's top window, calling `body` once per delivered event
 // until the loop ends (BREAK, a close, OpenFailed, a build event, or the native window
-// gone). Error 537 when the thread has no open window. May be nested.
-void Accept(LoopBody body);
+// gone). Error 537 when the thread has no open window. May be nested. A loop started
+// with a loop timer (period in hundredths of a second) runs native timer 2 on the window
+// while it lasts; each tick gives EVENT:Timer.
+void Accept(LoopBody body, std::uint32_t loop_timer = 0);
 
 // The current event of the thread's top window: its code without the base (0: none),
 // its control's field equate (0: none), the equate again when it is EVENT:Accepted.

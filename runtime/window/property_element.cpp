@@ -226,6 +226,11 @@ std::int32_t PropertyNumber(std::string_view value) {
   return core::DecimalToInteger(core::DecimalFromText(value.data(), value.size()));
 }
 
+std::int64_t PropertyAddress(std::string_view value) {
+  // Handles and routine addresses use all 32 (or 64) bits: read them wider than a number.
+  return static_cast<std::int64_t>(core::DecimalToDouble(core::DecimalFromText(value.data(), value.size())));
+}
+
 bool PropertyFlag(std::string_view value) {
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
   if (value.empty()) return false;
@@ -387,14 +392,10 @@ bool CommonControlLink::Set(const PropertyCall& call, std::string_view value) {
       m_e.Apply(Effect::kDisable, PropertyFlag(value));
       return true;
     case PropCode::kHandle:
-      if (!m_e.SetNative(NativeValue::kHandle, static_cast<std::int64_t>(core::DecimalToDouble(
-                                                   core::DecimalFromText(value.data(), value.size())))) &&
-          m_report)
-        m_report();
+      if (!m_e.SetNative(NativeValue::kHandle, PropertyAddress(value)) && m_report) m_report();
       return true;
     case PropCode::kWndProc:
-      m_e.SetNative(NativeValue::kWndProc, static_cast<std::int64_t>(core::DecimalToDouble(
-                                               core::DecimalFromText(value.data(), value.size()))));
+      m_e.SetNative(NativeValue::kWndProc, PropertyAddress(value));
       return true;
     default: return false;
   }
@@ -470,7 +471,7 @@ bool CommonWindowLink::Set(const PropertyCall& call, std::string_view value) {
     return true;
   }
   if (const NativeRow* row = Find(kWindowNatives, call.code)) {
-    if (row->settable) m_e.SetNative(row->value, row->flag ? PropertyFlag(value) : PropertyNumber(value));
+    if (row->settable) m_e.SetNative(row->value, row->flag ? PropertyFlag(value) : PropertyAddress(value));
     return true;
   }
   switch (static_cast<PropCode>(call.code)) {

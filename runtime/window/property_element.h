@@ -171,6 +171,8 @@ class CommonWindowLink final : public PropertyLink {
 
 // The text-to-number conversion of set values (text that is not numeric is 0).
 std::int32_t PropertyNumber(std::string_view value);
+// A handle or routine address given as text (wider than PropertyNumber's 32 bits).
+std::int64_t PropertyAddress(std::string_view value);
 // A set value as an attribute: on unless it is empty, blank or 0.
 bool PropertyFlag(std::string_view value);
 

@@ -345,6 +345,27 @@ TEST_F(Properties, WindowStyleAttributesRestyleAndResize) {
   EXPECT_EQ(Get(RefOf(w), 0, "MinWidth"), "200");
 }
 
+TEST_F(Properties, AKeyAlertedOnTheFocusControlReachesTheLoop) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w->hwnd, SW_SHOWNA);
+  HWND entry = w->ControlByFeq(kLocText)->hwnd;
+  Set(RefOf(w), kLocText, "Alrt", "114", 0);  // F3, added on the ENTRY only
+  std::vector<std::string> seen;
+  Accept([&] {
+    const std::uint32_t e = Event();
+    if (e == 515) {
+      SetFocus(entry);
+      PostMessageA(entry, WM_KEYDOWN, VK_F3, 0);
+    }
+    if (e == 15 || e == 16) seen.push_back(std::to_string(e) + "/" + std::to_string(Field()));
+    return e == 15 ? kOutcomeBreak : kOutcomeNormal;
+  });
+  // PreAlert at once, then the queued AlertKey, both for the ENTRY.
+  EXPECT_EQ(seen, (std::vector<std::string>{"16/4", "15/4"}));
+  CloseWindow(w);
+}
+
 void NoOpenWindow(Window*) {}
 void NoHalt(std::int32_t) {}
 

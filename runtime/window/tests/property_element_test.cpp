@@ -270,6 +270,9 @@ TEST(PropertyChain, ControlNativeValues) {
   EXPECT_TRUE(c.Set("Handle", "4660"));
   EXPECT_EQ(g_reports, 1);
   EXPECT_EQ(c.Get("Handle"), "4660");
+  // Addresses past 31 bits keep all their bits.
+  EXPECT_TRUE(c.Set("WNDProc", "3221225472"));
+  EXPECT_EQ(e.natives[NativeValue::kWndProc], 3221225472LL);
 
   // FontColor -1 takes the owner's colour.
   EXPECT_TRUE(c.Set("FontColor", "-1"));
@@ -298,6 +301,10 @@ TEST(PropertyChain, WindowIndexedProperties) {
   EXPECT_EQ(e.Word(ElementWord::kAttributes), 0x100u);
   c.Set("Points", "1");
   EXPECT_EQ(e.Word(ElementWord::kAttributes), 0x300u);
+
+  // A window's procedure address keeps all its bits too.
+  EXPECT_TRUE(c.Set("ClientWNDProc", "3221225472"));
+  EXPECT_EQ(e.natives[NativeValue::kClientWndProc], 3221225472LL);
 
   EXPECT_EQ(c.Get("clientx"), "2");
   EXPECT_EQ(c.Get("CLIENTWIDTH"), "100");

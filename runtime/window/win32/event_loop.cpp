@@ -314,11 +314,14 @@ bool IsPress(UINT msg) {
 // An alerted key or button: AlertKey is queued, then PreAlert delivered at once; true
 // when its CYCLE swallows the key.
 bool HandleAlert(Window& w, const MSG& m) {
-  if (!IsPress(m.message) || w.alerts.empty()) return false;
+  if (!IsPress(m.message)) return false;
   if (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd)) return false;
   ThreadWindows* tw = CurrentThreadWindows();
-  if (!tw || !IsAlerted(tw->key_code, w.alerts)) return false;
+  if (!tw) return false;
+  // Alerted on the window, or on the control that has the focus.
   ControlObject* focus = FocusControlOf(w);
+  if (!IsAlerted(tw->key_code, w.alerts) && !(focus && IsAlerted(tw->key_code, focus->alerts)))
+    return false;
   ArriveAt(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kAlertKey), focus), false);
   return DeliverNow(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kPreAlert), focus)) ==
          kOutcomeCycle;

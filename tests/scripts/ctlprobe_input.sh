@@ -54,11 +54,13 @@ grep -qE '"style":"0x5[0-9a-f]{6}1"' <<<"$(wp_tool ctl Buttons 2)" ||
 # Space on the focused check box toggles it back.
 xdotool key space
 expect '{"event":1,"field":3,"vars":["Y",0,1,2,"Lo",1]}'
-# The read-only check box (5) takes no click.
+# The read-only check box (5) takes no click: no Accepted, its check unchanged (the focus
+# events of the click are the loop's own).
 locked=$(hwnd_of 16389)
 wp_click "$locked" "$exe" || wp_fail "click on the read-only check box"
 sleep 1
-if grep -qF '"field":5' ctlprobe.out; then wp_fail "the read-only check box posted: $(cat ctlprobe.out)"; fi
+if grep -qF '"event":1,"field":5' ctlprobe.out; then wp_fail "the read-only check box was accepted: $(cat ctlprobe.out)"; fi
+grep -qF '"checked":1' <<<"$(wp_tool ctl Buttons 5)" || wp_fail "the read-only check box changed"
 wp_click "$radio" "$exe" || wp_click "$radio" "$exe" || wp_fail "click on the radio"
 expect '{"event":1,"field":6,"vars":["Y",0,1,3,"Lo",1]}'
 wp_click "$button" "$exe" || wp_fail "click on the button"
@@ -86,6 +88,6 @@ wp_click "$(hwnd_of 16402)" "$exe" || wp_fail "click on the Close button"
 wp_wait_exit "$probe_pid" 20
 rc=$?
 [ $rc -eq 0 ] || wp_fail "after the Close button the probe's exit code is $rc"
-if grep -qF '"field":18' ctlprobe.out; then wp_fail "the STD button posted: $(cat ctlprobe.out)"; fi
+if grep -qF '"event":1,"field":18' ctlprobe.out; then wp_fail "the STD button posted: $(cat ctlprobe.out)"; fi
 grep -qF '"event":513,' ctlprobe.out || wp_fail "no CloseWindow event: $(cat ctlprobe.out)"
 echo "PASS"

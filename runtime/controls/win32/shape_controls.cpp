@@ -448,9 +448,26 @@ bool WindowlessMessage(ControlObject& c, HWND, UINT msg, WPARAM, LPARAM lp, LRES
   return false;
 }
 
+// A STRING with a variable and no size takes the extent of what it shows now in its font.
+void StringVarSize(ControlObject& c, const window::Description& d, std::uint32_t record, SIZE& size) {
+  StringState probe;
+  probe.picture = RecordString(d, record, "picture");
+  if (const std::uint32_t at = FieldOffsetOf(d, record, "type")) probe.display_type = d.Byte(record + at);
+  std::string text = c.binding.address ? ComputeShown(c, probe) : std::string();
+  if (text.empty()) text = " ";
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
+  SIZE extent{0, 0};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  size = extent;
+}
+
 }  // namespace
 
 void StartShapeKinds() {
+  SetDefaultSizeHook(KindByte(Kind::kStringVar), StringVarSize);
   for (Kind k : {Kind::kString, Kind::kStringVar}) {
     SetPostCreateHook(KindByte(k), CreatedString);
     SetControlMessageHook(KindByte(k), StringMessage);

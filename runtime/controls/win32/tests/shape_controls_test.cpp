@@ -14,6 +14,7 @@
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ class Shapes : public ::testing::Test {
   }
   void SetUp() override {
     TakeReports();
-    m_window = window::win32::DeclareWindow("BUTTONTEST", "W$SHAPES", {&m_price});
+    m_window = window::win32::DeclareWindow("BUTTONTEST", "W$SHAPES", {&m_sized, &m_price});
     window::win32::OpenWindow(m_window.get());
     ASSERT_NE(m_window->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
     window::win32::FirstDisplay(m_window.get());
@@ -75,6 +76,7 @@ class Shapes : public ::testing::Test {
     PumpFor(40);
   }
 
+  std::int32_t m_sized = 42;
   std::int32_t m_price = 123456;
   std::unique_ptr<Window> m_window;
   Watchdog m_watchdog{"Shapes test", 60000};
@@ -248,6 +250,17 @@ TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
   RefreshWindowControls(*m_window);
   EXPECT_EQ(StringShownText(price), format::FormatValue("42", "@N10.2"));
   EXPECT_EQ(StringText(price), "@N10.2");
+  // Without a size a STRING with a variable takes the extent of its shown text.
+  ControlObject& sized = C(14);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, sized.font->handle);
+  const std::string shown = format::FormatValue("42", "@N6");
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(sized.rect.right - sized.rect.left, extent.cx);
+  EXPECT_EQ(sized.rect.bottom - sized.rect.top, extent.cy);
   // Text replaces the picture, not the shown text.
   SetStringText(price, "@N6");
   EXPECT_EQ(StringText(price), "@N6");

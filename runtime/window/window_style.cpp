@@ -17,7 +17,9 @@ struct KindStyle {
 constexpr KindStyle kKindStyles[] = {
     {Kind::kStringVar, ws::kChild | ws::kVisible, 0},
     {Kind::kString, ws::kChild | ws::kVisible, 0},
-    {Kind::kImage, ws::kChild, ws::kExTransparent},
+    // IMAGE carries both bars; the ones its attribute bits do not select are hidden after
+    // creation. It shows its own window only when it scrolls.
+    {Kind::kImage, ws::kChild | ws::kHScroll | ws::kVScroll, ws::kExTransparent},
     {Kind::kRegion, ws::kChild | ws::kVisible,
      ws::kExTransparent | ws::kExTopmost | ws::kExNoParentNotify},
     {Kind::kLine, ws::kChild, 0},
@@ -119,7 +121,9 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
   const KindStyle* k = StyleOfKind(in.kind);
   out.style = k ? k->style : (ws::kChild | ws::kVisible);
   out.ex_style = k ? k->ex_style : 0;
-  const std::uint32_t a = in.attributes;
+  // FLAT always brings TRN with it, whatever the caller already merged.
+  std::uint32_t a = in.attributes;
+  if (a & control_attr::kFlat) a |= control_attr::kTransparent;
   const std::uint32_t justify = a & control_attr::kJustifyMask;
 
   switch (static_cast<Kind>(in.kind)) {
@@ -128,8 +132,22 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
       if (justify == control_attr::kJustifyRight) out.style |= ws::kSsRight;
       break;
     case Kind::kCheck:
+      // Any justification with the left bit (LEFT, and DECIMAL which shares it) puts the
+      // text to the left of the box.
+      if (a & control_attr::kJustifyLeft) out.style |= ws::kBsLeftText;
+      if (in.has_icon || (a & control_attr::kTransparent)) out.style |= ws::kBsPushLike;
+      break;
+    case Kind::kRadio:
       if (justify == control_attr::kJustifyLeft) out.style |= ws::kBsLeftText;
-      if (in.has_icon) out.style |= ws::kBsPushLike;
+      if (in.has_icon || (a & control_attr::kTransparent)) out.style |= ws::kBsPushLike;
+      break;
+    case Kind::kStringVar:
+      out.style |= ws::kSsStringVar;
+      if (justify == control_attr::kJustifyCenter) out.style |= 0x1;
+      if (a & control_attr::kJustifyRight) out.style |= 0x2;
+      break;
+    case Kind::kImage:
+      if (a & (control_attr::kHScroll | control_attr::kVScroll)) out.style |= ws::kVisible;
       break;
     case Kind::kOption:
     case Kind::kGroup:
@@ -147,7 +165,7 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
   }
 
   if ((a & control_attr::kHide) || in.container_hidden) out.style &= ~ws::kVisible;
-  if (in.container_disabled) out.style |= ws::kDisabled;
+  if ((a & control_attr::kDisable) || in.container_disabled) out.style |= ws::kDisabled;
   if (in.first_in_chain || in.on_tab) out.style |= ws::kGroup;
   if (a & control_attr::kSkip) out.style &= ~ws::kTabStop;
   if (in.right_to_left) out.ex_style |= ws::kExLayoutRtl;

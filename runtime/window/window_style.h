@@ -49,6 +49,8 @@ inline constexpr std::uint32_t kEsAutoHScroll = 0x80;
 inline constexpr std::uint32_t kEsWantReturn = 0x1000;
 inline constexpr std::uint32_t kSsCenter = 0x1;
 inline constexpr std::uint32_t kSsRight = 0x2;
+// The mark a STRING showing a variable carries in its style.
+inline constexpr std::uint32_t kSsStringVar = 0x80;
 // MDI client.
 inline constexpr std::uint32_t kMdisAllChildStyles = 0x1;
 }  // namespace ws
@@ -90,7 +92,9 @@ inline constexpr std::uint32_t kJustifyRight = 0x08;
 inline constexpr std::uint32_t kJustifyDecimal = 0x0c;
 inline constexpr std::uint32_t kJustifyCenter = 0x10;
 inline constexpr std::uint32_t kSkip = 0x20;
+inline constexpr std::uint32_t kDisable = 0x40;
 inline constexpr std::uint32_t kScroll = 0x80;
+inline constexpr std::uint32_t kReadOnly = 0x100;  // CHECK, OPTION; ROUND on a BOX
 inline constexpr std::uint32_t kBoxed = 0x200;
 inline constexpr std::uint32_t kHide = 0x400;
 inline constexpr std::uint32_t kImm = 0x800;
@@ -136,7 +140,7 @@ struct ControlStyleInput {
   std::uint32_t attributes = 0;
   std::uint8_t flags = 0;       // TEXT: the first flag byte (0x20 upper case)
   std::uint8_t flags2 = 0;      // TEXT: the second flag byte (0x01 rich text)
-  bool has_icon = false;        // CHECK shown as an icon
+  bool has_icon = false;        // CHECK or RADIO shown as an icon
   bool first_in_chain = false;
   bool on_tab = false;          // directly on a TAB
   bool container_hidden = false;

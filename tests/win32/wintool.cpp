@@ -47,7 +47,8 @@ const char kUsage[] =
     "       wintool close CAPTION\n"
     "       wintool prop HWND NAME\n"
     "       wintool sys HWND min|max|restore|close\n"
-    "       wintool post HWND MSG WPARAM LPARAM\n";
+    "       wintool post HWND MSG WPARAM LPARAM\n"
+    "       wintool ctl CAPTION FEQ\n";
 
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "wintool: %s\n", why);
@@ -562,13 +563,87 @@ int Post(int argc, char** argv) {
              : kExitFailed;
 }
 
+// ---------------------------------------------------------------------------------
+// ctl: one engine control of a window, by its field equate (native id = FEQ + 0x4000)
+
+struct ControlSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindById(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<ControlSearch*>(lp);
+  if (GetDlgCtrlID(hwnd) == s->id) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct CaptionSearch {
+  std::string caption;
+  HWND found;
+};
+
+BOOL CALLBACK FindChildByCaption(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<CaptionSearch*>(lp);
+  const WindowText t = GetText(hwnd);
+  if (t.answered && t.text == s->caption) {
+    s->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindTopByCaption(HWND hwnd, LPARAM lp) {
+  auto* s = reinterpret_cast<CaptionSearch*>(lp);
+  EnumChildWindows(hwnd, FindChildByCaption, lp);
+  return s->found ? FALSE : TRUE;
+}
+
+// The window with this caption: a top-level one, else one inside another (an MDI child).
+HWND WindowByCaption(const std::string& caption) {
+  if (HWND w = FindWindowA(nullptr, caption.c_str())) return w;
+  CaptionSearch s{caption, nullptr};
+  EnumWindows(FindTopByCaption, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+int Ctl(int argc, char** argv) {
+  long long feq = 0;
+  if (argc != 4 || !ParseNumber(argv[3], &feq)) return Usage("ctl takes CAPTION FEQ");
+  HWND w = WindowByCaption(argv[2]);
+  if (!w) return kExitFailed;
+  ControlSearch s{static_cast<int>((feq + 0x4000) & 0xFFFF), nullptr};
+  EnumChildWindows(w, FindById, reinterpret_cast<LPARAM>(&s));
+  if (!s.found) return kExitFailed;
+  char cls[256] = "";
+  GetClassNameA(s.found, cls, sizeof cls);
+  RECT r{};
+  GetWindowRect(s.found, &r);
+  DWORD_PTR checked = 0;
+  if (!SendMessageTimeoutA(s.found, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                           kTextTimeoutMs, &checked))
+    checked = 0;
+  const WindowText t = GetText(s.found);
+  std::printf("{\"hwnd\":\"%s\",\"class\":%s,\"style\":\"0x%08lx\",\"exstyle\":\"0x%08lx\","
+              "\"rect\":[%ld,%ld,%ld,%ld],\"text\":%s,\"visible\":%s,\"checked\":%lu}\n",
+              Hex(reinterpret_cast<uintptr_t>(s.found)).c_str(), JsonString(cls).c_str(),
+              static_cast<unsigned long>(GetWindowLongA(s.found, GWL_STYLE)),
+              static_cast<unsigned long>(GetWindowLongA(s.found, GWL_EXSTYLE)), r.left, r.top,
+              r.right, r.bottom, t.answered ? JsonString(t.text).c_str() : "null",
+              IsWindowVisible(s.found) ? "true" : "false", static_cast<unsigned long>(checked));
+  return kExitOk;
+}
+
 struct Command {
   const char* name;
   int (*run)(int, char**);
 };
 
 constexpr Command kCommands[] = {{"tree", Tree}, {"wait", Wait}, {"close", Close},
-                                 {"prop", Prop}, {"sys", Sys},   {"post", Post}};
+                                 {"prop", Prop}, {"sys", Sys},   {"post", Post},
+                                 {"ctl", Ctl}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "runtime/controls/win32/control_classes.h"
 
 #include "runtime/window/class_state.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_errors.h"
@@ -42,6 +43,8 @@ ControlClass* ClassOfWindow(HWND hwnd) {
   return nullptr;
 }
 
+std::atomic<ControlMessageHook> g_message_hooks[256];
+
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   try {
     ControlClass* c = ClassOfWindow(hwnd);
@@ -52,6 +55,18 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
     // Any process may ask a control for its object.
     if (c && msg == window::win32::QueryFieldMessage())
       return GetWindowLongPtrA(hwnd, c->object_offset);
+    if (c) {
+      auto* object = reinterpret_cast<window::win32::ControlObject*>(
+          GetWindowLongPtrA(hwnd, c->object_offset));
+      if (object) {
+        if (ControlMessageHook hook = g_message_hooks[object->kind].load()) {
+          LRESULT result = 0;
+          if (hook(*object, hwnd, msg, wp, lp, result)) return result;
+        }
+      }
+      // The object goes before the window does: nothing may reach it afterwards.
+      if (msg == WM_NCDESTROY) SetWindowLongPtrA(hwnd, c->object_offset, 0);
+    }
     if (c && c->base_proc) return CallWindowProcA(c->base_proc, hwnd, msg, wp, lp);
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {
@@ -121,6 +136,16 @@ ControlClass& ClassNamed(const char* name) {
   for (ControlClass& c : g_classes)
     if (std::strcmp(c.name, name) == 0) return c;
   return g_classes[0];
+}
+
+ControlMessageHook SetControlMessageHook(std::uint8_t kind, ControlMessageHook hook) {
+  return g_message_hooks[kind].exchange(hook);
+}
+
+LRESULT CallBaseProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  ControlClass* c = ClassOfWindow(hwnd);
+  if (c && c->base_proc) return CallWindowProcA(c->base_proc, hwnd, msg, wp, lp);
+  return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 void* ControlObjectOf(HWND hwnd) {

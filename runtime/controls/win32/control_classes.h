@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+namespace tsl::window::win32 {
+class ControlObject;
+}
+
 namespace tsl::controls::win32 {
 
 struct ControlClass {
@@ -33,5 +37,15 @@ ControlClass& ClassNamed(const char* name);
 
 // The control object stored in a control window, or null.
 void* ControlObjectOf(HWND hwnd);
+
+// A kind's handling of its control's messages, ahead of the base class: returns true when
+// it answered (`result` is then returned), false to pass the message on. Entered at
+// start-up; the control object is bound from WM_NCCREATE on.
+using ControlMessageHook = bool (*)(window::win32::ControlObject& control, HWND hwnd, UINT msg,
+                                    WPARAM wp, LPARAM lp, LRESULT& result);
+// Returns the hook installed before.
+ControlMessageHook SetControlMessageHook(std::uint8_t kind, ControlMessageHook hook);
+// The base class's procedure (or the default one) for a control window.
+LRESULT CallBaseProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 }  // namespace tsl::controls::win32

@@ -1,7 +1,12 @@
 // Creating the native control of every kind. Win32.
 #include "runtime/controls/win32/control_kinds.h"
 
+#include "runtime/controls/win32/button_controls.h"
+#include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
+#include "runtime/controls/win32/image_control.h"
+#include "runtime/controls/win32/kind_properties.h"
+#include "runtime/controls/win32/shape_controls.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
@@ -178,8 +183,10 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
   si.has_icon = !c->icon_name.empty();
   si.first_in_chain = FirstOfItsChain(*w, container);
   si.on_tab = container && container->kind == static_cast<std::uint8_t>(Kind::kTab);
-  for (const ControlObject* k = container; k; k = k->container)
+  for (const ControlObject* k = container; k; k = k->container) {
     if (k->attributes & window::control_attr::kHide) si.container_hidden = true;
+    if (k->attributes & window::control_attr::kDisable) si.container_disabled = true;
+  }
   if (const std::uint32_t layout_at = FieldOffset(*layout, "layout"))
     si.right_to_left = window::ResolveRightToLeft(
         d.Byte(record + layout_at),
@@ -231,6 +238,9 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
       reinterpret_cast<HMENU>(static_cast<INT_PTR>((c->feq + window::win32::kControlIdBase) & 0xFFFF)),
       GetModuleHandleA(nullptr), c.get());
   if (!c->hwnd) CreationFailed();
+  // A later control lies over the earlier ones it overlaps (navigation follows the
+  // creation order, not the stacking).
+  SetWindowPos(c->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   if (!c->text.empty()) SetWindowTextA(c->hwnd, c->text.c_str());
   if (c->font) SendMessageA(c->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(c->font->handle), FALSE);
@@ -298,6 +308,11 @@ void StartControls() {
     RegisterControlKind(37, CreateKind<Kind::kSheet>);
     RegisterControlKind(38, CreateKind<Kind::kTab>);
     RegisterControlKind(39, CreateKind<Kind::kPanel>);
+    StartButtonKinds();
+    StartShapeKinds();
+    StartImageKind();
+    RegisterKindProperties();
+    InstallClientHook();
   });
 }
 

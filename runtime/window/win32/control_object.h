@@ -7,6 +7,7 @@
 #include "runtime/window/font_description.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct SharedFont;
 
 class ControlObject : public Control, public ControlOwner {
  public:
+  // What a kind keeps beyond the common fields (check texts, images, pens); the kind's
+  // module defines it and the control object owns it.
+  class KindState {
+   public:
+    virtual ~KindState() = default;
+  };
+
   ~ControlObject() override;
 
   // ControlOwner, for containers: their children go to the same window.
@@ -47,6 +55,7 @@ class ControlObject : public Control, public ControlOwner {
   bool holds_children = false;
   HWND child_parent = nullptr;  // the native parent of the children (TAB: itself)
   POINT child_origin{};         // what the children's positions are offset by
+  std::unique_ptr<KindState> kind_state;
 
   // What the property interface keeps beside the creation fields.
   FontDescription font_description;     // the font `font` was made from

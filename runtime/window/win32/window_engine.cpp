@@ -31,6 +31,7 @@ EngineSettings g_settings;
 NativeCalls g_native;
 std::atomic<SystemErrorHandler> g_system_error{nullptr};
 std::atomic<ToolbarBuilder> g_toolbar_builder{nullptr};
+std::atomic<ClientMessageHook> g_client_hook{nullptr};
 std::atomic<int> g_class_counter{0};
 std::atomic<std::int32_t> g_close_lock{0};
 
@@ -143,6 +144,10 @@ LRESULT CALLBACK ChildClientProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noex
                                  EraseWithBackground(owner, hwnd, reinterpret_cast<HDC>(wp))))
       return 1;
     if (LRESULT colour = 0; ColourForControl(owner, msg, wp, &colour)) return colour;
+    if (ClientMessageHook hook = g_client_hook.load()) {
+      LRESULT result = 0;
+      if (hook(owner, hwnd, msg, wp, lp, result)) return result;
+    }
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {
     return 0;
@@ -198,6 +203,7 @@ void RaiseSystemError(DWORD error) {
 
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder) { return g_toolbar_builder.exchange(builder); }
 ToolbarBuilder CurrentToolbarBuilder() { return g_toolbar_builder.load(); }
+ClientMessageHook SetClientMessageHook(ClientMessageHook hook) { return g_client_hook.exchange(hook); }
 
 void StartWindowEngine() {
   static std::once_flag once;

@@ -194,6 +194,7 @@ class Window : public ControlOwner {
   ControlObject* first_focus = nullptr;
   ModalWindow modal;
   bool closing = false;
+  bool help_shown = false;   // a help action showed help for this window
   bool remove_maximise_box = false;
   bool opened = false;       // linked into its thread's windows
   DWORD thread_id = 0;
@@ -282,6 +283,13 @@ void SetWindowColours(Window& w, const ColourBlock& colours);
 // Returns the builder installed before.
 using ToolbarBuilder = void (*)(Window& window, std::uint32_t record);
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder);
+
+// A hook on the client window that holds a window's controls: the controls' module paints
+// the windowless controls there and routes their commands. Returns true when it answered
+// the message (`result` is then returned). Installed once at start-up.
+using ClientMessageHook = bool (*)(Window* window, HWND client, UINT msg, WPARAM wp, LPARAM lp,
+                                   LRESULT& result);
+ClientMessageHook SetClientMessageHook(ClientMessageHook hook);
 
 // A window's object from its native window (engine windows only), else null.
 Window* WindowFromHandle(HWND hwnd);

@@ -1,0 +1,10 @@
+// The class property handlers of BUTTON, CHECK, RADIO, OPTION, GROUP, STRING, REGION,
+// LINE, BOX, PANEL and IMAGE. Win32.
+#pragma once
+
+namespace tsl::controls::win32 {
+
+// Enters the handlers with the engine's per-kind registration. Called by StartControls.
+void RegisterKindProperties();
+
+}  // namespace tsl::controls::win32

@@ -18,6 +18,11 @@ function(tsl_add_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "WINEDEBUG=-all")
+    if("tsl_gui_harness" IN_LIST T_LIBS)
+      # These programs' windows take the focus and the activation of the one desktop they
+      # share: run side by side, one steals what another's case waits for. One at a time.
+      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wine_desktop)
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)

@@ -267,6 +267,7 @@ TEST_F(Buttons, PressPostsAcceptedOrRunsTheStandardAction) {
 // with the focus outside the engine's controls counts as done.
 TEST_F(Buttons, StandardActionCloseEndsTheWindow) {
   SetStandardActionHandler(nullptr);
+  SetFocus(nullptr);  // the window's first display focused its first control
   EXPECT_TRUE(RunStandardAction(*m_window, 11));
   EXPECT_FALSE(RunStandardAction(*m_window, 19));
   Click(18);

@@ -124,3 +124,14 @@ tessel_image_check(convert_gif_frame1 ${_images}/anim.gif 1 40 8 6
 # half.png: red at half alpha, written with a 108-byte header whose masks carry the alpha.
 tessel_image_check(convert_png_alpha ${_images}/half.png "" 108 6 5 "0,0,80ff0000;5,4,80ff0000")
 tessel_image_check(convert_jpeg ${_images}/tiny.jpg "" 40 1 1 "")
+
+# listformat: the error window's list decodes into two columns; the printed text keeps
+# every piece; an invalid format names its first error.
+set(_nberror "217L(2)|M~Message~S(255)@s255@42L(2)|M~Category~L(1)@s255@")
+tessel_case(listformat_nberror
+  "\"width\": 217, \"align\": \"L\", \"field\": 1, \"offset\": 2, \"picture\": \"@s255\", \"header\": \"Message\", \"header_align\": \"L\", \"header_offset\": 0, \"flags\": 896.*\"scroll_width\": 255.*\"width\": 42.*\"field\": 2.*\"header\": \"Category\", \"header_align\": \"L\", \"header_offset\": 1, \"flags\": 768"
+  listformat ${_nberror})
+tessel_case(listformat_print "^217L\\(2\\)\\|M~Message~@s255@S\\(255\\)42L\\(2\\)\\|M~Category~L\\(1\\)@s255@$"
+  listformat --print ${_nberror})
+tessel_fails(listformat_invalid 1 "^error at 12$" listformat "20L~Message")
+tessel_fails(listformat_usage 2 "^usage: tessel listformat" listformat)

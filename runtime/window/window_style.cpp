@@ -127,6 +127,13 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
     case Kind::kGroup:
       if (a & control_attr::kBoxed) out.style |= ws::kVisible;
       break;
+    case Kind::kEntry:
+    case Kind::kSpin:
+    case Kind::kCombo:
+      // Entries are left-justified unless the record says right or centre.
+      if (justify == control_attr::kJustifyRight) out.style |= ws::kEsRight;
+      if (justify == control_attr::kJustifyCenter) out.style |= ws::kEsCenter;
+      break;
     case Kind::kText:
       if (in.flags & 0x20) out.style |= ws::kEsUppercase;
       if (justify == control_attr::kJustifyRight) out.style |= ws::kEsRight;

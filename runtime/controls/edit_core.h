@@ -153,6 +153,7 @@ class EditCore {
   int sel_start() const { return m_caret < m_anchor ? m_caret : m_anchor; }
   int sel_end() const { return m_caret < m_anchor ? m_anchor : m_caret; }
   int caret() const { return m_caret; }
+  int anchor() const { return m_anchor; }
   bool overwrite() const { return m_overwrite; }
   bool in_place() const { return m_in_place; }
   bool modified() const { return m_modified; }

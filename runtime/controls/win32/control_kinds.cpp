@@ -2,6 +2,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 
 #include "runtime/controls/win32/control_classes.h"
+#include "runtime/controls/win32/entry_control.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -279,6 +280,7 @@ void StartControls() {
     RegisterControlKind(37, CreateKind<Kind::kSheet>);
     RegisterControlKind(38, CreateKind<Kind::kTab>);
     RegisterControlKind(39, CreateKind<Kind::kPanel>);
+    StartEntryControls();
   });
 }
 

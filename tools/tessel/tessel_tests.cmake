@@ -135,3 +135,22 @@ tessel_case(listformat_print "^217L\\(2\\)\\|M~Message~@s255@S\\(255\\)42L\\(2\\
   listformat --print ${_nberror})
 tessel_fails(listformat_invalid 1 "^error at 12$" listformat "20L~Message")
 tessel_fails(listformat_usage 2 "^usage: tessel listformat" listformat)
+
+# tessel event: the event and private message tables.
+tessel_case(event_by_name "^561 0x231 EVENT:Sized$" event event:SIZED)
+tessel_case(event_by_code "^522 0x20A EVENT:Notify$" event 522)
+tessel_case(event_by_hex "^258 0x102 EVENT:Selecting$" event 0x102)
+tessel_case(event_list "^1 0x1 EVENT:Accepted\n2 0x2 EVENT:NewSelection\n.*\n578 0x242 EVENT:BuildDone$"
+  event)
+tessel_case(event_json "^\\{\"code\": 515, \"hex\": \"0x203\", \"name\": \"EVENT:OpenWindow\"\\}$"
+  event --json OpenWindow)
+tessel_case(event_messages "^45057 0xB001 QUERY_SETUSE\n.*\n45076 0xB014\n.*\n45103 0xB02F QUERY_TABBARCHANGE\nregistered QX_QUERY_PSCREEN\nregistered QX_QUERY_PFIELD$"
+  event --messages)
+tessel_case(event_message_by_name "^45083 0xB01B QUERY_EVENT$" event --messages query_event)
+tessel_case(event_message_unnamed_json "^\\{\"code\": 45084, \"hex\": \"0xB01C\", \"name\": null\\}$"
+  event --messages --json 45084)
+tessel_fails(event_unnamed_code 1 "no event '14'" event 14)
+tessel_fails(event_program_code 1 "no event '1023'" event 1023)
+tessel_fails(event_unknown_message 1 "no private message" event --messages 45056)
+tessel_fails(event_usage 2 "^usage: tessel event" event --bogus)
+tessel_fails(event_two_names 2 "^usage: tessel event" event Sized Moved)

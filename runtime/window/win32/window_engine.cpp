@@ -12,6 +12,7 @@
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/window_errors.h"
@@ -52,6 +53,7 @@ void CloseThreadWindows(core::win32::ThreadRecord* t) {
 }
 void RemoveContext(core::win32::ThreadRecord* t) { CloseThreadWindows(t); }
 void ReleaseContext(core::win32::ThreadRecord* t) {
+  ReleaseThreadEvents();
   delete static_cast<ThreadWindows*>(t->window_context);
   t->window_context = nullptr;
 }
@@ -65,6 +67,7 @@ LRESULT DefaultProcOf(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (LRESULT r = 0; w && HandleEventMessage(w, hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -189,6 +192,8 @@ void StartWindowEngine() {
     Native();
     core::win32::SetWindowEngineHooks({CloseThreadWindows, RemoveContext, ReleaseContext});
     SetDescriptionLockWaitStep(WaitStep);
+    QueryScreenMessage();
+    QueryFieldMessage();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSEXA wc{};

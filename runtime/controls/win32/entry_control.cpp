@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
@@ -28,9 +29,17 @@ constexpr std::uint32_t kPictureField = 73;
 constexpr std::uint32_t kFlagsField = 81;
 constexpr std::uint32_t kFlags2Field = 82;
 
-std::atomic<FieldEventPoster> g_poster{nullptr};
+// The engine's field-event entry: queued for the control's window.
+void EnginePoster(ControlObject& control, FieldEvent event, int parameter) {
+  window::win32::FieldEvent(control, static_cast<std::uint32_t>(event),
+                            window::win32::FieldDelivery::kQueued, parameter);
+}
+
+std::atomic<FieldEventPoster> g_poster{&EnginePoster};
 std::atomic<ButtonStdLookup> g_button_std{nullptr};
 PostCreateHook g_previous_hook = nullptr;
+window::win32::RejectsCheck g_previous_rejects = nullptr;
+window::win32::RefreshControls g_previous_refresh = nullptr;
 
 // Posts through the engine's poster for the entry's control.
 class PosterSink : public FieldEventSink {
@@ -50,6 +59,7 @@ struct EntryState {
   std::unique_ptr<PosterSink> sink;
   std::unique_ptr<EditCore> core;
   WNDPROC previous = nullptr;
+  std::string shown_value;  // the variable's value the text was last made from
   int caret_height = 0;
   int char_width = 0;
 };
@@ -107,6 +117,13 @@ void Push(HWND hwnd, EntryState& s) {
   if (WindowText(hwnd) != text) CallWindowProcA(s.previous, hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   CallWindowProcA(s.previous, hwnd, EM_SETSEL, static_cast<WPARAM>(s.core->anchor()),
                   static_cast<LPARAM>(s.core->caret()));
+}
+
+// Shows the variable's value and remembers it, so a refresh can tell a change.
+void Redisplay(HWND hwnd, EntryState& s) {
+  s.core->Display();
+  s.shown_value = s.variable ? s.variable->Read() : std::string();
+  Push(hwnd, s);
 }
 
 // A block caret in overwrite mode, a line in insert mode.
@@ -216,6 +233,7 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
         target.to_button = target.button_std != 0;
       }
       if (core.LoseFocus(target) == RejectCode::kNone) {
+        s->shown_value = s->variable ? s->variable->Read() : std::string();
         Push(hwnd, *s);
       } else {
         PostMessageA(hwnd, RefocusMessage(), 0, 0);
@@ -261,6 +279,7 @@ void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32
 
   s->core = std::make_unique<EditCore>(options, s->variable.get(), s->sink.get());
   s->core->SetPicture(d.String(d.ULong(record + kPictureField)));
+  s->shown_value = s->variable ? s->variable->Read() : std::string();
 
   EntryState* state = s.release();
   SetPropA(c.hwnd, kStateProperty, state);
@@ -272,6 +291,27 @@ void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32
   SendMessageA(c.hwnd, EM_SETMODIFY, FALSE, 0);
 }
 
+// Accept-all mode stops at an entry whose text does not check or store, and at a REQ
+// entry left blank.
+bool EntryRejects(ControlObject& control) {
+  EntryState* s = control.hwnd ? StateOf(control.hwnd) : nullptr;
+  if (!s) return g_previous_rejects ? g_previous_rejects(control) : false;
+  if (s->core->Accept() != RejectCode::kNone) return true;
+  return (s->core->flags() & kEntryReq) != 0 && s->core->RequiredUnsatisfied();
+}
+
+// Entries show their variables again when they changed (every one with `all`); an entry
+// being edited keeps the user's text.
+void RefreshEntries(window::win32::Window& w, bool all) {
+  if (g_previous_refresh) g_previous_refresh(w, all);
+  for (const auto& c : w.Controls()) {
+    EntryState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
+    if (!s || s->core->modified()) continue;
+    const std::string value = s->variable ? s->variable->Read() : std::string();
+    if (all || value != s->shown_value) Redisplay(c->hwnd, *s);
+  }
+}
+
 }  // namespace
 
 FieldEventPoster SetFieldEventPoster(FieldEventPoster poster) { return g_poster.exchange(poster); }
@@ -280,7 +320,11 @@ ButtonStdLookup SetButtonStdLookup(ButtonStdLookup lookup) { return g_button_std
 
 void StartEntryControls() {
   static std::once_flag once;
-  std::call_once(once, [] { g_previous_hook = SetPostCreateHook(kEntryKind, &EntryPostCreate); });
+  std::call_once(once, [] {
+    g_previous_hook = SetPostCreateHook(kEntryKind, &EntryPostCreate);
+    g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
+    g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
+  });
 }
 
 EditCore* EntryCoreOf(HWND hwnd) {
@@ -289,10 +333,7 @@ EditCore* EntryCoreOf(HWND hwnd) {
 }
 
 void DisplayEntry(HWND hwnd) {
-  if (EntryState* s = StateOf(hwnd)) {
-    s->core->Display();
-    Push(hwnd, *s);
-  }
+  if (EntryState* s = StateOf(hwnd)) Redisplay(hwnd, *s);
 }
 
 }  // namespace tsl::controls::win32

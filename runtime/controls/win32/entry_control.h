@@ -12,8 +12,8 @@ class ControlObject;
 
 namespace tsl::controls::win32 {
 
-// Where entries post their field events (Accepted, Rejected with its code). The window
-// engine's event queue installs itself here; without one, events go nowhere.
+// Where entries post their field events (Accepted, Rejected with its code): the window
+// engine's field-event entry unless a test installs its own.
 using FieldEventPoster = void (*)(window::win32::ControlObject& control, FieldEvent event,
                                   int parameter);
 // Returns the poster installed before.
@@ -25,7 +25,8 @@ using ButtonStdLookup = int (*)(HWND);
 ButtonStdLookup SetButtonStdLookup(ButtonStdLookup lookup);
 
 // Installs the post-creation step of ENTRY (kind 8), which attaches the edit core to each
-// new entry window. Once per process; StartControls calls it.
+// new entry window, and the engine's accept-all check and refresh for entries (chained to
+// what was installed before). Once per process; StartControls calls it.
 void StartEntryControls();
 
 // The edit core of an entry window, or null for any other window. Window's thread only.

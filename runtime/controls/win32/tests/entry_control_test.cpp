@@ -5,6 +5,7 @@
 
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -210,6 +211,36 @@ TEST_F(EntryControl, MaskedDateIsTypedCellByCell) {
   Leave();
   EXPECT_EQ(v.masked, 81512);
   EXPECT_EQ(g_posted, (Posted{{7, FieldEvent::kAccepted, 0}}));
+}
+
+// Through the engine's own poster the events reach the window's ACCEPT loop, for their
+// controls; a changed variable is shown again at the next refresh.
+TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {
+  SetFieldEventPoster(m_old_poster);
+  TypeInto(1, "2/29/24");
+  Leave();
+  TypeInto(2, "1x");
+  Leave();
+  window::win32::Post(1023);
+  std::vector<std::string> seen;
+  window::win32::Accept([&seen] {
+    const std::uint32_t e = window::win32::Event();
+    seen.push_back(std::to_string(e) + "/" + std::to_string(window::win32::Field()));
+    return e == 1023 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  const auto at = [&seen](const std::string& s) {
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == s) return int(i);
+    return -1;
+  };
+  ASSERT_GE(at("1/1"), 0) << ::testing::PrintToString(seen);
+  ASSERT_GE(at("26/2"), 0) << ::testing::PrintToString(seen);
+  EXPECT_LT(at("1/1"), at("26/2"));
+
+  std::memcpy(v.upper, Padded("CHANGED", 20).data(), 20);
+  window::win32::Display();
+  EXPECT_EQ(Text(Control(3)), "CHANGED");
+  EXPECT_EQ(Text(Control(2)), "1x");  // being corrected: the user's text stays
 }
 
 }  // namespace

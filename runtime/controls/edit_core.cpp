@@ -54,6 +54,8 @@ void EditCore::ApplyModes() {
     m_limit = 0;
   else if (m_editor.max_length() > 0)
     m_limit = m_editor.max_length();
+  else if (m_options.text_limit > 0)
+    m_limit = m_options.text_limit;
   else
     m_limit = kDefaultTextLimit;
 }

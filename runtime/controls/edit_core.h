@@ -87,6 +87,9 @@ struct EditOptions {
   bool system_hide = false;  // the SYSTEM Hide switch turns in-place editing off
   bool leave_on_keys = false;  // Tab, line feed, Return, Escape leave the control (SKIP)
   bool for_report = false;   // built for a report: no text limit, no events
+  // A limit of the control's own (the single-line TEXT: its variable's size), used when
+  // the picture gives none; 0 for the default.
+  int text_limit = 0;
   FontRange font{};
   WordBreakFn word_break = &DefaultWordBreak;
 };

@@ -71,6 +71,7 @@ TEST_F(EditCoreTest, ModesAndTextLimitFromPictureAndFlags) {
     bool overwrite;
     bool in_place;
     int limit;
+    int own_limit = 0;
   } cases[] = {
       {"@s200", 0, false, false, false, false, 200},
       {"@s200", kEntryOvr, false, false, true, false, 200},
@@ -82,6 +83,8 @@ TEST_F(EditCoreTest, ModesAndTextLimitFromPictureAndFlags) {
       {"@D2", kEntryIns, true, false, false, true, 10},
       {"@D2", 0, true, true, true, false, 10},  // SYSTEM Hide turns in-place editing off
       {"@P###-##P", kEntryOvr, true, false, true, true, 6},
+      {"", 0, false, false, false, false, 500, 500},     // the control's own limit
+      {"@s20", 0, false, false, false, false, 20, 500},  // the picture's comes first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
@@ -89,6 +92,7 @@ TEST_F(EditCoreTest, ModesAndTextLimitFromPictureAndFlags) {
     options.flags = c.flags;
     options.mask = c.mask;
     options.system_hide = c.system_hide;
+    options.text_limit = c.own_limit;
     EditCore core(options, nullptr, nullptr);
     core.SetPicture(c.picture);
     EXPECT_EQ(core.overwrite(), c.overwrite);

@@ -3,6 +3,7 @@
 
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/text_control.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -79,7 +80,7 @@ std::string StringField(const Description& d, std::uint32_t record,
 const char* ClassOf(const KindInfo& info, const Description& d, std::uint32_t record) {
   if (info.kind == Kind::kList && d.Byte(record + 77)) return "TslDrop";
   if (info.kind == Kind::kText) {
-    if (d.Byte(record + 82) & 0x01) return "TslRTF";
+    // The rich-text form has no editor here: such a record gives a multi-line TEXT.
     if (d.Byte(record + 81) & 0x40) return "TslSingleLine";
   }
   return info.class_name;
@@ -281,6 +282,7 @@ void StartControls() {
     RegisterControlKind(38, CreateKind<Kind::kTab>);
     RegisterControlKind(39, CreateKind<Kind::kPanel>);
     StartEntryControls();
+    StartTextControls();
   });
 }
 

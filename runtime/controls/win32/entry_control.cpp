@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace tsl::controls::win32 {
 namespace {
@@ -254,41 +255,11 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
 
 void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_hook) g_previous_hook(c, d, record);
-  if (!c.hwnd) return;
-  auto s = std::make_unique<EntryState>();
-  s->control = &c;
-  if (c.binding.address)
-    s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
-                                                  c.binding.descriptor.size);
-  s->sink = std::make_unique<PosterSink>(&c);
-
   EditOptions options;
   options.flags = d.Byte(record + kFlagsField);
   options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
                  (c.window && (c.window->style & window::style_word::kMask) != 0);
-  options.word_break = &SystemWordBreak;
-  HDC dc = GetDC(c.hwnd);
-  HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
-  TEXTMETRICA tm{};
-  GetTextMetricsA(dc, &tm);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(c.hwnd, dc);
-  options.font = FontRange{tm.tmFirstChar, tm.tmLastChar, static_cast<char>(tm.tmDefaultChar)};
-  s->caret_height = tm.tmHeight;
-  s->char_width = tm.tmAveCharWidth;
-
-  s->core = std::make_unique<EditCore>(options, s->variable.get(), s->sink.get());
-  s->core->SetPicture(d.String(d.ULong(record + kPictureField)));
-  s->shown_value = s->variable ? s->variable->Read() : std::string();
-
-  EntryState* state = s.release();
-  SetPropA(c.hwnd, kStateProperty, state);
-  state->previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryProc)));
-  if (options.flags & kEntryPassword) SendMessageA(c.hwnd, EM_SETPASSWORDCHAR, kPasswordChar, 0);
-  SendMessageA(c.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(state->core->text_limit()), 0);
-  Push(c.hwnd, *state);
-  SendMessageA(c.hwnd, EM_SETMODIFY, FALSE, 0);
+  AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
 }
 
 // Accept-all mode stops at an entry whose text does not check or store, and at a REQ
@@ -314,7 +285,45 @@ void RefreshEntries(window::win32::Window& w, bool all) {
 
 }  // namespace
 
+void AttachEditCore(ControlObject& c, std::string_view picture, EditOptions options) {
+  if (!c.hwnd || StateOf(c.hwnd)) return;
+  auto s = std::make_unique<EntryState>();
+  s->control = &c;
+  if (c.binding.address)
+    s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
+                                                  c.binding.descriptor.size);
+  s->sink = std::make_unique<PosterSink>(&c);
+
+  options.word_break = &SystemWordBreak;
+  HDC dc = GetDC(c.hwnd);
+  HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(c.hwnd, dc);
+  options.font = FontRange{tm.tmFirstChar, tm.tmLastChar, static_cast<char>(tm.tmDefaultChar)};
+  s->caret_height = tm.tmHeight;
+  s->char_width = tm.tmAveCharWidth;
+
+  s->core = std::make_unique<EditCore>(options, s->variable.get(), s->sink.get());
+  s->core->SetPicture(picture);
+  s->shown_value = s->variable ? s->variable->Read() : std::string();
+
+  EntryState* state = s.release();
+  SetPropA(c.hwnd, kStateProperty, state);
+  state->previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryProc)));
+  if (options.flags & kEntryPassword) SendMessageA(c.hwnd, EM_SETPASSWORDCHAR, kPasswordChar, 0);
+  SendMessageA(c.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(state->core->text_limit()), 0);
+  Push(c.hwnd, *state);
+  SendMessageA(c.hwnd, EM_SETMODIFY, FALSE, 0);
+}
+
 FieldEventPoster SetFieldEventPoster(FieldEventPoster poster) { return g_poster.exchange(poster); }
+
+void PostFieldEvent(ControlObject& control, FieldEvent event, int parameter) {
+  if (FieldEventPoster poster = g_poster.load()) poster(control, event, parameter);
+}
 
 ButtonStdLookup SetButtonStdLookup(ButtonStdLookup lookup) { return g_button_std.exchange(lookup); }
 

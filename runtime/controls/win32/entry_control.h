@@ -6,6 +6,8 @@
 #include "runtime/controls/edit_core.h"
 #include "runtime/core/win32/windows_api.h"
 
+#include <string_view>
+
 namespace tsl::window::win32 {
 class ControlObject;
 }
@@ -18,6 +20,14 @@ using FieldEventPoster = void (*)(window::win32::ControlObject& control, FieldEv
                                   int parameter);
 // Returns the poster installed before.
 FieldEventPoster SetFieldEventPoster(FieldEventPoster poster);
+
+// Posts through the installed poster (for the other edit kinds).
+void PostFieldEvent(window::win32::ControlObject& control, FieldEvent event, int parameter);
+
+// Attaches an edit core with `picture` and `options` to a control's native edit window
+// (ENTRY, and the single-line TEXT without a picture). Once per window.
+void AttachEditCore(window::win32::ControlObject& control, std::string_view picture,
+                    EditOptions options);
 
 // The standard behaviour (STD) of the control window that receives the focus, 0 for none;
 // an entry left for a close or help button skips its check. The button kinds install it.

@@ -42,6 +42,8 @@ struct Variables {
   char fixed[20];
   int32_t masked = 0;
   char right[10];
+  char big[50];
+  char single[8];
 };
 
 std::string Padded(const char* s, size_t n) {
@@ -68,12 +70,15 @@ class EntryControl : public ::testing::Test {
     std::memset(v.secret, ' ', sizeof v.secret);
     std::memcpy(v.fixed, Padded("Read only", 20).data(), 20);
     std::memset(v.right, ' ', sizeof v.right);
+    std::memcpy(v.big, Padded("Line one", 50).data(), 50);
+    std::memset(v.single, ' ', sizeof v.single);
     m_old_poster = SetFieldEventPoster(&Record);
     m_old_lookup = SetButtonStdLookup(&CancelIsClose);
     g_posted.clear();
     m_window = window::win32::DeclareWindow(
         "ENTRYTEST", "W$ENTRIES",
-        {&v.date, &v.count, v.upper, v.name, v.secret, v.fixed, &v.masked, v.right});
+        {&v.date, &v.count, v.upper, v.name, v.secret, v.fixed, &v.masked, v.right, v.big,
+         v.single});
     window::win32::OpenWindow(m_window.get());
     ASSERT_NE(m_window->hwnd, nullptr);
     g_cancel = Control(10);
@@ -211,6 +216,28 @@ TEST_F(EntryControl, MaskedDateIsTypedCellByCell) {
   Leave();
   EXPECT_EQ(v.masked, 81512);
   EXPECT_EQ(g_posted, (Posted{{7, FieldEvent::kAccepted, 0}}));
+}
+
+// TEXT: the multi-line form keeps its line breaks and is limited to the variable; the
+// single-line form follows the entry rules (UPR) within the variable's size.
+TEST_F(EntryControl, TextControlsStoreWhatWasTyped) {
+  const HWND big = Control(11);
+  EXPECT_EQ(Text(big), "Line one");
+  EXPECT_EQ(SendMessageA(big, EM_GETLIMITTEXT, 0, 0), 50);
+  EXPECT_TRUE(GetWindowLongA(big, GWL_STYLE) & ES_MULTILINE);
+  SetFocus(big);
+  SendMessageA(big, EM_SETSEL, 8, 8);
+  for (char c : std::string("!\rTwo")) SendMessageA(big, WM_CHAR, static_cast<unsigned char>(c), 1);
+  Leave();
+  EXPECT_EQ(std::string(v.big, 50), Padded("Line one!\r\nTwo", 50));
+  EXPECT_EQ(g_posted, (Posted{{11, FieldEvent::kAccepted, 0}}));
+
+  const HWND single = Control(12);
+  EXPECT_FALSE(GetWindowLongA(single, GWL_STYLE) & ES_MULTILINE);
+  TypeInto(12, "abcdefghij");
+  EXPECT_EQ(Text(single), "ABCDEFGH");
+  Leave();
+  EXPECT_EQ(std::string(v.single, 8), "ABCDEFGH");
 }
 
 // Through the engine's own poster the events reach the window's ACCEPT loop, for their

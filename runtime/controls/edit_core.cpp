@@ -236,6 +236,9 @@ EditResult EditCore::KeyDown(EditKey key, bool shift) {
       return EditResult::kHandled;
     case EditKey::kInsert:
       return EditResult::kIgnored;  // the mode changes when the key is released
+    case EditKey::kUp:
+    case EditKey::kDown:
+      return EditResult::kIgnored;
   }
   return EditResult::kIgnored;
 }

@@ -103,7 +103,8 @@ enum class EditResult {
   kNative,   // for the native edit (Ctrl+Z undo, clipboard of a non-PASSWORD control)
 };
 
-enum class EditKey { kHome, kEnd, kLeft, kRight, kDelete, kInsert };
+// Up and Down are for SPIN; the edit core itself ignores them.
+enum class EditKey { kHome, kEnd, kLeft, kRight, kDelete, kInsert, kUp, kDown };
 
 // Where the focus goes when the control loses it.
 struct FocusTarget {

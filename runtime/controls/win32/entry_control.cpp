@@ -3,8 +3,11 @@
 // its text and selection are written back to the window. Win32.
 #include "runtime/controls/win32/entry_control.h"
 
+#include "runtime/controls/list_items.h"
+#include "runtime/controls/spin_step.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
@@ -12,11 +15,13 @@
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tsl::controls::win32 {
 namespace {
@@ -25,6 +30,15 @@ using window::win32::ControlObject;
 
 constexpr char kStateProperty[] = "TslEntryCore";
 constexpr std::uint8_t kEntryKind = 8;
+constexpr std::uint8_t kSpinKind = 16;
+// SPIN record fields beyond the entry's.
+constexpr std::uint32_t kSpinLowField = 84;
+constexpr std::uint32_t kSpinHighField = 92;
+constexpr std::uint32_t kSpinDelayField = 100;
+constexpr std::uint32_t kSpinRepeatField = 102;
+constexpr std::uint32_t kSpinStepField = 104;
+constexpr std::uint32_t kSpinFromField = 112;
+constexpr std::uint8_t kFixedItemsType = 18;
 // ENTRY record fields.
 constexpr std::uint32_t kPictureField = 73;
 constexpr std::uint32_t kFlagsField = 81;
@@ -39,6 +53,21 @@ void EnginePoster(ControlObject& control, FieldEvent event, int parameter) {
 std::atomic<FieldEventPoster> g_poster{&EnginePoster};
 std::atomic<ButtonStdLookup> g_button_std{nullptr};
 PostCreateHook g_previous_hook = nullptr;
+PostCreateHook g_previous_spin_hook = nullptr;
+
+// A SPIN's fixed items: each item's value, or its text when it has none.
+class FixedSpinItems : public SpinList {
+ public:
+  explicit FixedSpinItems(std::vector<ListItem> items) : m_items(std::move(items)) {}
+  int Count() const override { return static_cast<int>(m_items.size()); }
+  std::string Item(int i) const override {
+    const ListItem& item = m_items[static_cast<size_t>(i)];
+    return item.has_value ? item.value : item.text;
+  }
+
+ private:
+  std::vector<ListItem> m_items;
+};
 window::win32::RejectsCheck g_previous_rejects = nullptr;
 window::win32::RefreshControls g_previous_refresh = nullptr;
 
@@ -59,6 +88,8 @@ struct EntryState {
   std::unique_ptr<TypedVariable> variable;
   std::unique_ptr<PosterSink> sink;
   std::unique_ptr<EditCore> core;
+  std::unique_ptr<SpinList> spin_list;
+  std::unique_ptr<SpinStepper> spin;  // SPIN only
   WNDPROC previous = nullptr;
   std::string shown_value;  // the variable's value the text was last made from
   int caret_height = 0;
@@ -145,6 +176,8 @@ EditKey KeyOf(WPARAM vk, bool* known) {
     case VK_RIGHT: return EditKey::kRight;
     case VK_DELETE: return EditKey::kDelete;
     case VK_INSERT: return EditKey::kInsert;
+    case VK_UP: return EditKey::kUp;
+    case VK_DOWN: return EditKey::kDown;
     default: *known = false; return EditKey::kHome;
   }
 }
@@ -190,6 +223,15 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
         return 0;
       }
       if (key == EditKey::kDelete && shift) return SendMessageA(hwnd, WM_CUT, 0, 0);
+      if (key == EditKey::kUp || key == EditKey::kDown) {
+        if (!s->spin) break;
+        // One step per key press, more when the key repeats.
+        const int count = std::max(1, static_cast<int>(lp & 0xFFFF));
+        s->spin->Step(key == EditKey::kUp, count);
+        s->shown_value = s->variable ? s->variable->Read() : std::string();
+        Push(hwnd, *s);
+        return 0;
+      }
       PullSelection(hwnd, core);
       if (core.KeyDown(key, shift) == EditResult::kHandled) Push(hwnd, *s);
       return 0;
@@ -262,6 +304,37 @@ void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32
   AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
 }
 
+// A SPIN is an entry that also steps: its bounds, step, repeat timing and optional fixed
+// items come from the record.
+void SpinPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
+  if (g_previous_spin_hook) g_previous_spin_hook(c, d, record);
+  EditOptions options;
+  options.flags = d.Byte(record + kFlagsField);
+  options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
+                 (c.window && (c.window->style & window::style_word::kMask) != 0);
+  AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
+  EntryState* s = c.hwnd ? StateOf(c.hwnd) : nullptr;
+  if (!s) return;
+  SpinSettings settings;
+  settings.low = d.Double(record + kSpinLowField);
+  settings.high = d.Double(record + kSpinHighField);
+  settings.step = d.Double(record + kSpinStepField);
+  settings.delay = d.UShort(record + kSpinDelayField);
+  settings.interval = d.UShort(record + kSpinRepeatField);
+  // Exactly one of the attribute bits 0x1 and 0x2 reverses the list's direction.
+  settings.reversed = ((c.attributes & 0x1) != 0) != ((c.attributes & 0x2) != 0);
+  settings.upper_compare = (options.flags & (kEntryUpr | kEntryCap)) != 0;
+  settings.numeric_list = s->core->editor().numeric();
+  if (const std::uint32_t from = d.ULong(record + kSpinFromField)) {
+    // TODO: a queue as the list needs the queue layer's row reads; fixed items only.
+    const auto u = window::ReadUseDescriptor(d, from);
+    if (u && u->type == kFixedItemsType)
+      s->spin_list = std::make_unique<FixedSpinItems>(SplitListItems(d.String(u->offset)));
+  }
+  s->spin = std::make_unique<SpinStepper>(settings, s->core.get(), s->variable.get(),
+                                          s->sink.get(), s->spin_list.get());
+}
+
 // Accept-all mode stops at an entry whose text does not check or store, and at a REQ
 // entry left blank.
 bool EntryRejects(ControlObject& control) {
@@ -331,6 +404,7 @@ void StartEntryControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     g_previous_hook = SetPostCreateHook(kEntryKind, &EntryPostCreate);
+    g_previous_spin_hook = SetPostCreateHook(kSpinKind, &SpinPostCreate);
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
   });

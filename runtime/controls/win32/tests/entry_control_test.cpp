@@ -44,6 +44,8 @@ struct Variables {
   char right[10];
   char big[50];
   char single[8];
+  int32_t level = 9;
+  char answer[1] = {'N'};
 };
 
 std::string Padded(const char* s, size_t n) {
@@ -78,7 +80,7 @@ class EntryControl : public ::testing::Test {
     m_window = window::win32::DeclareWindow(
         "ENTRYTEST", "W$ENTRIES",
         {&v.date, &v.count, v.upper, v.name, v.secret, v.fixed, &v.masked, v.right, v.big,
-         v.single});
+         v.single, &v.level, v.answer});
     window::win32::OpenWindow(m_window.get());
     ASSERT_NE(m_window->hwnd, nullptr);
     g_cancel = Control(10);
@@ -238,6 +240,32 @@ TEST_F(EntryControl, TextControlsStoreWhatWasTyped) {
   EXPECT_EQ(Text(single), "ABCDEFGH");
   Leave();
   EXPECT_EQ(std::string(v.single, 8), "ABCDEFGH");
+}
+
+// SPIN by keys: held at the upper bound, NewSelection only on a change; over fixed items
+// the variable receives the values.
+TEST_F(EntryControl, SpinStepsByKeys) {
+  const HWND level = Control(13);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Text(level), "  9");
+  SetFocus(level);
+  SendMessageA(level, WM_KEYDOWN, VK_UP, 1);
+  EXPECT_EQ(v.level, 10);
+  EXPECT_EQ(Text(level), " 10");
+  SendMessageA(level, WM_KEYDOWN, VK_UP, 1);
+  SendMessageA(level, WM_KEYDOWN, VK_DOWN, 2);  // a repeat count of two
+  EXPECT_EQ(v.level, 4);
+  EXPECT_EQ(g_posted, (Posted{{13, FieldEvent::kNewSelection, 0}, {13, FieldEvent::kNewSelection, 0}}));
+
+  g_posted.clear();
+  const HWND answer = Control(14);
+  SetFocus(answer);
+  SendMessageA(answer, WM_KEYDOWN, VK_UP, 1);  // towards the first item
+  EXPECT_EQ(v.answer[0], 'Y');
+  SendMessageA(answer, WM_KEYDOWN, VK_UP, 1);
+  SendMessageA(answer, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(v.answer[0], 'N');
+  EXPECT_EQ(g_posted.size(), 2u);
 }
 
 // Through the engine's own poster the events reach the window's ACCEPT loop, for their

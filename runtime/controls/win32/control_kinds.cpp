@@ -3,6 +3,7 @@
 
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/sheet_control.h"
 #include "runtime/controls/win32/text_control.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
@@ -283,6 +284,7 @@ void StartControls() {
     RegisterControlKind(39, CreateKind<Kind::kPanel>);
     StartEntryControls();
     StartTextControls();
+    StartSheetControls();
   });
 }
 

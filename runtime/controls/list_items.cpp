@@ -82,6 +82,13 @@ bool ListSelection::Select(int row) {
   return true;
 }
 
+void ListSelection::SelectQuietly(int row) {
+  const int count = m_rows->Count();
+  m_selected = count == 0 ? -1 : std::clamp(row, -1, count - 1);
+  m_selected_value = m_selected >= 0 ? m_rows->ChosenValue(m_selected) : std::string();
+  FitFirstVisible();
+}
+
 void ListSelection::Choose() {
   UpdateVariable();
   if (m_events) m_events->Post(FieldEvent::kAccepted, 0);

@@ -69,6 +69,9 @@ class ListSelection {
   // updated and EVENT:NewSelection posted (a drop-down's sink reports to its owner).
   // Returns whether it changed.
   bool Select(int row);
+  // Shows `row` as selected without updating the variable or posting (the variable
+  // already holds its value).
+  void SelectQuietly(int row);
   // Double-click or Enter: the variable is updated and EVENT:Accepted posted.
   void Choose();
   // Moves by a navigation key; returns whether the selection changed.

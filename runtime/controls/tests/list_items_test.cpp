@@ -74,6 +74,15 @@ TEST(ListSelectionTest, ChoosingAFixedItemStoresItsValue) {
   EXPECT_TRUE(sel.Select(-1));
   EXPECT_EQ(var.value, "");
   EXPECT_EQ(sel.selected_property(), 0);
+
+  // The variable's own value shown as selected: nothing stored, nothing posted, and
+  // selecting that row again is no change.
+  events.posted.clear();
+  var.value = "Y";
+  sel.SelectQuietly(0);
+  EXPECT_EQ(sel.selected(), 0);
+  EXPECT_FALSE(sel.Select(0));
+  EXPECT_TRUE(events.posted.empty());
 }
 
 TEST(ListSelectionTest, KeysMoveWithinTheRowsAndKeepTheRowInView) {

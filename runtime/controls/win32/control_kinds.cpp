@@ -3,6 +3,7 @@
 
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/list_control.h"
 #include "runtime/controls/win32/sheet_control.h"
 #include "runtime/controls/win32/text_control.h"
 #include "runtime/window/control_creation.h"
@@ -285,6 +286,7 @@ void StartControls() {
     StartEntryControls();
     StartTextControls();
     StartSheetControls();
+    StartListControls();
   });
 }
 

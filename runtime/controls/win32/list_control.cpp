@@ -1,0 +1,291 @@
+// LIST on its TslList window over fixed items: columns from the format string (default
+// columns when it is empty or invalid), a header when a column has one, rows drawn
+// through the columns' pictures with the grid colour, selection by click and keys,
+// choosing by double-click and Enter, the variable and the events. Win32.
+#include "runtime/controls/win32/list_control.h"
+
+#include "runtime/controls/edit_picture.h"
+#include "runtime/controls/list_format.h"
+#include "runtime/controls/value_binding.h"
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
+#include "runtime/window/control_creation.h"
+#include "runtime/window/description.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::ControlObject;
+
+constexpr char kStateProperty[] = "TslListState";
+constexpr std::uint8_t kListKind = 14;
+constexpr std::uint32_t kFormatField = 25;
+constexpr std::uint32_t kDropField = 77;
+constexpr std::uint32_t kFromField = 84;
+constexpr std::uint32_t kGridField = 105;
+constexpr std::uint8_t kFixedItemsType = 18;
+constexpr COLORREF kDefaultGrid = 0x808080;
+constexpr int kCellMargin = 2;
+
+PostCreateHook g_previous_hook = nullptr;
+
+class Sink : public FieldEventSink {
+ public:
+  explicit Sink(ControlObject* c) : m_c(c) {}
+  void Post(FieldEvent event, int parameter) override { PostFieldEvent(*m_c, event, parameter); }
+
+ private:
+  ControlObject* m_c;
+};
+
+struct ListState {
+  ControlObject* control = nullptr;
+  std::unique_ptr<FixedItemRows> rows;
+  std::unique_ptr<TypedVariable> variable;
+  std::unique_ptr<Sink> sink;
+  std::unique_ptr<ListSelection> selection;
+  ListFormat format;
+  std::vector<PictureEditor> pictures;  // one per column
+  int32_t grid = -1;
+  int row_height = 0;
+  int header_height = 0;
+  WNDPROC previous = nullptr;
+};
+
+ListState* StateOf(HWND hwnd) { return static_cast<ListState*>(GetPropA(hwnd, kStateProperty)); }
+
+int PageRows(HWND hwnd, const ListState& s) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  return std::max(1, static_cast<int>(r.bottom - s.header_height) / std::max(1, s.row_height));
+}
+
+RECT RowRect(HWND hwnd, const ListState& s, int row) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int y = s.header_height + (row - s.selection->first_visible()) * s.row_height;
+  return RECT{0, y, client.right, y + s.row_height};
+}
+
+int RowAt(HWND hwnd, const ListState& s, int y) {
+  if (y < s.header_height) return -1;
+  const int row = s.selection->first_visible() + (y - s.header_height) / std::max(1, s.row_height);
+  return row < s.rows->Count() && row < s.selection->first_visible() + PageRows(hwnd, s) + 1 ? row : -1;
+}
+
+UINT AlignFormat(Align a) {
+  switch (a) {
+    case Align::kRight: return DT_RIGHT;
+    case Align::kCentre: return DT_CENTER;
+    default: return DT_LEFT;
+  }
+}
+
+// The text of a cell: fixed items have one field, the item's text.
+std::string CellText(const ListState& s, int row, size_t column) {
+  const ListColumn& c = s.format.columns[column];
+  if (c.source_field != 1) return {};
+  const std::string& text = s.rows->items()[static_cast<size_t>(row)].text;
+  const PictureEditor& p = s.pictures[column];
+  return p.has_picture() ? p.Format(text) : text;
+}
+
+void Paint(HWND hwnd, ListState& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ old_font = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
+  SetBkMode(dc, TRANSPARENT);
+  const window::win32::Window* w = s.control->window;
+  if (s.header_height) {
+    int x = 0;
+    for (const ListColumn& c : s.format.columns) {
+      const int width = w->ToPixelsX(c.width);
+      RECT r{x, 0, x + width, s.header_height};
+      DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+      RECT t{r.left + kCellMargin, r.top, r.right - kCellMargin, r.bottom};
+      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+      DrawTextA(dc, c.header.c_str(), static_cast<int>(c.header.size()), &t,
+                AlignFormat(c.header_align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      x += width;
+    }
+  }
+  HPEN grid = s.grid != -1 ? CreatePen(PS_SOLID, 1, static_cast<COLORREF>(s.grid)) : nullptr;
+  HGDIOBJ old_pen = grid ? SelectObject(dc, grid) : nullptr;
+  const int last = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
+  for (int row = s.selection->first_visible(); row < last; ++row) {
+    const RECT r = RowRect(hwnd, s, row);
+    const bool selected = row == s.selection->selected();
+    if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    int x = 0;
+    for (size_t c = 0; c < s.format.columns.size(); ++c) {
+      const ListColumn& col = s.format.columns[c];
+      const int width = w->ToPixelsX(col.width);
+      RECT cell{x + kCellMargin + w->ToPixelsX(col.offset), r.top, x + width - kCellMargin, r.bottom};
+      const std::string text = CellText(s, row, c);
+      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &cell,
+                AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      x += width;
+      if (grid && (col.flags & kColumnRightBorder)) {
+        MoveToEx(dc, x - 1, r.top, nullptr);
+        LineTo(dc, x - 1, r.bottom);
+      }
+    }
+    if (grid) {
+      MoveToEx(dc, r.left, r.bottom - 1, nullptr);
+      LineTo(dc, r.right, r.bottom - 1);
+    }
+  }
+  if (old_pen) SelectObject(dc, old_pen);
+  if (grid) DeleteObject(grid);
+  if (old_font) SelectObject(dc, old_font);
+  EndPaint(hwnd, &ps);
+}
+
+// The variable's value selects the row whose value it is, without an event.
+void SyncFromVariable(ListState& s) {
+  if (!s.variable) return;
+  std::string value = s.variable->Read();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  for (int row = 0; row < s.rows->Count(); ++row) {
+    if (s.rows->ChosenValue(row) == value) {
+      s.selection->SelectQuietly(row);
+      return;
+    }
+  }
+}
+
+LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
+  ListState* s = StateOf(hwnd);
+  if (!s) return DefWindowProcA(hwnd, message, wp, lp);
+  const WNDPROC previous = s->previous;
+  switch (message) {
+    case WM_PAINT:
+      Paint(hwnd, *s);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+      s->selection->SetPageRows(PageRows(hwnd, *s));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      SetFocus(hwnd);
+      const int row = RowAt(hwnd, *s, static_cast<short>(HIWORD(lp)));
+      if (row < 0) return 0;  // below the last row or in the header
+      if (s->selection->Select(row)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (message == WM_LBUTTONDBLCLK) s->selection->Choose();
+      return 0;
+    }
+    case WM_KEYDOWN: {
+      ListKey key;
+      switch (wp) {
+        case VK_UP: key = ListKey::kUp; break;
+        case VK_DOWN: key = ListKey::kDown; break;
+        case VK_PRIOR: key = ListKey::kPageUp; break;
+        case VK_NEXT: key = ListKey::kPageDown; break;
+        case VK_HOME: key = ListKey::kHome; break;
+        case VK_END: key = ListKey::kEnd; break;
+        case VK_RETURN:
+          if (s->selection->selected() >= 0) s->selection->Choose();
+          return 0;
+        default:
+          return CallWindowProcA(previous, hwnd, message, wp, lp);
+      }
+      if (s->selection->Key(key)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_NCDESTROY: {
+      RemovePropA(hwnd, kStateProperty);
+      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      delete s;
+      return CallWindowProcA(previous, hwnd, message, wp, lp);
+    }
+    default:
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, message, wp, lp);
+}
+
+void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
+  if (g_previous_hook) g_previous_hook(c, d, record);
+  // TODO: the drop-down form (TslDrop) and the queue, record-group and bound sources.
+  if (!c.hwnd || d.Byte(record + kDropField)) return;
+  auto s = std::make_unique<ListState>();
+  s->control = &c;
+  std::vector<ListItem> items;
+  if (const std::uint32_t from = d.ULong(record + kFromField)) {
+    const auto u = window::ReadUseDescriptor(d, from);
+    if (u && u->type == kFixedItemsType) items = SplitListItems(d.String(u->offset));
+  }
+  s->rows = std::make_unique<FixedItemRows>(std::move(items));
+  if (c.binding.address)
+    s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
+                                                  c.binding.descriptor.size);
+  s->sink = std::make_unique<Sink>(&c);
+  const std::string format_text(d.String(d.ULong(record + kFormatField)));
+  // An empty or invalid format gives one column per field: fixed items have one.
+  if (format_text.empty() || !ParseListFormat(format_text, &s->format)) {
+    RECT r{};
+    GetClientRect(c.hwnd, &r);
+    s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
+  }
+  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
+  const std::int32_t grid = d.Long(record + kGridField);
+  s->grid = grid == 0 ? static_cast<std::int32_t>(kDefaultGrid) : grid;
+
+  HDC dc = GetDC(c.hwnd);
+  HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(c.hwnd, dc);
+  s->row_height = tm.tmHeight + 2;
+  int header_lines = 0;
+  for (const ListColumn& col : s->format.columns) header_lines = std::max(header_lines, col.header_lines());
+  s->header_height = header_lines ? header_lines * tm.tmHeight + 4 : 0;
+
+  s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
+  ListState* state = s.release();
+  SetPropA(c.hwnd, kStateProperty, state);
+  state->previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+  state->selection->SetPageRows(PageRows(c.hwnd, *state));
+  SyncFromVariable(*state);
+}
+
+}  // namespace
+
+void StartListControls() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_previous_hook = SetPostCreateHook(kListKind, &ListPostCreate); });
+}
+
+const ListSelection* ListSelectionOf(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? s->selection.get() : nullptr;
+}
+
+bool ListRowRect(HWND hwnd, int row, RECT* rect) {
+  ListState* s = StateOf(hwnd);
+  if (!s || row < 0 || row >= s->rows->Count()) return false;
+  *rect = RowRect(hwnd, *s, row);
+  return true;
+}
+
+}  // namespace tsl::controls::win32

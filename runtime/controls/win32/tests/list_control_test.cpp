@@ -1,0 +1,95 @@
+// Lists under Wine: fixed items selected by clicks and keys and chosen by double-click and
+// Enter; the variable receives the items' values and the events follow the changes.
+#include "runtime/controls/win32/list_control.h"
+
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::ControlObject;
+using window::win32::testing::PumpFor;
+using window::win32::testing::Watchdog;
+
+std::vector<FieldEvent> g_posted;
+void Record(ControlObject&, FieldEvent event, int) { g_posted.push_back(event); }
+
+class ListControl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window::win32::testing::StartGuiRuntime();
+    StartControls();
+  }
+  void SetUp() override {
+    m_old = SetFieldEventPoster(&Record);
+    g_posted.clear();
+    m_window = window::win32::DeclareWindow("LISTTEST", "W$LIST", {&m_pick});
+    window::win32::OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr);
+    m_list = m_window->ControlByFeq(1)->hwnd;
+    ShowWindow(m_window->hwnd, SW_SHOW);
+    PumpFor(30);
+  }
+  void TearDown() override {
+    window::win32::CloseWindow(m_window.get());
+    SetFieldEventPoster(m_old);
+  }
+  void Click(int row, UINT message = WM_LBUTTONDOWN) {
+    RECT r{};
+    ASSERT_TRUE(ListRowRect(m_list, row, &r)) << row;
+    SendMessageA(m_list, message, MK_LBUTTON, MAKELPARAM(r.left + 5, (r.top + r.bottom) / 2));
+  }
+  int Selected() const { return ListSelectionOf(m_list)->selected(); }
+
+  char m_pick = 'N';
+  HWND m_list = nullptr;
+  FieldEventPoster m_old = nullptr;
+  std::unique_ptr<window::win32::Window> m_window;
+  Watchdog m_watchdog{"ListControl test", 60000};
+};
+
+TEST_F(ListControl, ClicksKeysAndChoices) {
+  EXPECT_EQ(Selected(), 1);  // the variable's value, shown without an event
+  EXPECT_TRUE(g_posted.empty());
+
+  Click(0);
+  EXPECT_EQ(m_pick, 'Y');
+  Click(0);  // the same row again
+  EXPECT_EQ(g_posted, (std::vector<FieldEvent>{FieldEvent::kNewSelection}));
+
+  SendMessageA(m_list, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(m_pick, 'N');
+  SendMessageA(m_list, WM_KEYDOWN, VK_END, 1);
+  EXPECT_EQ(Selected(), 2);
+  EXPECT_EQ(m_pick, 'M');
+  SendMessageA(m_list, WM_KEYDOWN, VK_DOWN, 1);  // held at the last row
+  EXPECT_EQ(Selected(), 2);
+
+  g_posted.clear();
+  Click(0, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(m_pick, 'Y');
+  SendMessageA(m_list, WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(g_posted, (std::vector<FieldEvent>{FieldEvent::kNewSelection, FieldEvent::kAccepted,
+                                               FieldEvent::kAccepted}));
+
+  // Below the last row and in the header: nothing.
+  g_posted.clear();
+  RECT last{};
+  ASSERT_TRUE(ListRowRect(m_list, 2, &last));
+  SendMessageA(m_list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, last.bottom + 30));
+  SendMessageA(m_list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 2));
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_TRUE(g_posted.empty());
+}
+
+}  // namespace
+}  // namespace tsl::controls::win32

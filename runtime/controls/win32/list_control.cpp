@@ -6,16 +6,19 @@
 
 #include "runtime/controls/edit_picture.h"
 #include "runtime/controls/list_format.h"
+#include "runtime/controls/list_hit.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +41,13 @@ constexpr int kCellMargin = 2;
 
 PostCreateHook g_previous_hook = nullptr;
 
+// Synchronous events go to the window's loop at once (CYCLE answers kOutcomeCycle).
+int EngineNow(ControlObject& control, FieldEvent event) {
+  return window::win32::FieldEvent(control, static_cast<std::uint32_t>(event),
+                                   window::win32::FieldDelivery::kNow);
+}
+std::atomic<SyncEventDeliverer> g_now{&EngineNow};
+
 class Sink : public FieldEventSink {
  public:
   explicit Sink(ControlObject* c) : m_c(c) {}
@@ -58,6 +68,10 @@ struct ListState {
   int32_t grid = -1;
   int row_height = 0;
   int header_height = 0;
+  // A divider being dragged: its column, where the drag began and the width then.
+  int drag_column = -1;
+  int drag_start_x = 0;
+  int drag_start_width = 0;
   WNDPROC previous = nullptr;
 };
 
@@ -74,12 +88,6 @@ RECT RowRect(HWND hwnd, const ListState& s, int row) {
   GetClientRect(hwnd, &client);
   const int y = s.header_height + (row - s.selection->first_visible()) * s.row_height;
   return RECT{0, y, client.right, y + s.row_height};
-}
-
-int RowAt(HWND hwnd, const ListState& s, int y) {
-  if (y < s.header_height) return -1;
-  const int row = s.selection->first_visible() + (y - s.header_height) / std::max(1, s.row_height);
-  return row < s.rows->Count() && row < s.selection->first_visible() + PageRows(hwnd, s) + 1 ? row : -1;
 }
 
 UINT AlignFormat(Align a) {
@@ -154,6 +162,16 @@ void Paint(HWND hwnd, ListState& s) {
   EndPaint(hwnd, &ps);
 }
 
+ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
+  ListGeometry g;
+  for (const ListColumn& c : s.format.columns) g.widths.push_back(s.control->window->ToPixelsX(c.width));
+  g.header_height = s.header_height;
+  g.row_height = s.row_height;
+  g.first_visible = s.selection->first_visible();
+  g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
+  return HitTestList(s.format, g, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+}
+
 // The variable's value selects the row whose value it is, without an event.
 void SyncFromVariable(ListState& s) {
   if (!s.variable) return;
@@ -183,11 +201,54 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETCURSOR:
+      if (LOWORD(lp) == HTCLIENT) {
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+        if (Hit(hwnd, *s, MAKELPARAM(p.x, p.y)).part == ListArea::kDivider) {
+          SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEWE)));
+          return TRUE;
+        }
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (s->drag_column >= 0) {
+        const int x = static_cast<short>(LOWORD(lp));
+        const int pixels = std::max(1, s->drag_start_width + x - s->drag_start_x);
+        s->format.columns[static_cast<size_t>(s->drag_column)].width =
+            s->control->window->FromPixelsX(pixels);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (s->drag_column >= 0) {
+        s->drag_column = -1;
+        ReleaseCapture();
+        PostFieldEvent(*s->control, FieldEvent::kColumnResize, 0);
+        return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
-      const int row = RowAt(hwnd, *s, static_cast<short>(HIWORD(lp)));
-      if (row < 0) return 0;  // below the last row or in the header
+      const ListHit hit = Hit(hwnd, *s, lp);
+      if (hit.part == ListArea::kDivider) {
+        s->drag_column = hit.column;
+        s->drag_start_x = static_cast<short>(LOWORD(lp));
+        s->drag_start_width =
+            s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(hit.column)].width);
+        SetCapture(hwnd);
+        return 0;
+      }
+      if (hit.part == ListArea::kHeader) {
+        // Delivered at once: a CYCLE in the program cancels the press.
+        if (SyncEventDeliverer now = g_now.load()) now(*s->control, FieldEvent::kHeaderPressed);
+        return 0;
+      }
+      const int row = hit.row;
+      if (row < 0) return 0;  // below the last row or outside the columns
       if (s->selection->Select(row)) InvalidateRect(hwnd, nullptr, TRUE);
       if (message == WM_LBUTTONDBLCLK) s->selection->Choose();
       return 0;
@@ -279,6 +340,24 @@ void StartListControls() {
 const ListSelection* ListSelectionOf(HWND hwnd) {
   ListState* s = StateOf(hwnd);
   return s ? s->selection.get() : nullptr;
+}
+
+SyncEventDeliverer SetSyncEventDeliverer(SyncEventDeliverer deliverer) {
+  return g_now.exchange(deliverer);
+}
+
+std::string ListFormatText(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? PrintListFormat(s->format) : std::string();
+}
+
+bool ListColumnRight(HWND hwnd, int column, int* x) {
+  ListState* s = StateOf(hwnd);
+  if (!s || column < 0 || static_cast<size_t>(column) >= s->format.columns.size()) return false;
+  *x = 0;
+  for (int c = 0; c <= column; ++c)
+    *x += s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(c)].width);
+  return true;
 }
 
 bool ListRowRect(HWND hwnd, int row, RECT* rect) {

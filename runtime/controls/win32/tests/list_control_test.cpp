@@ -91,5 +91,33 @@ TEST_F(ListControl, ClicksKeysAndChoices) {
   EXPECT_TRUE(g_posted.empty());
 }
 
+int g_header_presses = 0;
+int RefuseHeaderPress(ControlObject&, FieldEvent event) {
+  if (event == FieldEvent::kHeaderPressed) ++g_header_presses;
+  return 1;  // CYCLE
+}
+
+// A header press is delivered at once and a CYCLE leaves the selection alone; dragging the
+// resizable column's divider changes its width in the Format text and posts ColumnResize.
+TEST_F(ListControl, HeaderPressAndDividerDrag) {
+  SyncEventDeliverer old = SetSyncEventDeliverer(&RefuseHeaderPress);
+  g_header_presses = 0;
+  SendMessageA(m_list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 2));
+  EXPECT_EQ(g_header_presses, 1);
+  EXPECT_EQ(Selected(), 1);
+  SetSyncEventDeliverer(old);
+
+  EXPECT_EQ(ListFormatText(m_list), "60L(2)|M~Answer~");
+  int edge = 0;
+  ASSERT_TRUE(ListColumnRight(m_list, 0, &edge));
+  SendMessageA(m_list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 1, 30));
+  const int wider = edge + m_window->ToPixelsX(20);
+  SendMessageA(m_list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(wider - 1, 30));
+  SendMessageA(m_list, WM_LBUTTONUP, 0, MAKELPARAM(wider - 1, 30));
+  EXPECT_EQ(ListFormatText(m_list), "80L(2)|M~Answer~");
+  EXPECT_EQ(g_posted, (std::vector<FieldEvent>{FieldEvent::kColumnResize}));
+  EXPECT_EQ(Selected(), 1);  // the drag selected nothing
+}
+
 }  // namespace
 }  // namespace tsl::controls::win32

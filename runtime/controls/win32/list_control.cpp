@@ -7,6 +7,7 @@
 #include "runtime/controls/edit_picture.h"
 #include "runtime/controls/list_format.h"
 #include "runtime/controls/list_hit.h"
+#include "runtime/controls/list_queue.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
@@ -16,6 +17,7 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
+#include "runtime/window/window_errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +37,11 @@ constexpr std::uint32_t kFormatField = 25;
 constexpr std::uint32_t kDropField = 77;
 constexpr std::uint32_t kFromField = 84;
 constexpr std::uint32_t kGridField = 105;
+constexpr std::uint32_t kMarkField = 78;
 constexpr std::uint8_t kFixedItemsType = 18;
+constexpr std::uint8_t kRecordGroupType = 25;
+constexpr std::uint8_t kQueueType = 26;
+constexpr std::string_view kDetailMark = "CTLLUTIL";
 constexpr COLORREF kDefaultGrid = 0x808080;
 constexpr int kCellMargin = 2;
 
@@ -59,7 +65,9 @@ class Sink : public FieldEventSink {
 
 struct ListState {
   ControlObject* control = nullptr;
-  std::unique_ptr<FixedItemRows> rows;
+  std::unique_ptr<ListRows> rows;
+  FixedItemRows* fixed = nullptr;  // the rows, when they are fixed items
+  QueueRows* queue = nullptr;      // the rows, when they are a queue
   std::unique_ptr<TypedVariable> variable;
   std::unique_ptr<Sink> sink;
   std::unique_ptr<ListSelection> selection;
@@ -98,11 +106,16 @@ UINT AlignFormat(Align a) {
   }
 }
 
-// The text of a cell: fixed items have one field, the item's text.
+// The text of a cell through its column's picture: a queue's field, or for fixed items
+// (one field) the item's text.
 std::string CellText(const ListState& s, int row, size_t column) {
   const ListColumn& c = s.format.columns[column];
-  if (c.source_field != 1) return {};
-  const std::string& text = s.rows->items()[static_cast<size_t>(row)].text;
+  std::string text;
+  if (s.queue) {
+    text = s.queue->FieldText(row, c.source_field);
+  } else if (s.fixed && c.source_field == 1) {
+    text = s.fixed->items()[static_cast<size_t>(row)].text;
+  }
   const PictureEditor& p = s.pictures[column];
   return p.has_picture() ? p.Format(text) : text;
 }
@@ -289,12 +302,25 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   if (!c.hwnd || d.Byte(record + kDropField)) return;
   auto s = std::make_unique<ListState>();
   s->control = &c;
+  window::UseVariableList* uses = c.window ? c.window->UseVariables() : nullptr;
+  // The MARK variable comes next in the use list; only a record group or a queue can be one.
+  if (const std::uint32_t mark = d.ULong(record + kMarkField)) {
+    const auto u = window::ReadUseDescriptor(d, mark);
+    if (uses) window::NextUseVariable(*uses);
+    if (u && u->type != kRecordGroupType && u->type != kQueueType)
+      window::ReportWindowError(window::InternalError::kInternal501, kDetailMark);
+  }
   std::vector<ListItem> items;
+  core::Queue* queue = nullptr;
   if (const std::uint32_t from = d.ULong(record + kFromField)) {
     const auto u = window::ReadUseDescriptor(d, from);
     if (u && u->type == kFixedItemsType) items = SplitListItems(d.String(u->offset));
+    // TODO: record groups and bound forms as sources.
+    // A queue's use entry is the program's queue reference (a variable holding the queue),
+    // read when the window opens; an empty reference gives an empty list.
+    if (u && u->type == kQueueType && uses)
+      if (void* entry = window::NextUseVariable(*uses)) queue = *static_cast<core::Queue**>(entry);
   }
-  s->rows = std::make_unique<FixedItemRows>(std::move(items));
   if (c.binding.address)
     s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
                                                   c.binding.descriptor.size);
@@ -307,6 +333,17 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
     s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
   }
   for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
+  if (queue) {
+    // The use variable receives the first column's field.
+    auto rows = std::make_unique<QueueRows>(
+        queue, s->format.columns.empty() ? 1 : s->format.columns[0].source_field);
+    s->queue = rows.get();
+    s->rows = std::move(rows);
+  } else {
+    auto rows = std::make_unique<FixedItemRows>(std::move(items));
+    s->fixed = rows.get();
+    s->rows = std::move(rows);
+  }
   const std::int32_t grid = d.Long(record + kGridField);
   s->grid = grid == 0 ? static_cast<std::int32_t>(kDefaultGrid) : grid;
 
@@ -330,11 +367,35 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   SyncFromVariable(*state);
 }
 
+// A refresh notices a queue's added and deleted records through its change counter and
+// finds the selection again.
+window::win32::RefreshControls g_previous_refresh = nullptr;
+void RefreshLists(window::win32::Window& w, bool all) {
+  if (g_previous_refresh) g_previous_refresh(w, all);
+  for (const auto& c : w.Controls()) {
+    ListState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
+    if (!s) continue;
+    if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
+    if (all || s->queue) InvalidateRect(c->hwnd, nullptr, TRUE);
+  }
+}
+
 }  // namespace
 
 void StartListControls() {
   static std::once_flag once;
-  std::call_once(once, [] { g_previous_hook = SetPostCreateHook(kListKind, &ListPostCreate); });
+  std::call_once(once, [] {
+    g_previous_hook = SetPostCreateHook(kListKind, &ListPostCreate);
+    g_previous_refresh = window::win32::SetRefreshControls(&RefreshLists);
+  });
+}
+
+std::string ListCellText(HWND hwnd, int row, int column) {
+  ListState* s = StateOf(hwnd);
+  if (!s || row < 0 || row >= s->rows->Count() || column < 0 ||
+      static_cast<size_t>(column) >= s->format.columns.size())
+    return {};
+  return CellText(*s, row, static_cast<size_t>(column));
 }
 
 const ListSelection* ListSelectionOf(HWND hwnd) {

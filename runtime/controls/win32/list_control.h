@@ -1,4 +1,4 @@
-// LIST behaviour on its TslList window (fixed items): columns from the format string,
+// LIST behaviour on its TslList window (fixed items or a queue): columns from the format string,
 // drawing, selection by click and keys, choosing, the variable and the events. Win32.
 #pragma once
 
@@ -30,6 +30,8 @@ std::string ListFormatText(HWND hwnd);
 // The right edge of a column in client pixels; false for a column it does not have.
 bool ListColumnRight(HWND hwnd, int column, int* x);
 
+// A cell's text as drawn (through the column's picture); empty outside the rows.
+std::string ListCellText(HWND hwnd, int row, int column);
 // A row's rectangle in the list's client coordinates; false for a row it does not have.
 bool ListRowRect(HWND hwnd, int row, RECT* rect);
 

@@ -2,14 +2,20 @@
 // Enter; the variable receives the items' values and the events follow the changes.
 #include "runtime/controls/win32/list_control.h"
 
+#include "runtime/core/layout_builder.h"
+#include "runtime/core/queue.h"
+
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,6 +123,47 @@ TEST_F(ListControl, HeaderPressAndDividerDrag) {
   EXPECT_EQ(ListFormatText(m_list), "80L(2)|M~Answer~");
   EXPECT_EQ(g_posted, (std::vector<FieldEvent>{FieldEvent::kColumnResize}));
   EXPECT_EQ(Selected(), 1);  // the drag selected nothing
+}
+
+// A queue bound to a list: rows drawn from its records, the chosen field stored, and a
+// deleted record noticed at the next refresh through the change counter.
+TEST_F(ListControl, QueueRowsAndTheirChanges) {
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "MESSAGE", core::FieldShape().Size(20))
+      .Add(core::TypeCode::kString, "CATEGORY", core::FieldShape().Size(10));
+  const std::vector<uint8_t> layout = b.Build();
+  core::Queue* queue = core::QueueNew(layout.data());
+  ASSERT_NE(queue, nullptr);
+  for (const char* m : {"File not found", "Access denied", "Disk full"}) {
+    uint8_t* buffer = core::QueueBuffer(queue);
+    std::memset(buffer, ' ', 30);
+    std::memcpy(buffer, m, std::strlen(m));
+    std::memcpy(buffer + 20, "System", 6);
+    core::QueueAdd(queue);
+  }
+  char chosen[20];
+  std::memset(chosen, ' ', sizeof chosen);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$QUEUE", {chosen, &queue});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND list = w->ControlByFeq(1)->hwnd;
+  EXPECT_EQ(ListCellText(list, 1, 0), "Access denied");
+  EXPECT_EQ(ListCellText(list, 2, 1), "System");
+  EXPECT_EQ(ListFormatText(list), "80L(2)|M~Message~@s20@S(255)40L(2)|M~Category~L(1)@s10@");
+
+  RECT r{};
+  ASSERT_TRUE(ListRowRect(list, 2, &r));
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, (r.top + r.bottom) / 2));
+  EXPECT_EQ(std::string(chosen, 20), "Disk full           ");
+  core::QueueGet(queue, 3);
+  core::QueueDelete(queue);
+  g_posted.clear();
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 1);
+  EXPECT_EQ(std::string(chosen, 20), "Access denied       ");
+  EXPECT_EQ(g_posted, (std::vector<FieldEvent>{FieldEvent::kNewSelection}));
+  window::win32::CloseWindow(w.get());
+  core::QueueDispose(queue);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 
+#include <commctrl.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -271,6 +273,19 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
     }
     case WM_GETDLGCODE:
       return GetKeyState(VK_CONTROL) < 0 ? 131 : 129;
+    // The native tab messages count the tabs that are not hidden.
+    case TCM_GETCURSEL:
+      return s->sheet->NativeCurrent();
+    case TCM_SETCURSEL: {
+      const int before = s->sheet->NativeCurrent();
+      s->sheet->SetNativeCurrent(static_cast<int>(wp));
+      return before;
+    }
+    case TCM_GETITEMCOUNT: {
+      int shown = 0;
+      for (const TabInfo& t : s->sheet->tabs()) shown += t.hidden ? 0 : 1;
+      return shown;
+    }
     case WM_KEYDOWN: {
       int direction = 0;
       if (wp == VK_RIGHT) direction = 1;

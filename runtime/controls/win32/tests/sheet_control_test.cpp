@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,6 +76,18 @@ TEST_F(SheetControl, VariableSelectsTheFirstPageAndClicksChangeIt) {
   Click(2);  // a disabled tab can be clicked
   EXPECT_EQ(Current(), 2);
   EXPECT_EQ(m_choice, 3);
+}
+
+TEST_F(SheetControl, NativeTabMessages) {
+  EXPECT_EQ(SendMessageA(Sheet(), TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(Sheet(), TCM_GETITEMCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageA(Sheet(), TCM_SETCURSEL, 3, 0), 1);
+  EXPECT_EQ(Current(), 3);
+  EXPECT_EQ(m_choice, 2);  // without notification: the variable is not touched
+  EXPECT_EQ(Pages(), "...x");
+  SendMessageA(Sheet(), TCM_SETCURSEL, 9, 0);  // no such tab: no page
+  EXPECT_EQ(SendMessageA(Sheet(), TCM_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(Pages(), "....");
 }
 
 TEST_F(SheetControl, KeyboardStepsSkipTheDisabledTabAndWrap) {

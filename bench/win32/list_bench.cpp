@@ -115,6 +115,22 @@ void BM_EngineBindAndFirstPaint(benchmark::State& state) {
   }
 }
 
+// The same window over an empty queue: what the window open and the first paint cost
+// without rows, to tell the list's own share of the first figure.
+void BM_EngineOpenEmptyList(benchmark::State& state) {
+  FillQueue(0);
+  for (auto _ : state) {
+    HWND list = nullptr;
+    auto w = OpenList(&list);
+    if (!list) {
+      state.SkipWithError("the window did not open");
+      break;
+    }
+    Paint(w->hwnd);
+    CloseWindow(w.get());
+  }
+}
+
 void BM_EnginePageDowns(benchmark::State& state) {
   FillQueue(kRecords);
   HWND list = nullptr;
@@ -318,6 +334,7 @@ void BM_ListBoxAddWithRefresh(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineBindAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EngineOpenEmptyList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OwnerDataBindAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ListBoxBindAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_EnginePageDowns)->Unit(benchmark::kMillisecond)->Iterations(5);

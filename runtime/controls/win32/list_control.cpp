@@ -185,9 +185,11 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   return HitTestList(s.format, g, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
 }
 
-// The variable's value selects the row whose value it is, without an event.
+// The variable's value selects the fixed item whose value it is, without an event. A
+// queue is not searched: reading every record of a long queue at each open would cost
+// more than the rows drawn, and its rows start unselected.
 void SyncFromVariable(ListState& s) {
-  if (!s.variable) return;
+  if (!s.variable || !s.fixed) return;
   std::string value = s.variable->Read();
   while (!value.empty() && value.back() == ' ') value.pop_back();
   for (int row = 0; row < s.rows->Count(); ++row) {

@@ -108,7 +108,7 @@ bool TabSheet::SelectTab(int index, TabOrigin origin, bool notify) {
   }
   if (notify) {
     if (m_host->WindowClosing()) return false;
-    if (m_current >= 0) m_host->TakeFocusFromTab(m_current);
+    if (m_current >= 0 && !m_host->TakeFocusFromTab(m_current)) return false;
     if (!m_host->TabChanging()) {
       m_host->RestoreFocus();
       return false;

@@ -45,7 +45,9 @@ class TabSheetHost {
   virtual ~TabSheetHost() = default;
   virtual bool WindowClosing() = 0;
   // The control with the focus, when it lies on `tab`, loses it first (its value is taken).
-  virtual void TakeFocusFromTab(int tab) = 0;
+  // False when that control refused its text (a rejected entry): the change is refused and
+  // the control keeps the focus for correction.
+  virtual bool TakeFocusFromTab(int tab) = 0;
   // EVENT:TabChanging, delivered at once; false when the body ended with CYCLE.
   virtual bool TabChanging() = 0;
   // The first control on `tab` that is required and not satisfied, or 0.

@@ -14,7 +14,10 @@ namespace {
 class RecordingHost : public TabSheetHost {
  public:
   bool WindowClosing() override { return closing; }
-  void TakeFocusFromTab(int tab) override { calls.push_back("killfocus " + std::to_string(tab)); }
+  bool TakeFocusFromTab(int tab) override {
+    calls.push_back("killfocus " + std::to_string(tab));
+    return !focused_rejects;
+  }
   bool TabChanging() override {
     calls.push_back("TabChanging");
     return !cycle;
@@ -30,6 +33,7 @@ class RecordingHost : public TabSheetHost {
   void StoreVariable(const std::string& value) override { calls.push_back("var " + value); }
 
   bool closing = false;
+  bool focused_rejects = false;
   bool cycle = false;
   int unsatisfied = 0;
   std::vector<std::string> calls;
@@ -64,6 +68,8 @@ TEST(TabSheetTest, ChangeProtocolBySituation) {
       {"CYCLE refuses", false, true, false, 0, false, 0, 1, TabOrigin::kMouse, false, 0,
        {"killfocus 0", "TabChanging", "restore focus"}},
       {"closing refuses", true, false, false, 0, false, 0, 1, TabOrigin::kMouse, false, 0, {}},
+      {"focused entry rejects its text", false, false, false, -1, false, 0, 1, TabOrigin::kMouse,
+       false, 0, {"killfocus 0"}},
       {"REQ tab with an empty entry", false, false, true, 42, false, 0, 1, TabOrigin::kMouse,
        false, 0, {"killfocus 0", "TabChanging", "beep", "focus 42"}},
       {"REQ tab satisfied", false, false, true, 0, false, 0, 1, TabOrigin::kMouse, true, 1,
@@ -91,7 +97,9 @@ TEST(TabSheetTest, ChangeProtocolBySituation) {
     host.calls.clear();
     host.closing = c.closing;
     host.cycle = c.cycle;
-    host.unsatisfied = c.unsatisfied;
+    // An unsatisfied count of -1 marks the case whose focused control rejects its text.
+    host.focused_rejects = c.unsatisfied < 0;
+    host.unsatisfied = c.unsatisfied < 0 ? 0 : c.unsatisfied;
     EXPECT_EQ(sheet.SelectTab(c.to, c.origin, true), c.changed);
     EXPECT_EQ(sheet.current(), c.current_after);
     EXPECT_EQ(host.calls, c.calls);

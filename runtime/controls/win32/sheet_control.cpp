@@ -59,7 +59,7 @@ class SheetHost : public TabSheetHost {
  public:
   explicit SheetHost(SheetState* s) : m_s(s) {}
   bool WindowClosing() override { return false; }
-  void TakeFocusFromTab(int tab) override;
+  bool TakeFocusFromTab(int tab) override;
   bool TabChanging() override;
   int FirstUnsatisfiedRequired(int tab) override;
   void Beep() override { MessageBeep(0xFFFFFFFF); }
@@ -95,11 +95,19 @@ bool OnTab(const ControlObject* c, const ControlObject* tab) {
   return false;
 }
 
-void SheetHost::TakeFocusFromTab(int tab) {
+bool SheetHost::TakeFocusFromTab(int tab) {
   m_saved_focus = GetFocus();
   const HWND tab_hwnd = m_s->tabs[static_cast<size_t>(tab)]->hwnd;
-  // The control losing the focus takes its value first (an entry checks and stores).
-  if (m_saved_focus && IsChild(tab_hwnd, m_saved_focus)) SetFocus(m_s->control->hwnd);
+  if (!m_saved_focus || !IsChild(tab_hwnd, m_saved_focus)) return true;
+  // The control losing the focus takes its value first (an entry checks and stores); an
+  // entry that rejects its text keeps the page, so the text is not hidden unchecked.
+  SetFocus(m_s->control->hwnd);
+  const EditCore* core = EntryCoreOf(m_saved_focus);
+  if (core && core->reject_code() != RejectCode::kNone && core->modified()) {
+    SetFocus(m_saved_focus);
+    return false;
+  }
+  return true;
 }
 
 bool SheetHost::TabChanging() {
@@ -260,8 +268,10 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       const int tab = TabAt(*s, p);
       if (tab >= 0) {
-        SetFocus(hwnd);
-        s->sheet->SelectTab(tab, TabOrigin::kMouse, true);
+        // The focus moves to the sheet only when the change went through: a refusal leaves
+        // it where the protocol put it (a rejected or required entry, or back).
+        const int before = s->sheet->current();
+        if (s->sheet->SelectTab(tab, TabOrigin::kMouse, true) || tab == before) SetFocus(hwnd);
       }
       return 0;
     }

@@ -4,6 +4,7 @@
 #include "runtime/controls/win32/sheet_control.h"
 
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
@@ -32,7 +33,7 @@ class SheetControl : public ::testing::Test {
   }
   void SetUp() override {
     std::memcpy(m_name, "Filled    ", 10);
-    m_window = window::win32::DeclareWindow("SHEETTEST", "W$SHEET", {&m_choice, m_name});
+    m_window = window::win32::DeclareWindow("SHEETTEST", "W$SHEET", {&m_choice, m_name, &m_age});
     window::win32::OpenWindow(m_window.get());
     ASSERT_NE(m_window->hwnd, nullptr);
     ShowWindow(m_window->hwnd, SW_SHOW);
@@ -61,6 +62,7 @@ class SheetControl : public ::testing::Test {
 
   int32_t m_choice = 2;
   char m_name[10];
+  uint8_t m_age = 7;
   std::unique_ptr<window::win32::Window> m_window;
   Watchdog m_watchdog{"SheetControl test", 60000};
 };
@@ -114,6 +116,24 @@ TEST_F(SheetControl, RequiredTabWithAnEmptyEntryRefusesTheChange) {
   PumpFor(50);
   EXPECT_EQ(Current(), 0);
   EXPECT_EQ(GetFocus(), name);
+  EXPECT_EQ(Pages(), "x...");
+}
+
+TEST_F(SheetControl, RejectedEntryKeepsItsPage) {
+  Click(0);
+  ASSERT_EQ(Current(), 0);
+  const HWND age = Control(9);
+  EditCore* core = EntryCoreOf(age);
+  ASSERT_NE(core, nullptr);
+  SetFocus(age);
+  SendMessageA(age, EM_SETSEL, 0, -1);
+  for (char c : std::string("1x")) SendMessageA(age, WM_CHAR, c, 1);
+  Click(1);
+  PumpFor(50);
+  EXPECT_EQ(Current(), 0);
+  EXPECT_EQ(GetFocus(), age);
+  EXPECT_EQ(core->reject_code(), RejectCode::kBadCharacter);
+  EXPECT_EQ(m_age, 7);
   EXPECT_EQ(Pages(), "x...");
 }
 

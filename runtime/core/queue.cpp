@@ -182,6 +182,10 @@ int32_t QueuePosition(Queue* queue) {
   return position;
 }
 
+std::shared_ptr<const DecodedLayout> QueueLayout(const Queue* queue) {
+  return queue ? queue->layout : nullptr;
+}
+
 uint32_t QueueChanges(Queue* queue) {
   ClearError();
   if (!queue) {

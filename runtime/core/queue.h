@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 namespace tsl::core {
 
 struct Queue;
+class DecodedLayout;
 
 inline constexpr int kMaxQueueKeyFields = 16;
 inline constexpr int kMaxQueueOrders = 16;
@@ -69,6 +71,9 @@ int32_t QueuePointer(Queue* queue);
 int32_t QueuePosition(Queue* queue);
 uint32_t QueueChanges(Queue* queue);
 
+// The decoded layout the queue was made with (null for no queue); readers such as a list
+// control find the fields of the record buffer through it.
+std::shared_ptr<const DecodedLayout> QueueLayout(const Queue* queue);
 // Bytes held by the entries (record copies and their coded forms), for diagnostics.
 size_t QueueStorageBytes(const Queue* queue);
 // How many of the queue's orders have a lookup index at the moment, for diagnostics.

@@ -153,7 +153,20 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
     case Kind::kGroup:
       if (a & control_attr::kBoxed) out.style |= ws::kVisible;
       break;
+    case Kind::kEntry:
+    case Kind::kSpin:
+    case Kind::kCombo:
+      // Entries are left-justified unless the record says right or centre.
+      if (justify == control_attr::kJustifyRight) out.style |= ws::kEsRight;
+      if (justify == control_attr::kJustifyCenter) out.style |= ws::kEsCenter;
+      break;
     case Kind::kText:
+      if (in.flags & 0x40) {
+        // The single-line form is a plain edit box that scrolls sideways.
+        out.style &= ~(ws::kEsMultiline | ws::kEsWantReturn);
+        out.style |= ws::kEsAutoHScroll;
+      }
+      if (a & control_attr::kBoxed) out.style |= ws::kBorder;
       if (in.flags & 0x20) out.style |= ws::kEsUppercase;
       if (justify == control_attr::kJustifyRight) out.style |= ws::kEsRight;
       if (justify == control_attr::kJustifyCenter) out.style |= ws::kEsCenter;

@@ -138,6 +138,18 @@ tessel_fails(prop_unknown 1 "" prop NoSuchProperty)
 tessel_fails(prop_code_without_name 1 "" prop 29526)
 tessel_fails(prop_bad_index 2 "not a number" prop At x)
 tessel_fails(prop_usage 2 "^usage: tessel prop" prop At 1 2)
+
+# listformat: the error window's list decodes into two columns; the printed text keeps
+# every piece; an invalid format names its first error.
+set(_nberror "217L(2)|M~Message~S(255)@s255@42L(2)|M~Category~L(1)@s255@")
+tessel_case(listformat_nberror
+  "\"width\": 217, \"align\": \"L\", \"field\": 1, \"offset\": 2, \"picture\": \"@s255\", \"header\": \"Message\", \"header_align\": \"L\", \"header_offset\": 0, \"flags\": 896.*\"scroll_width\": 255.*\"width\": 42.*\"field\": 2.*\"header\": \"Category\", \"header_align\": \"L\", \"header_offset\": 1, \"flags\": 768"
+  listformat ${_nberror})
+tessel_case(listformat_print "^217L\\(2\\)\\|M~Message~@s255@S\\(255\\)42L\\(2\\)\\|M~Category~L\\(1\\)@s255@$"
+  listformat --print ${_nberror})
+tessel_fails(listformat_invalid 1 "^error at 12$" listformat "20L~Message")
+tessel_fails(listformat_usage 2 "^usage: tessel listformat" listformat)
+
 # tessel event: the event and private message tables.
 tessel_case(event_by_name "^561 0x231 EVENT:Sized$" event event:SIZED)
 tessel_case(event_by_code "^522 0x20A EVENT:Notify$" event 522)

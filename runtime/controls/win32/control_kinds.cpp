@@ -7,6 +7,10 @@
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/kind_properties.h"
 #include "runtime/controls/win32/shape_controls.h"
+#include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/list_control.h"
+#include "runtime/controls/win32/sheet_control.h"
+#include "runtime/controls/win32/text_control.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
@@ -85,7 +89,7 @@ std::string StringField(const Description& d, std::uint32_t record,
 const char* ClassOf(const KindInfo& info, const Description& d, std::uint32_t record) {
   if (info.kind == Kind::kList && d.Byte(record + 77)) return "TslDrop";
   if (info.kind == Kind::kText) {
-    if (d.Byte(record + 82) & 0x01) return "TslRTF";
+    // The rich-text form has no editor here: such a record gives a multi-line TEXT.
     if (d.Byte(record + 81) & 0x40) return "TslSingleLine";
   }
   return info.class_name;
@@ -313,6 +317,10 @@ void StartControls() {
     StartImageKind();
     RegisterKindProperties();
     InstallClientHook();
+    StartEntryControls();
+    StartTextControls();
+    StartSheetControls();
+    StartListControls();
   });
 }
 

@@ -707,10 +707,15 @@ PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretrans
 PreTranslate SetToolbarPreTranslate(PreTranslate step) { return g_toolbar_pretranslate.exchange(step); }
 IdleStep SetIdleStep(IdleStep step) { return g_idle.exchange(step); }
 
-int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how) {
+int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how,
+               std::int32_t rejection) {
   Window* w = control.window;
   if (!w) return kOutcomeNormal;
   auto e = MakeEvent(*w, event & 0xFFFF, &control);
+  if (e->Is(EventCode::kRejected)) {
+    e->kind = EventKind::kRejected;
+    e->rejection = rejection;
+  }
   if (how == FieldDelivery::kNow) return DeliverNow(*w, std::move(e));
   if (w->thread_id == GetCurrentThreadId()) ArriveAt(*w, std::move(e), false);
   else if (w->hwnd) PostToWindow(w->hwnd, std::move(e), false);

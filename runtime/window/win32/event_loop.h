@@ -88,8 +88,9 @@ enum class FieldDelivery {
             // the outcome (kOutcomeCycle: refuse the action)
 };
 // `event` without the base. From another thread than the window's, kNow is error 545
-// and answers kOutcomeBreak.
-int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how);
+// and answers kOutcomeBreak. EVENT:Rejected carries `rejection`, the control's code.
+int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how,
+               std::int32_t rejection = 0);
 
 // Starts (period > 0, in hundredths of a second) or stops (0) the window's native timer 1,
 // whose EVENT:Timer is delivered only while it runs.

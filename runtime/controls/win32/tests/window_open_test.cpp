@@ -670,7 +670,9 @@ TEST_F(WindowOpen, ControlsWithoutASizeAndControlsInContainers) {
   EXPECT_TRUE(s.FindId(0x4003)->style & WS_VISIBLE) << "a BOXED group is visible";
   const WindowSnapshot* tab = s.FindId(0x4006);
   ASSERT_NE(tab, nullptr);
-  EXPECT_EQ(tab->style, 0x42000000u | WS_GROUP);
+  // Created hidden and disabled; the sheet's first selection (once the window pumps)
+  // shows and enables one page.
+  EXPECT_EQ(tab->style, 0x42000000u | WS_GROUP | WS_DISABLED);
   const WindowSnapshot* on_tab = tab->FindId(0x4007);
   ASSERT_NE(on_tab, nullptr) << testing::Describe(s);
   EXPECT_TRUE(on_tab->style & WS_GROUP);

@@ -1,0 +1,30 @@
+// Hit testing of a list: which part of the list a point is over (a column divider, the
+// header, a tree expander, an icon, a cell, or nothing). Portable; pixels throughout.
+#pragma once
+
+#include <vector>
+
+#include "runtime/controls/list_format.h"
+
+namespace tsl::controls {
+
+enum class ListArea { kNothing, kDivider, kHeader, kExpander, kIcon, kCell };
+
+struct ListHit {
+  ListArea part = ListArea::kNothing;
+  int column = -1;  // the column (for a divider: the one whose right edge it is)
+  int row = -1;     // 0-based row of the source
+};
+
+struct ListGeometry {
+  std::vector<int> widths;  // pixels, one per column of the format
+  int header_height = 0;
+  int row_height = 1;
+  int first_visible = 0;
+  int row_count = 0;
+  int line_width = 1;  // the divider catches points within three line widths
+};
+
+ListHit HitTestList(const ListFormat& format, const ListGeometry& geometry, int x, int y);
+
+}  // namespace tsl::controls

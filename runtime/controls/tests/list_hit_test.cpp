@@ -1,0 +1,47 @@
+// Hit testing of a list over a format with a resizable column, a tree and an icon column.
+#include "runtime/controls/list_hit.h"
+
+#include <gtest/gtest.h>
+
+namespace tsl::controls {
+namespace {
+
+TEST(ListHitTest, PartsOfTheList) {
+  ListFormat f;
+  ASSERT_TRUE(ParseListFormat("50L|M~A~40LT~B~30LI~C~", &f));
+  ListGeometry g;
+  g.widths = {100, 80, 60};
+  g.header_height = 20;
+  g.row_height = 16;
+  g.first_visible = 2;
+  g.row_count = 5;
+  struct Case {
+    int x, y;
+    ListArea part;
+    int column, row;
+  } cases[] = {
+      {100, 50, ListArea::kDivider, 0, -1},  // on the resizable edge
+      {97, 5, ListArea::kDivider, 0, -1},    // within three line widths, in the header too
+      {104, 50, ListArea::kExpander, 1, 3},  // 104 is past the divider's reach
+      {96, 50, ListArea::kCell, 0, 3},
+      {180, 50, ListArea::kIcon, 2, 3},      // the non-resizable edge is no divider
+      {199, 50, ListArea::kIcon, 2, 3},      // icon square: 20 pixels
+      {200, 50, ListArea::kCell, 2, 3},
+      {130, 50, ListArea::kCell, 1, 3},
+      {50, 10, ListArea::kHeader, 0, -1},
+      {50, 20, ListArea::kCell, 0, 2},       // the first visible row
+      {50, 67, ListArea::kCell, 0, 4},       // the last row
+      {50, 68, ListArea::kNothing, -1, -1},  // below it (row 5)
+      {250, 50, ListArea::kNothing, -1, -1}, // outside the columns
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
+    const ListHit h = HitTestList(f, g, c.x, c.y);
+    EXPECT_EQ(h.part, c.part);
+    EXPECT_EQ(h.column, c.column);
+    EXPECT_EQ(h.row, c.row);
+  }
+}
+
+}  // namespace
+}  // namespace tsl::controls

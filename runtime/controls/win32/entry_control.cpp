@@ -1,0 +1,422 @@
+// ENTRY on its native TslEdit window: the edit core owns the text and the native edit
+// shows it. Every character, editing key and clipboard message goes through the core, and
+// its text and selection are written back to the window. Win32.
+#include "runtime/controls/win32/entry_control.h"
+
+#include "runtime/controls/list_items.h"
+#include "runtime/controls/spin_step.h"
+#include "runtime/controls/value_binding.h"
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/window/control_creation.h"
+#include "runtime/window/description.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/native_fonts.h"
+#include "runtime/window/win32/window_engine.h"
+#include "runtime/window/window_style.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::ControlObject;
+
+constexpr char kStateProperty[] = "TslEntryCore";
+constexpr std::uint8_t kEntryKind = 8;
+constexpr std::uint8_t kSpinKind = 16;
+// SPIN record fields beyond the entry's.
+constexpr std::uint32_t kSpinLowField = 84;
+constexpr std::uint32_t kSpinHighField = 92;
+constexpr std::uint32_t kSpinDelayField = 100;
+constexpr std::uint32_t kSpinRepeatField = 102;
+constexpr std::uint32_t kSpinStepField = 104;
+constexpr std::uint32_t kSpinFromField = 112;
+constexpr std::uint8_t kFixedItemsType = 18;
+// ENTRY record fields.
+constexpr std::uint32_t kPictureField = 73;
+constexpr std::uint32_t kFlagsField = 81;
+constexpr std::uint32_t kFlags2Field = 82;
+
+// The engine's field-event entry: queued for the control's window.
+void EnginePoster(ControlObject& control, FieldEvent event, int parameter) {
+  window::win32::FieldEvent(control, static_cast<std::uint32_t>(event),
+                            window::win32::FieldDelivery::kQueued, parameter);
+}
+
+std::atomic<FieldEventPoster> g_poster{&EnginePoster};
+std::atomic<ButtonStdLookup> g_button_std{nullptr};
+PostCreateHook g_previous_hook = nullptr;
+PostCreateHook g_previous_spin_hook = nullptr;
+
+// A SPIN's fixed items: each item's value, or its text when it has none.
+class FixedSpinItems : public SpinList {
+ public:
+  explicit FixedSpinItems(std::vector<ListItem> items) : m_items(std::move(items)) {}
+  int Count() const override { return static_cast<int>(m_items.size()); }
+  std::string Item(int i) const override {
+    const ListItem& item = m_items[static_cast<size_t>(i)];
+    return item.has_value ? item.value : item.text;
+  }
+
+ private:
+  std::vector<ListItem> m_items;
+};
+window::win32::RejectsCheck g_previous_rejects = nullptr;
+window::win32::RefreshControls g_previous_refresh = nullptr;
+
+// Posts through the engine's poster for the entry's control.
+class PosterSink : public FieldEventSink {
+ public:
+  explicit PosterSink(ControlObject* control) : m_control(control) {}
+  void Post(FieldEvent event, int parameter) override {
+    if (FieldEventPoster poster = g_poster.load()) poster(*m_control, event, parameter);
+  }
+
+ private:
+  ControlObject* m_control;
+};
+
+struct EntryState {
+  ControlObject* control = nullptr;
+  std::unique_ptr<TypedVariable> variable;
+  std::unique_ptr<PosterSink> sink;
+  std::unique_ptr<EditCore> core;
+  std::unique_ptr<SpinList> spin_list;
+  std::unique_ptr<SpinStepper> spin;  // SPIN only
+  WNDPROC previous = nullptr;
+  std::string shown_value;  // the variable's value the text was last made from
+  int caret_height = 0;
+  int char_width = 0;
+};
+
+EntryState* StateOf(HWND hwnd) { return static_cast<EntryState*>(GetPropA(hwnd, kStateProperty)); }
+
+UINT RefocusMessage() {
+  static const UINT message = RegisterWindowMessageA("TslEntryRefocus");
+  return message;
+}
+
+// A word ends before a character the system classes as space or punctuation, or as white
+// space; the apostrophe stays inside a word.
+bool SystemWordBreak(char before) {
+  wchar_t w = 0;
+  if (MultiByteToWideChar(CP_ACP, 0, &before, 1, &w, 1) != 1) return false;
+  if (w == L'\'') return false;
+  WORD type1 = 0, type2 = 0;
+  GetStringTypeW(CT_CTYPE1, &w, 1, &type1);
+  GetStringTypeW(CT_CTYPE2, &w, 1, &type2);
+  return (type1 & (C1_SPACE | C1_PUNCT)) != 0 || type2 == C2_WHITESPACE;
+}
+
+std::string WindowText(HWND hwnd) {
+  const int length = GetWindowTextLengthA(hwnd);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(hwnd, text.data(), length + 1)));
+  return text;
+}
+
+std::string ClipboardText(HWND hwnd) {
+  std::string text;
+  if (!OpenClipboard(hwnd)) return text;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+      text = p;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+// The core's selection from the native one (a click or the program may have moved it).
+void PullSelection(HWND hwnd, EditCore& core) {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  core.SetSelection(static_cast<int>(start), static_cast<int>(end));
+}
+
+// The native window from the core: its text when it differs, then the selection with the
+// caret at its moving end.
+void Push(HWND hwnd, EntryState& s) {
+  const std::string& text = s.core->text();
+  if (WindowText(hwnd) != text) CallWindowProcA(s.previous, hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  CallWindowProcA(s.previous, hwnd, EM_SETSEL, static_cast<WPARAM>(s.core->anchor()),
+                  static_cast<LPARAM>(s.core->caret()));
+}
+
+// Shows the variable's value and remembers it, so a refresh can tell a change.
+void Redisplay(HWND hwnd, EntryState& s) {
+  s.core->Display();
+  s.shown_value = s.variable ? s.variable->Read() : std::string();
+  Push(hwnd, s);
+}
+
+// A block caret in overwrite mode, a line in insert mode.
+void ShowCaretShape(HWND hwnd, EntryState& s) {
+  if (GetFocus() != hwnd) return;
+  CreateCaret(hwnd, nullptr, s.core->overwrite() ? s.char_width : 1, s.caret_height);
+  ShowCaret(hwnd);
+  CallWindowProcA(s.previous, hwnd, EM_SETSEL, static_cast<WPARAM>(s.core->anchor()),
+                  static_cast<LPARAM>(s.core->caret()));
+}
+
+EditKey KeyOf(WPARAM vk, bool* known) {
+  *known = true;
+  switch (vk) {
+    case VK_HOME: return EditKey::kHome;
+    case VK_END: return EditKey::kEnd;
+    case VK_LEFT: return EditKey::kLeft;
+    case VK_RIGHT: return EditKey::kRight;
+    case VK_DELETE: return EditKey::kDelete;
+    case VK_INSERT: return EditKey::kInsert;
+    case VK_UP: return EditKey::kUp;
+    case VK_DOWN: return EditKey::kDown;
+    default: *known = false; return EditKey::kHome;
+  }
+}
+
+LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
+  EntryState* s = StateOf(hwnd);
+  if (!s) return DefWindowProcA(hwnd, message, wp, lp);
+  EditCore& core = *s->core;
+  const WNDPROC previous = s->previous;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+
+  if (message == RefocusMessage()) {
+    // A rejected entry keeps the focus for correction.
+    SetFocus(hwnd);
+    return 0;
+  }
+  switch (message) {
+    case WM_CHAR: {
+      PullSelection(hwnd, core);
+      switch (core.Char(static_cast<char>(wp), shift)) {
+        case EditResult::kHandled:
+          Push(hwnd, *s);
+          return 0;
+        case EditResult::kIgnored:
+          return 0;
+        case EditResult::kLeave:  // TODO: QUERY_LOSEFOCUS once the engine has it
+        case EditResult::kNative:
+        case EditResult::kDialog:
+          break;
+      }
+      break;
+    }
+    case WM_KEYDOWN: {
+      bool known = false;
+      const EditKey key = KeyOf(wp, &known);
+      if (!known || ctrl) {
+        if (wp == VK_INSERT && ctrl) return SendMessageA(hwnd, WM_COPY, 0, 0);
+        break;
+      }
+      if (key == EditKey::kInsert) {
+        if (shift) SendMessageA(hwnd, WM_PASTE, 0, 0);
+        return 0;
+      }
+      if (key == EditKey::kDelete && shift) return SendMessageA(hwnd, WM_CUT, 0, 0);
+      if (key == EditKey::kUp || key == EditKey::kDown) {
+        if (!s->spin) break;
+        // One step per key press, more when the key repeats.
+        const int count = std::max(1, static_cast<int>(lp & 0xFFFF));
+        s->spin->Step(key == EditKey::kUp, count);
+        s->shown_value = s->variable ? s->variable->Read() : std::string();
+        Push(hwnd, *s);
+        return 0;
+      }
+      PullSelection(hwnd, core);
+      if (core.KeyDown(key, shift) == EditResult::kHandled) Push(hwnd, *s);
+      return 0;
+    }
+    case WM_KEYUP:
+      if (wp == VK_INSERT && !shift && !ctrl) {
+        core.KeyUp(EditKey::kInsert);
+        ShowCaretShape(hwnd, *s);
+        return 0;
+      }
+      break;
+    case WM_PASTE:
+      PullSelection(hwnd, core);
+      if (core.Paste(ClipboardText(hwnd)) == EditResult::kHandled) Push(hwnd, *s);
+      return 0;
+    case WM_COPY:
+      if (core.flags() & kEntryPassword) return 0;
+      break;
+    case WM_CUT:
+      if (core.flags() & (kEntryPassword | kEntryReadOnly)) return 0;
+      CallWindowProcA(previous, hwnd, WM_COPY, 0, 0);
+      PullSelection(hwnd, core);
+      core.Char('\b', false);
+      Push(hwnd, *s);
+      return 0;
+    case WM_UNDO:
+    case EM_UNDO: {
+      const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
+      core.SetTextFromNative(WindowText(hwnd));
+      return r;
+    }
+    case WM_SETFOCUS: {
+      const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
+      if (core.overwrite()) ShowCaretShape(hwnd, *s);
+      return r;
+    }
+    case WM_KILLFOCUS: {
+      FocusTarget target;
+      const HWND to = reinterpret_cast<HWND>(wp);
+      if (to) {
+        if (ButtonStdLookup lookup = g_button_std.load()) target.button_std = lookup(to);
+        target.to_button = target.button_std != 0;
+      }
+      if (core.LoseFocus(target) == RejectCode::kNone) {
+        s->shown_value = s->variable ? s->variable->Read() : std::string();
+        Push(hwnd, *s);
+      } else {
+        PostMessageA(hwnd, RefocusMessage(), 0, 0);
+      }
+      break;
+    }
+    case WM_NCDESTROY: {
+      RemovePropA(hwnd, kStateProperty);
+      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+      delete s;
+      return CallWindowProcA(previous, hwnd, message, wp, lp);
+    }
+    default:
+      break;
+  }
+  return CallWindowProcA(previous, hwnd, message, wp, lp);
+}
+
+void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
+  if (g_previous_hook) g_previous_hook(c, d, record);
+  EditOptions options;
+  options.flags = d.Byte(record + kFlagsField);
+  options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
+                 (c.window && (c.window->style & window::style_word::kMask) != 0);
+  AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
+}
+
+// A SPIN is an entry that also steps: its bounds, step, repeat timing and optional fixed
+// items come from the record.
+void SpinPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
+  if (g_previous_spin_hook) g_previous_spin_hook(c, d, record);
+  EditOptions options;
+  options.flags = d.Byte(record + kFlagsField);
+  options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
+                 (c.window && (c.window->style & window::style_word::kMask) != 0);
+  AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
+  EntryState* s = c.hwnd ? StateOf(c.hwnd) : nullptr;
+  if (!s) return;
+  SpinSettings settings;
+  settings.low = d.Double(record + kSpinLowField);
+  settings.high = d.Double(record + kSpinHighField);
+  settings.step = d.Double(record + kSpinStepField);
+  settings.delay = d.UShort(record + kSpinDelayField);
+  settings.interval = d.UShort(record + kSpinRepeatField);
+  // Exactly one of the attribute bits 0x1 and 0x2 reverses the list's direction.
+  settings.reversed = ((c.attributes & 0x1) != 0) != ((c.attributes & 0x2) != 0);
+  settings.upper_compare = (options.flags & (kEntryUpr | kEntryCap)) != 0;
+  settings.numeric_list = s->core->editor().numeric();
+  if (const std::uint32_t from = d.ULong(record + kSpinFromField)) {
+    // TODO: a queue as the list needs the queue layer's row reads; fixed items only.
+    const auto u = window::ReadUseDescriptor(d, from);
+    if (u && u->type == kFixedItemsType)
+      s->spin_list = std::make_unique<FixedSpinItems>(SplitListItems(d.String(u->offset)));
+  }
+  s->spin = std::make_unique<SpinStepper>(settings, s->core.get(), s->variable.get(),
+                                          s->sink.get(), s->spin_list.get());
+}
+
+// Accept-all mode stops at an entry whose text does not check or store, and at a REQ
+// entry left blank.
+bool EntryRejects(ControlObject& control) {
+  EntryState* s = control.hwnd ? StateOf(control.hwnd) : nullptr;
+  if (!s) return g_previous_rejects ? g_previous_rejects(control) : false;
+  if (s->core->Accept() != RejectCode::kNone) return true;
+  return (s->core->flags() & kEntryReq) != 0 && s->core->RequiredUnsatisfied();
+}
+
+// Entries show their variables again when they changed (every one with `all`); an entry
+// being edited keeps the user's text.
+void RefreshEntries(window::win32::Window& w, bool all) {
+  if (g_previous_refresh) g_previous_refresh(w, all);
+  for (const auto& c : w.Controls()) {
+    EntryState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
+    if (!s || s->core->modified()) continue;
+    const std::string value = s->variable ? s->variable->Read() : std::string();
+    if (all || value != s->shown_value) Redisplay(c->hwnd, *s);
+  }
+}
+
+}  // namespace
+
+void AttachEditCore(ControlObject& c, std::string_view picture, EditOptions options) {
+  if (!c.hwnd || StateOf(c.hwnd)) return;
+  auto s = std::make_unique<EntryState>();
+  s->control = &c;
+  if (c.binding.address)
+    s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
+                                                  c.binding.descriptor.size);
+  s->sink = std::make_unique<PosterSink>(&c);
+
+  options.word_break = &SystemWordBreak;
+  HDC dc = GetDC(c.hwnd);
+  HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(c.hwnd, dc);
+  options.font = FontRange{tm.tmFirstChar, tm.tmLastChar, static_cast<char>(tm.tmDefaultChar)};
+  s->caret_height = tm.tmHeight;
+  s->char_width = tm.tmAveCharWidth;
+
+  s->core = std::make_unique<EditCore>(options, s->variable.get(), s->sink.get());
+  s->core->SetPicture(picture);
+  s->shown_value = s->variable ? s->variable->Read() : std::string();
+
+  EntryState* state = s.release();
+  SetPropA(c.hwnd, kStateProperty, state);
+  state->previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryProc)));
+  if (options.flags & kEntryPassword) SendMessageA(c.hwnd, EM_SETPASSWORDCHAR, kPasswordChar, 0);
+  SendMessageA(c.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(state->core->text_limit()), 0);
+  Push(c.hwnd, *state);
+  SendMessageA(c.hwnd, EM_SETMODIFY, FALSE, 0);
+}
+
+FieldEventPoster SetFieldEventPoster(FieldEventPoster poster) { return g_poster.exchange(poster); }
+
+void PostFieldEvent(ControlObject& control, FieldEvent event, int parameter) {
+  if (FieldEventPoster poster = g_poster.load()) poster(control, event, parameter);
+}
+
+ButtonStdLookup SetButtonStdLookup(ButtonStdLookup lookup) { return g_button_std.exchange(lookup); }
+
+void StartEntryControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_previous_hook = SetPostCreateHook(kEntryKind, &EntryPostCreate);
+    g_previous_spin_hook = SetPostCreateHook(kSpinKind, &SpinPostCreate);
+    g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
+    g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
+  });
+}
+
+EditCore* EntryCoreOf(HWND hwnd) {
+  EntryState* s = StateOf(hwnd);
+  return s ? s->core.get() : nullptr;
+}
+
+void DisplayEntry(HWND hwnd) {
+  if (EntryState* s = StateOf(hwnd)) Redisplay(hwnd, *s);
+}
+
+}  // namespace tsl::controls::win32

@@ -1,0 +1,302 @@
+// Entries under Wine: characters typed into the native TslEdit windows go through the
+// picture editor, and leaving an entry checks and stores its text, posting Accepted or
+// Rejected with the code (recorded through the field-event poster).
+#include "runtime/controls/win32/entry_control.h"
+
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::ControlObject;
+using window::win32::testing::PumpFor;
+using window::win32::testing::Watchdog;
+
+using Posted = std::vector<std::tuple<int, FieldEvent, int>>;
+Posted g_posted;
+void Record(ControlObject& control, FieldEvent event, int parameter) {
+  g_posted.emplace_back(control.feq, event, parameter);
+}
+
+HWND g_cancel = nullptr;
+int CancelIsClose(HWND hwnd) { return hwnd == g_cancel ? 15 : 0; }
+
+// The variables of W$ENTRIES, in declaration order.
+struct Variables {
+  int32_t date = 0;
+  uint8_t count = 7;
+  char upper[20];
+  char name[20];
+  char secret[20];
+  char fixed[20];
+  int32_t masked = 0;
+  char right[10];
+  char big[50];
+  char single[8];
+  int32_t level = 9;
+  char answer[1] = {'N'};
+};
+
+std::string Padded(const char* s, size_t n) {
+  std::string out(s);
+  out.resize(n, ' ');
+  return out;
+}
+
+std::string Text(HWND hwnd) {
+  char buffer[256] = {};
+  GetWindowTextA(hwnd, buffer, sizeof buffer);
+  return buffer;
+}
+
+class EntryControl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window::win32::testing::StartGuiRuntime();
+    StartControls();
+  }
+  void SetUp() override {
+    std::memset(v.upper, ' ', sizeof v.upper);
+    std::memset(v.name, ' ', sizeof v.name);
+    std::memset(v.secret, ' ', sizeof v.secret);
+    std::memcpy(v.fixed, Padded("Read only", 20).data(), 20);
+    std::memset(v.right, ' ', sizeof v.right);
+    std::memcpy(v.big, Padded("Line one", 50).data(), 50);
+    std::memset(v.single, ' ', sizeof v.single);
+    m_old_poster = SetFieldEventPoster(&Record);
+    m_old_lookup = SetButtonStdLookup(&CancelIsClose);
+    g_posted.clear();
+    m_window = window::win32::DeclareWindow(
+        "ENTRYTEST", "W$ENTRIES",
+        {&v.date, &v.count, v.upper, v.name, v.secret, v.fixed, &v.masked, v.right, v.big,
+         v.single, &v.level, v.answer});
+    window::win32::OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr);
+    g_cancel = Control(10);
+    ShowWindow(m_window->hwnd, SW_SHOW);
+    SetForegroundWindow(m_window->hwnd);
+    PumpFor(50);
+  }
+  void TearDown() override {
+    window::win32::CloseWindow(m_window.get());
+    SetFieldEventPoster(m_old_poster);
+    SetButtonStdLookup(m_old_lookup);
+  }
+
+  HWND Control(int feq) const {
+    const ControlObject* c = m_window->ControlByFeq(feq);
+    return c ? c->hwnd : nullptr;
+  }
+  // Focus on the entry, everything selected, then the characters as WM_CHAR.
+  void TypeInto(int feq, const std::string& keys) {
+    const HWND edit = Control(feq);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    for (char c : keys) SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+  }
+  // The focus moves to the OK button (or Cancel); posted messages are then handled.
+  void Leave(int to_feq = 9) {
+    SetFocus(Control(to_feq));
+    PumpFor(50);
+  }
+
+  Variables v;
+  std::unique_ptr<window::win32::Window> m_window;
+  FieldEventPoster m_old_poster = nullptr;
+  ButtonStdLookup m_old_lookup = nullptr;
+  Watchdog m_watchdog{"EntryControl test", 60000};
+};
+
+TEST_F(EntryControl, DateTypedShortIsStoredAndShownThroughItsPicture) {
+  EXPECT_EQ(Text(Control(1)), "  /  /    ");  // a zero date as the picture shows it
+  TypeInto(1, "2/29/24");
+  EXPECT_EQ(Text(Control(1)), "2/29/24");
+  Leave();
+  EXPECT_EQ(v.date, 81512);
+  EXPECT_EQ(Text(Control(1)), " 2/29/2024");
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kAccepted, 0}}));
+}
+
+TEST_F(EntryControl, RejectionKeepsTextFocusAndVariable) {
+  EXPECT_EQ(Text(Control(2)), "  7");
+  TypeInto(2, "1x");
+  Leave();
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 1}}));
+  EXPECT_EQ(GetFocus(), Control(2));
+  EXPECT_EQ(Text(Control(2)), "1x");
+  EXPECT_EQ(v.count, 7);
+  EXPECT_EQ(EntryCoreOf(Control(2))->reject_code(), RejectCode::kBadCharacter);
+
+  g_posted.clear();
+  TypeInto(2, "300");  // more than a BYTE holds
+  Leave();
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 2}}));
+  EXPECT_EQ(v.count, 7);
+
+  g_posted.clear();
+  TypeInto(2, "200");
+  Leave();
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kAccepted, 0}}));
+  EXPECT_EQ(v.count, 200);
+}
+
+TEST_F(EntryControl, CloseButtonLeavesARejectedEntryWithoutCheck) {
+  TypeInto(2, "1x");
+  Leave(10);
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_EQ(GetFocus(), Control(10));
+  EXPECT_EQ(v.count, 7);
+}
+
+TEST_F(EntryControl, TypingRulesOfTheFlags) {
+  TypeInto(3, "abc");
+  EXPECT_EQ(Text(Control(3)), "ABC");
+  TypeInto(4, "o'neil smith");
+  EXPECT_EQ(Text(Control(4)), "O'neil Smith");
+  TypeInto(6, "xyz");
+  EXPECT_EQ(Text(Control(6)), "Read only");
+  Leave();
+  EXPECT_EQ(std::string(v.upper, 20), Padded("ABC", 20));
+  EXPECT_EQ(std::string(v.name, 20), Padded("O'neil Smith", 20));
+  EXPECT_EQ(std::string(v.fixed, 20), Padded("Read only", 20));
+  EXPECT_TRUE(GetWindowLongA(Control(8), GWL_STYLE) & ES_RIGHT);
+}
+
+TEST_F(EntryControl, PasswordShowsStarsAndKeepsTheClipboard) {
+  const HWND secret = Control(5);
+  EXPECT_EQ(SendMessageA(secret, EM_GETPASSWORDCHAR, 0, 0), '*');
+  TypeInto(5, "hunter2");
+  ASSERT_TRUE(OpenClipboard(m_window->hwnd));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 7);
+  std::memcpy(GlobalLock(block), "before", 7);
+  GlobalUnlock(block);
+  SetClipboardData(CF_TEXT, block);
+  CloseClipboard();
+  SendMessageA(secret, EM_SETSEL, 0, -1);
+  SendMessageA(secret, WM_CHAR, 3, 1);  // Ctrl+C
+  SendMessageA(secret, WM_COPY, 0, 0);
+  SendMessageA(secret, WM_CUT, 0, 0);
+  std::string clip;
+  ASSERT_TRUE(OpenClipboard(m_window->hwnd));
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    clip = static_cast<const char*>(GlobalLock(h));
+    GlobalUnlock(h);
+  }
+  CloseClipboard();
+  EXPECT_EQ(clip, "before");
+  EXPECT_EQ(Text(secret), "hunter2");
+  Leave();
+  EXPECT_EQ(std::string(v.secret, 20), Padded("hunter2", 20));
+}
+
+TEST_F(EntryControl, MaskedDateIsTypedCellByCell) {
+  const HWND masked = Control(7);
+  EXPECT_EQ(Text(masked), "  /  /    ");
+  EditCore* core = EntryCoreOf(masked);
+  ASSERT_NE(core, nullptr);
+  EXPECT_TRUE(core->overwrite());
+  SetFocus(masked);
+  SendMessageA(masked, EM_SETSEL, 0, 0);
+  for (char c : std::string("02x292024")) SendMessageA(masked, WM_CHAR, c, 1);
+  EXPECT_EQ(Text(masked), "02/29/2024");
+  SendMessageA(masked, WM_KEYDOWN, VK_INSERT, 1);
+  EXPECT_TRUE(core->overwrite());  // the mode changes on release
+  SendMessageA(masked, WM_KEYUP, VK_INSERT, 0xC0000001);
+  EXPECT_FALSE(core->overwrite());
+  Leave();
+  EXPECT_EQ(v.masked, 81512);
+  EXPECT_EQ(g_posted, (Posted{{7, FieldEvent::kAccepted, 0}}));
+}
+
+// TEXT: the multi-line form keeps its line breaks and is limited to the variable; the
+// single-line form follows the entry rules (UPR) within the variable's size.
+TEST_F(EntryControl, TextControlsStoreWhatWasTyped) {
+  const HWND big = Control(11);
+  EXPECT_EQ(Text(big), "Line one");
+  EXPECT_EQ(SendMessageA(big, EM_GETLIMITTEXT, 0, 0), 50);
+  EXPECT_TRUE(GetWindowLongA(big, GWL_STYLE) & ES_MULTILINE);
+  SetFocus(big);
+  SendMessageA(big, EM_SETSEL, 8, 8);
+  for (char c : std::string("!\rTwo")) SendMessageA(big, WM_CHAR, static_cast<unsigned char>(c), 1);
+  Leave();
+  EXPECT_EQ(std::string(v.big, 50), Padded("Line one!\r\nTwo", 50));
+  EXPECT_EQ(g_posted, (Posted{{11, FieldEvent::kAccepted, 0}}));
+
+  const HWND single = Control(12);
+  EXPECT_FALSE(GetWindowLongA(single, GWL_STYLE) & ES_MULTILINE);
+  TypeInto(12, "abcdefghij");
+  EXPECT_EQ(Text(single), "ABCDEFGH");
+  Leave();
+  EXPECT_EQ(std::string(v.single, 8), "ABCDEFGH");
+}
+
+// SPIN by keys: held at the upper bound, NewSelection only on a change; over fixed items
+// the variable receives the values.
+TEST_F(EntryControl, SpinStepsByKeys) {
+  const HWND level = Control(13);
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(Text(level), "  9");
+  SetFocus(level);
+  SendMessageA(level, WM_KEYDOWN, VK_UP, 1);
+  EXPECT_EQ(v.level, 10);
+  EXPECT_EQ(Text(level), " 10");
+  SendMessageA(level, WM_KEYDOWN, VK_UP, 1);
+  SendMessageA(level, WM_KEYDOWN, VK_DOWN, 2);  // a repeat count of two
+  EXPECT_EQ(v.level, 4);
+  EXPECT_EQ(g_posted, (Posted{{13, FieldEvent::kNewSelection, 0}, {13, FieldEvent::kNewSelection, 0}}));
+
+  g_posted.clear();
+  const HWND answer = Control(14);
+  SetFocus(answer);
+  SendMessageA(answer, WM_KEYDOWN, VK_UP, 1);  // towards the first item
+  EXPECT_EQ(v.answer[0], 'Y');
+  SendMessageA(answer, WM_KEYDOWN, VK_UP, 1);
+  SendMessageA(answer, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(v.answer[0], 'N');
+  EXPECT_EQ(g_posted.size(), 2u);
+}
+
+// Through the engine's own poster the events reach the window's ACCEPT loop, for their
+// controls; a changed variable is shown again at the next refresh.
+TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {
+  SetFieldEventPoster(m_old_poster);
+  TypeInto(1, "2/29/24");
+  Leave();
+  TypeInto(2, "1x");
+  Leave();
+  window::win32::Post(1023);
+  std::vector<std::string> seen;
+  window::win32::Accept([&seen] {
+    const std::uint32_t e = window::win32::Event();
+    seen.push_back(std::to_string(e) + "/" + std::to_string(window::win32::Field()));
+    return e == 1023 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  const auto at = [&seen](const std::string& s) {
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == s) return int(i);
+    return -1;
+  };
+  ASSERT_GE(at("1/1"), 0) << ::testing::PrintToString(seen);
+  ASSERT_GE(at("26/2"), 0) << ::testing::PrintToString(seen);
+  EXPECT_LT(at("1/1"), at("26/2"));
+
+  std::memcpy(v.upper, Padded("CHANGED", 20).data(), 20);
+  window::win32::Display();
+  EXPECT_EQ(Text(Control(3)), "CHANGED");
+  EXPECT_EQ(Text(Control(2)), "1x");  // being corrected: the user's text stays
+}
+
+}  // namespace
+}  // namespace tsl::controls::win32

@@ -344,11 +344,14 @@ bool EntryRejects(ControlObject& control) {
   return (s->core->flags() & kEntryReq) != 0 && s->core->RequiredUnsatisfied();
 }
 
-// Entries show their variables again when they changed (every one with `all`); an entry
-// being edited keeps the user's text.
-void RefreshEntries(window::win32::Window& w, bool all) {
-  if (g_previous_refresh) g_previous_refresh(w, all);
+// Entries with equates first..last (0, 0: all) show their variables again when they
+// changed (every one unless `changed_only`); an entry being edited keeps the user's text.
+void RefreshEntries(window::win32::Window& w, std::int32_t first, std::int32_t last,
+                    bool changed_only) {
+  if (g_previous_refresh) g_previous_refresh(w, first, last, changed_only);
+  const bool all = !changed_only;
   for (const auto& c : w.Controls()) {
+    if ((first != 0 || last != 0) && (c->feq < first || c->feq > last)) continue;
     EntryState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
     if (!s || s->core->modified()) continue;
     const std::string value = s->variable ? s->variable->Read() : std::string();

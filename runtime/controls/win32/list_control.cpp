@@ -372,9 +372,12 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
 // A refresh notices a queue's added and deleted records through its change counter and
 // finds the selection again.
 window::win32::RefreshControls g_previous_refresh = nullptr;
-void RefreshLists(window::win32::Window& w, bool all) {
-  if (g_previous_refresh) g_previous_refresh(w, all);
+void RefreshLists(window::win32::Window& w, std::int32_t first, std::int32_t last,
+                  bool changed_only) {
+  if (g_previous_refresh) g_previous_refresh(w, first, last, changed_only);
+  const bool all = !changed_only;
   for (const auto& c : w.Controls()) {
+    if ((first != 0 || last != 0) && (c->feq < first || c->feq > last)) continue;
     ListState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
     if (!s) continue;
     if (s->queue && s->queue->Changed()) s->selection->SourceChanged();

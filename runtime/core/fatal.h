@@ -20,6 +20,7 @@ enum class FatalCode : std::uint32_t {
   kNoMemoryThreadLocal = 0x1000000,   // a thread-local instance (also the error record)
   kNoMemoryStringStack = 0x2000000,
   kNoMemoryDecimalStack = 0x3000000,
+  kNoMemoryEventQueue = 0x5000000,   // a window's event queue could not grow
   kStringStackNoThread = 0x4000000,   // string stack used without a thread record
   kDecimalStackNoThread = 0x6000000,
 };

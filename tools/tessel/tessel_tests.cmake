@@ -124,3 +124,22 @@ tessel_image_check(convert_gif_frame1 ${_images}/anim.gif 1 40 8 6
 # half.png: red at half alpha, written with a 108-byte header whose masks carry the alpha.
 tessel_image_check(convert_png_alpha ${_images}/half.png "" 108 6 5 "0,0,80ff0000;5,4,80ff0000")
 tessel_image_check(convert_jpeg ${_images}/tiny.jpg "" 40 1 1 "")
+
+# tessel event: the event and private message tables.
+tessel_case(event_by_name "^561 0x231 EVENT:Sized$" event event:SIZED)
+tessel_case(event_by_code "^522 0x20A EVENT:Notify$" event 522)
+tessel_case(event_by_hex "^258 0x102 EVENT:Selecting$" event 0x102)
+tessel_case(event_list "^1 0x1 EVENT:Accepted\n2 0x2 EVENT:NewSelection\n.*\n578 0x242 EVENT:BuildDone$"
+  event)
+tessel_case(event_json "^\\{\"code\": 515, \"hex\": \"0x203\", \"name\": \"EVENT:OpenWindow\"\\}$"
+  event --json OpenWindow)
+tessel_case(event_messages "^45057 0xB001 QUERY_SETUSE\n.*\n45076 0xB014\n.*\n45103 0xB02F QUERY_TABBARCHANGE\nregistered QX_QUERY_PSCREEN\nregistered QX_QUERY_PFIELD$"
+  event --messages)
+tessel_case(event_message_by_name "^45083 0xB01B QUERY_EVENT$" event --messages query_event)
+tessel_case(event_message_unnamed_json "^\\{\"code\": 45084, \"hex\": \"0xB01C\", \"name\": null\\}$"
+  event --messages --json 45084)
+tessel_fails(event_unnamed_code 1 "no event '14'" event 14)
+tessel_fails(event_program_code 1 "no event '1023'" event 1023)
+tessel_fails(event_unknown_message 1 "no private message" event --messages 45056)
+tessel_fails(event_usage 2 "^usage: tessel event" event --bogus)
+tessel_fails(event_two_names 2 "^usage: tessel event" event Sized Moved)

@@ -2,6 +2,7 @@
 #include "runtime/controls/win32/control_classes.h"
 
 #include "runtime/window/class_state.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_errors.h"
 
@@ -48,6 +49,9 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       SetWindowLongPtrA(hwnd, c->object_offset, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
+    // Any process may ask a control for its object.
+    if (c && msg == window::win32::QueryFieldMessage())
+      return GetWindowLongPtrA(hwnd, c->object_offset);
     if (c && c->base_proc) return CallWindowProcA(c->base_proc, hwnd, msg, wp, lp);
     return DefWindowProcA(hwnd, msg, wp, lp);
   } catch (...) {

@@ -6,6 +6,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/dependent_windows.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
@@ -99,6 +100,7 @@ void DiscardNative(Window& w) {
       Process().frame_thread.store(0);
     }
   }
+  ReleaseWindowEvents(w);
   if (w.opened) {
     ThreadWindows* tw = CurrentThreadWindows();
     if (tw && tw->top == &w) tw->top = w.previous;

@@ -12,6 +12,7 @@
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/window_errors.h"
@@ -52,6 +53,7 @@ void CloseThreadWindows(core::win32::ThreadRecord* t) {
 }
 void RemoveContext(core::win32::ThreadRecord* t) { CloseThreadWindows(t); }
 void ReleaseContext(core::win32::ThreadRecord* t) {
+  ReleaseThreadEvents();
   delete static_cast<ThreadWindows*>(t->window_context);
   t->window_context = nullptr;
 }
@@ -67,6 +69,7 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* w = reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   if (LRESULT handled = 0; HandleWindowFeatureMessage(w, hwnd, msg, wp, lp, &handled))
     return handled;
+  if (LRESULT r = 0; w && HandleEventMessage(w, hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -199,6 +202,8 @@ void StartWindowEngine() {
       if (GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) g_settings.palettes = true;
       ReleaseDC(nullptr, screen);
     }
+    QueryScreenMessage();
+    QueryFieldMessage();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSEXA wc{};

@@ -5,6 +5,7 @@
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/control_creation.h"
+#include "runtime/window/event_dispatch.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/modality.h"
 #include "runtime/window/window_units.h"
@@ -91,6 +92,11 @@ void StartWindowEngine();
 // A thread's open windows: the top one; the rest through each window's `previous`.
 struct ThreadWindows {
   Window* top = nullptr;
+  // The event side (event_loop.cpp): the thread's last keyboard state, the refresh
+  // requests other threads' bodies made, events that arrived while no window was open.
+  std::uint32_t key_code = 0, key_char = 0, key_state = 0;
+  int refresh_requests = 0;
+  std::vector<std::unique_ptr<window::Event>> held;
 };
 ThreadWindows* CurrentThreadWindows();
 
@@ -184,6 +190,12 @@ class Window : public ControlOwner {
   SIZE scroll_extent{0, 0};
   std::unique_ptr<WindowPalette> palette;  // when palettes are on and the record asks
   std::uint8_t dock = 0, docked = 0;       // a TOOLBOX window with an owner: the record's bytes
+  // The event side (event_loop.cpp): queue, loop state and registrations; whether a
+  // wake-up (45084) is on its way; EVENT:Sized seen; the last normal/max/min state.
+  window::WindowEvents events;
+  bool wake_pending = false;
+  bool resized = false;
+  std::uint8_t size_state = 0;
 
  protected:
   // Steps shared by the class opens.

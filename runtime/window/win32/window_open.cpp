@@ -11,6 +11,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/dependent_windows.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
@@ -315,6 +316,7 @@ void LinkIntoThread(Window& w) {
   if (tw) tw->top = &w;
   w.opened = true;
   w.thread_id = GetCurrentThreadId();
+  QueueOpenEvents(w);
 }
 
 void Window::Open(Window* given) {

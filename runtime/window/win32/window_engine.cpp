@@ -14,6 +14,7 @@
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/window_errors.h"
 
@@ -70,6 +71,7 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT handled = 0; HandleWindowFeatureMessage(w, hwnd, msg, wp, lp, &handled))
     return handled;
   if (LRESULT r = 0; w && HandleEventMessage(w, hwnd, msg, wp, lp, &r)) return r;
+  if (LRESULT r = 0; HandleMenuMessage(w, hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);

@@ -190,6 +190,10 @@ class Window : public ControlOwner {
   SIZE scroll_extent{0, 0};
   std::unique_ptr<WindowPalette> palette;  // when palettes are on and the record asks
   std::uint8_t dock = 0, docked = 0;       // a TOOLBOX window with an owner: the record's bytes
+  // The toolbar the window shows and its height in pixels: while it is visible the client
+  // area (the frame's MDI client) starts that much lower. Set by the toolbar's module.
+  HWND toolbar_hwnd = nullptr;
+  int toolbar_height = 0;
   // The event side (event_loop.cpp): queue, loop state and registrations; whether a
   // wake-up (45084) is on its way; EVENT:Sized seen; the last normal/max/min state.
   window::WindowEvents events;

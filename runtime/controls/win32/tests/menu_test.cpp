@@ -1,0 +1,402 @@
+// The frame's native menus under Wine: the bar built from the description, item state
+// changed at run time and read back with the system's calls, command routing (File > Exit
+// closes, an item without an action posts Accepted, a number that is no action does
+// nothing), the clipboard actions on an engine control and on a foreign one, a highlighted
+// item's message in the status bar, and the keyboard reaching the menu.
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/window/events.h"
+#include "runtime/window/menu_commands.h"
+#include "runtime/window/menu_items.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+
+namespace tsl::window::win32 {
+namespace {
+
+using testing::PumpFor;
+using testing::PumpUntil;
+using testing::Watchdog;
+
+std::string MenuText(HMENU menu, int pos) {
+  char buf[128] = {};
+  GetMenuStringA(menu, pos, buf, sizeof buf, MF_BYPOSITION);
+  return buf;
+}
+
+std::vector<std::int32_t> AcceptedFields(Window& w) {
+  std::vector<std::int32_t> fields;
+  w.events.queue.ForEach([&](const Event& e) {
+    if (e.Is(EventCode::kAccepted)) fields.push_back(e.field);
+  });
+  return fields;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "<busy>";
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboardText(const char* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+  memcpy(GlobalLock(h), text, strlen(text) + 1);
+  GlobalUnlock(h);
+  SetClipboardData(CF_TEXT, h);
+  CloseClipboard();
+}
+
+class FrameMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+    OpenWindow(m_frame.get());
+    ASSERT_NE(m_frame->hwnd, nullptr);
+    FirstDisplay(m_frame.get());
+    bar = GetMenu(m_frame->hwnd);
+    ASSERT_NE(bar, nullptr);
+    file = GetSubMenu(bar, 0);
+    edit = GetSubMenu(bar, 1);
+  }
+  void TearDown() override {
+    if (CurrentFrame()) CloseWindow(m_frame.get());
+    m_frame.reset();
+  }
+  MenuItem* Item(std::int32_t feq) { return FindMenuItem(*m_frame, feq); }
+
+  std::unique_ptr<Window> m_frame;
+  HMENU bar = nullptr, file = nullptr, edit = nullptr;
+  Watchdog m_watchdog{"FrameMenu test", 60000};
+};
+
+TEST_F(FrameMenu, TheBarFromTheDescription) {
+  ASSERT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_EQ(MenuText(bar, 0), "&File");
+  EXPECT_EQ(MenuText(bar, 1), "&Edit");
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(MenuText(file, 0), "E&xit");
+  EXPECT_EQ(GetMenuItemID(file, 0), 0x3FFDu);
+  const UINT ids[] = {0x3FFB, 0x3FFA, 0x3FF9};
+  ASSERT_EQ(GetMenuItemCount(edit), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetMenuItemID(edit, i), ids[i]);
+  ASSERT_NE(Item(kFeqExit), nullptr);
+  EXPECT_EQ(Item(kFeqExit)->std_action, 15);
+  EXPECT_EQ(Item(kFeqExit)->msg, "Exit this application");
+  EXPECT_TRUE(Item(kFeqExit)->frame_own);
+}
+
+TEST_F(FrameMenu, ItemStateReadBackWithTheSystemsCalls) {
+  MenuState& state = *MenuStateOf(*m_frame);
+  state.SetDisabled(*Item(kFeqCut), true);
+  EXPECT_TRUE(GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  state.SetHidden(*Item(kFeqCopy), true);
+  ASSERT_EQ(GetMenuItemCount(edit), 2);
+  EXPECT_EQ(GetMenuItemID(edit, 1), 0x3FF9u);
+  state.SetHidden(*Item(kFeqCopy), false);
+  ASSERT_EQ(GetMenuItemCount(edit), 3);
+  EXPECT_EQ(GetMenuItemID(edit, 1), 0x3FFAu);
+  EXPECT_EQ(MenuText(edit, 1), "&Copy");
+  state.SetRight(*Item(-4), true);  // ?EDITMENU
+  // (GetMenuState gives a drop-down's item count in its high byte, so read the type.)
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  ASSERT_TRUE(GetMenuItemInfoA(bar, 1, TRUE, &info));
+  EXPECT_TRUE(info.fType & MFT_RIGHTJUSTIFY);
+  EXPECT_EQ(GetSubMenu(bar, 1), edit);
+  state.SetDisabled(*Item(kFeqCut), false);
+  EXPECT_FALSE(GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  // A check set while hidden shows when the item is shown again.
+  state.SetHidden(*Item(kFeqPaste), true);
+  state.SetChecked(*Item(kFeqPaste), true);
+  state.SetHidden(*Item(kFeqPaste), false);
+  EXPECT_TRUE(GetMenuState(edit, 2, MF_BYPOSITION) & MF_CHECKED);
+}
+
+TEST_F(FrameMenu, FileExitClosesTheFrameWithoutAnEvent) {
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFD, 0), 0);
+  EXPECT_EQ(CurrentFrame(), nullptr);
+}
+
+TEST_F(FrameMenu, ActionNumbersDecideBetweenActionEventAndNothing) {
+  // Without a number the item posts Accepted for its equate to the frame.
+  Item(kFeqExit)->std_action = 0;
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFD, 0), 0);
+  EXPECT_EQ(AcceptedFields(*m_frame), std::vector<std::int32_t>{kFeqExit});
+  EXPECT_NE(CurrentFrame(), nullptr);
+  // A number that is no action: the frame's own bar gives default processing, no event.
+  Item(kFeqCut)->std_action = 9;
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFB, 0), 0);
+  EXPECT_EQ(AcceptedFields(*m_frame), std::vector<std::int32_t>{kFeqExit});
+  EXPECT_NE(CurrentFrame(), nullptr);
+}
+
+TEST_F(FrameMenu, ClipboardActionsOnlyReachEngineControls) {
+  struct Row {
+    bool engine;
+    const char* expected;
+  };
+  for (const Row& r : {Row{true, "copied text"}, Row{false, "before"}}) {
+    SetClipboardText("before");
+    HWND edit_control = CreateWindowExA(0, "EDIT", "copied text", WS_CHILD | WS_VISIBLE,
+                                        10, 40, 200, 20, m_frame->hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit_control, nullptr);
+    if (r.engine) SetPropA(edit_control, kControlProperty, edit_control);
+    SetFocus(edit_control);
+    SendMessageA(edit_control, EM_SETSEL, 0, -1);
+    SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFA, 0), 0);  // Edit > Copy
+    EXPECT_EQ(ClipboardText(), r.expected) << r.engine;
+    EXPECT_TRUE(AcceptedFields(*m_frame).empty());
+    RemovePropA(edit_control, kControlProperty);
+    DestroyWindow(edit_control);
+  }
+}
+
+TEST_F(FrameMenu, HighlightShowsTheItemsMessageUntilTheMenuCloses) {
+  ASSERT_NE(m_frame->status_bar, nullptr);
+  SendMessageA(m_frame->status_bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("ready"));
+  auto status = [&] {
+    char buf[128] = {};
+    SendMessageA(m_frame->status_bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
+    return std::string(buf);
+  };
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0x3FFB, MF_HILITE),
+               reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(status(), "Remove item to Windows Clipboard");
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0x3FFA, MF_HILITE),
+               reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(status(), "Copy item to Windows Clipboard");
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(status(), "ready");
+}
+
+// Keyboard input through the system's input path: Alt+F opens File, X chooses Exit.
+TEST_F(FrameMenu, AltFThenXClosesTheFrame) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  SetFocus(m_frame->hwnd);
+  PumpFor(100);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  // All keys are queued first: the menu's own loop runs inside the pump and reads them.
+  key(VK_MENU, false);
+  key('F', false);
+  key('F', true);
+  key(VK_MENU, true);
+  key('X', false);
+  key('X', true);
+  EXPECT_TRUE(PumpUntil([] { return CurrentFrame() == nullptr; }, 5000));
+}
+
+TEST_F(FrameMenu, TheFramesToolbarSitsAboveTheMdiClient) {
+  auto check = [&](const char* when) {
+    HWND tb = m_frame->toolbar_hwnd;
+    ASSERT_NE(tb, nullptr) << when;
+    EXPECT_EQ(GetParent(tb), m_frame->hwnd) << when;
+    char name[32] = {};
+    GetClassNameA(tb, name, sizeof name);
+    EXPECT_STREQ(name, "TslToolBar");
+    RECT frame_client{}, r{};
+    GetClientRect(m_frame->hwnd, &frame_client);
+    GetWindowRect(tb, &r);
+    MapWindowPoints(nullptr, m_frame->hwnd, reinterpret_cast<POINT*>(&r), 2);
+    const int height = m_frame->ToPixelsY(25) + GetSystemMetrics(SM_CYBORDER);
+    EXPECT_EQ(r.left, 0) << when;
+    EXPECT_EQ(r.top, 0) << when;
+    EXPECT_EQ(r.right, frame_client.right) << when;
+    EXPECT_EQ(r.bottom - r.top, height) << when;
+    RECT mdi{};
+    GetWindowRect(MdiClientWindow(), &mdi);
+    MapWindowPoints(nullptr, m_frame->hwnd, reinterpret_cast<POINT*>(&mdi), 2);
+    EXPECT_EQ(mdi.top, height) << when;
+    HWND button = GetDlgItem(tb, 0x3FF7);
+    ASSERT_NE(button, nullptr) << when;
+    RECT b{};
+    GetWindowRect(button, &b);
+    MapWindowPoints(nullptr, tb, reinterpret_cast<POINT*>(&b), 2);
+    EXPECT_EQ(b.left, m_frame->ToPixelsX(4)) << when;
+    EXPECT_EQ(b.top, m_frame->ToPixelsY(3)) << when;
+  };
+  check("opened");
+  RECT wr{};
+  GetWindowRect(m_frame->hwnd, &wr);
+  SetWindowPos(m_frame->hwnd, nullptr, 0, 0, wr.right - wr.left + 80, wr.bottom - wr.top + 40,
+               SWP_NOMOVE | SWP_NOZORDER);
+  PumpFor(50);
+  check("resized");
+}
+
+// Room for every variable a description's controls may bind.
+char g_variables[16][256];
+std::vector<void*> Uses() {
+  std::vector<void*> uses;
+  for (auto& v : g_variables) uses.push_back(v);
+  return uses;
+}
+
+std::vector<std::string> BarTexts(HMENU bar) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) texts.push_back(MenuText(bar, i));
+  return texts;
+}
+
+// Two MDI children on threads of their own under a frame whose bar has a window menu.
+class MdiMenus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_frame = DeclareApplication("MENUTEST", "W$FRAME");
+    OpenWindow(m_frame.get());
+    ASSERT_NE(m_frame->hwnd, nullptr);
+    FirstDisplay(m_frame.get());
+    bar = GetMenu(m_frame->hwnd);
+  }
+  void TearDown() override {
+    for (auto* c : {&m_menu_child, &m_plain_child})
+      if (*c && (*c)->hwnd) {
+        Window* w = c->get();
+        (c == &m_menu_child ? m_t1 : m_t2).Run([w] { CloseWindow(w); });
+      }
+    if (CurrentFrame()) CloseWindow(m_frame.get());
+    m_frame.reset();
+  }
+  Window* OpenChild(testing::GuiThread& t, std::unique_ptr<Window>& slot, const char* label) {
+    t.Run([&] {
+      slot = DeclareMdiWindow("MENUTEST", label, Uses());
+      OpenWindow(slot.get());
+      FirstDisplay(slot.get());
+    });
+    return slot.get();
+  }
+  void Activate(Window* w) {
+    SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w->hwnd), 0);
+  }
+  // The frame's bar once pending merges are done.
+  std::vector<std::string> Settled() {
+    PumpFor(100);
+    return BarTexts(bar);
+  }
+
+  std::unique_ptr<Window> m_frame, m_menu_child, m_plain_child;
+  testing::GuiThread m_t1, m_t2;
+  HMENU bar = nullptr;
+  Watchdog m_watchdog{"MdiMenus test", 90000};
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(MdiMenus, AChildsEntriesShowOnlyWhileItIsActive) {
+  EXPECT_EQ(BarTexts(bar), (Strings{"&File", "&Window"}));
+  Window* with_menu = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(with_menu->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  Activate(with_menu);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  // The window menu lists both children, the active one checked.
+  HMENU window_menu = GetSubMenu(bar, 1);
+  int listed = 0, checked = 0;
+  for (int i = 0; i < GetMenuItemCount(window_menu); ++i) {
+    const UINT id = GetMenuItemID(window_menu, i);
+    if (id >= static_cast<UINT>(kFirstMdiChildId) && id < static_cast<UINT>(kFirstMdiChildId) + 9) {
+      ++listed;
+      if (GetMenuState(window_menu, i, MF_BYPOSITION) & MF_CHECKED) {
+        ++checked;
+        EXPECT_EQ(MenuText(window_menu, i).find("Child with menu") != std::string::npos, true);
+      }
+    }
+  }
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(checked, 1);
+  // Choosing the other child from the window menu activates it.
+  const UINT plain_id = static_cast<UINT>(GetWindowLongPtrA(plain->hwnd, GWLP_ID));
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(plain_id, 0), 0);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(MdiClientWindow(), WM_MDIGETACTIVE, 0, 0)),
+            plain->hwnd);
+}
+
+TEST_F(MdiMenus, MergedItemsActForTheirChild) {
+  Window* child = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  HMENU actions = GetSubMenu(bar, 2);
+  EXPECT_EQ(MenuText(actions, 2), "&Close\tCtrl+W");
+  auto accepted = [&] {
+    std::vector<std::int32_t> fields;
+    m_t1.Run([&] { fields = AcceptedFields(*child); });
+    return fields;
+  };
+  // CHECK: toggles the mark and posts Accepted to the child, on the child's thread.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-32), 0), 0);
+  PumpFor(100);
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_EQ(accepted(), std::vector<std::int32_t>{-32});
+  // A number that is no action, chosen in the frame's bar: the frame tries the action
+  // for the child and, refused, gives the default processing; no event anywhere.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-33), 0), 0);
+  PumpFor(100);
+  EXPECT_EQ(accepted(), std::vector<std::int32_t>{-32});
+  EXPECT_TRUE(AcceptedFields(*m_frame).empty());
+  // STD 15 closes the child only; its entries leave the frame's bar.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-34), 0), 0);
+  EXPECT_TRUE(PumpUntil([&] { return child->hwnd == nullptr; }, 5000));
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_NE(CurrentFrame(), nullptr);
+}
+
+TEST_F(MdiMenus, WindowArrangementActions) {
+  Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(a->hwnd, nullptr);
+  ASSERT_NE(b->hwnd, nullptr);
+  auto rect = [](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+  };
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-24), 0), 0);  // STD 17
+  PumpFor(200);
+  RECT ra = rect(a->hwnd), rb = rect(b->hwnd);
+  EXPECT_EQ(ra.left, rb.left);
+  EXPECT_NE(ra.top, rb.top);
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-25), 0), 0);  // STD 2
+  PumpFor(200);
+  ra = rect(a->hwnd);
+  rb = rect(b->hwnd);
+  EXPECT_EQ(ra.top, rb.top);
+  EXPECT_NE(ra.left, rb.left);
+}
+
+}  // namespace
+}  // namespace tsl::window::win32

@@ -3,7 +3,10 @@
 // closes, an item without an action posts Accepted, a number that is no action does
 // nothing), the clipboard actions on an engine control and on a foreign one, a highlighted
 // item's message in the status bar, and the keyboard reaching the menu.
+#include "runtime/controls/tip_relay.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/tool_tips.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/events.h"
 #include "runtime/window/menu_commands.h"
 #include "runtime/window/menu_items.h"
@@ -396,6 +399,102 @@ TEST_F(MdiMenus, WindowArrangementActions) {
   rb = rect(b->hwnd);
   EXPECT_EQ(ra.top, rb.top);
   EXPECT_NE(ra.left, rb.left);
+}
+
+// The runtime tips of a window's controls.
+class RuntimeTips : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_window = DeclareWindow("MENUTEST", "W$TIPS");
+    OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr);
+    FirstDisplay(m_window.get());
+    tip = controls::win32::ThreadTipWindow();
+    ASSERT_NE(tip, nullptr);
+  }
+  void TearDown() override {
+    controls::win32::SetTipTimes(controls::kDefaultTipDelay, controls::kDefaultTipDisplay);
+    if (m_window) CloseWindow(m_window.get());
+  }
+  HWND Control(std::int32_t feq) { return m_window->ControlByFeq(feq)->hwnd; }
+  // What the control answers the tip window's text request.
+  std::string Asked(HWND control) {
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = tip;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+    info.hdr.code = TTN_NEEDTEXTA;
+    SendMessageA(control, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText ? info.lpszText : "";
+  }
+
+  std::unique_ptr<Window> m_window;
+  HWND tip = nullptr;
+  Watchdog m_watchdog{"RuntimeTips test", 60000};
+};
+
+TEST_F(RuntimeTips, OneToolPerControlWithATip) {
+  char name[32] = {};
+  GetClassNameA(tip, name, sizeof name);
+  EXPECT_STREQ(name, "TslToolTip");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 5000);
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  EXPECT_EQ(sizeof ti, 48u);
+  char buffer[80] = {};
+  ti.lpszText = buffer;  // the text is copied only into a given buffer
+  ti.hwnd = Control(1);
+  ti.uId = reinterpret_cast<UINT_PTR>(Control(1));
+  ASSERT_TRUE(SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(ti.uFlags, 0x1081u);
+  EXPECT_EQ(ti.lpszText, LPSTR_TEXTCALLBACKA);
+}
+
+TEST_F(RuntimeTips, TextsAndWidths) {
+  EXPECT_EQ(Asked(Control(1)), "This is a tip");
+  EXPECT_EQ(Asked(Control(2)), "From the message");
+  Asked(Control(3));
+  EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 324);  // a long line wraps
+  Asked(Control(4));
+  const LRESULT two = SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0);
+  EXPECT_GT(two, 324);  // the wider line, never cut
+  Asked(Control(1));
+  EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 324);
+}
+
+TEST_F(RuntimeTips, HoveringShowsTheTip) {
+  SetForegroundWindow(m_window->hwnd);
+  RECT r{};
+  GetWindowRect(Control(1), &r);
+  SetCursorPos(r.left + 5, r.top + 5);
+  PumpFor(50);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 3000));
+  char shown[64] = {};
+  GetWindowTextA(tip, shown, sizeof shown);
+  EXPECT_STREQ(shown, "This is a tip");
+  SetCursorPos(0, 0);
+}
+
+TEST_F(RuntimeTips, DelaysReachTipWindowsMadeLater) {
+  controls::win32::SetTipTimes(100, 500);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  testing::GuiThread t;
+  std::unique_ptr<Window> other;
+  LRESULT delay = 0;
+  t.Run([&] {
+    other = DeclareWindow("MENUTEST", "W$TIPS");
+    OpenWindow(other.get());
+    HWND own = controls::win32::ThreadTipWindow();
+    delay = own ? SendMessageA(own, TTM_GETDELAYTIME, TTDT_INITIAL, 0) : -1;
+    CloseWindow(other.get());
+  });
+  EXPECT_EQ(delay, 1000);
 }
 
 }  // namespace

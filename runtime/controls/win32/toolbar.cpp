@@ -6,11 +6,13 @@
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/engine_internal.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace tsl::controls::win32 {
 namespace {
@@ -123,6 +125,31 @@ ToolbarRole RoleOf(const Window& w) {
   return ToolbarRole::kWindow;
 }
 
+// The window's pre-translation, after its menu keys: the KEY attributes of the toolbar's
+// controls, then the "&" letters of their texts. A mnemonic counts only while its control
+// is visible and enabled.
+bool TranslateToolbarKey(Window& w, std::uint32_t key) {
+  ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
+  if (!t || t->owner != &w) return false;
+  std::vector<ToolbarKeyEntry> keys, mnemonics;
+  for (const auto& c : w.Controls()) {
+    if (c->container != t || !c->hwnd) continue;
+    const bool hidden = !(GetWindowLongPtrA(c->hwnd, GWL_STYLE) & WS_VISIBLE);
+    if (c->texts.key) keys.push_back({c->texts.key, c->feq, hidden});
+    if (hidden || !IsWindowEnabled(c->hwnd)) continue;
+    if (const char letter = MnemonicLetter(c->text)) {
+      const SHORT vk = VkKeyScanA(letter);
+      if (vk != -1) mnemonics.push_back({MnemonicKey(static_cast<std::uint32_t>(vk)), c->feq, false});
+    }
+  }
+  KeyMatch match = MatchToolbarKey(keys, key);
+  if (!match.found) match = MatchToolbarKey(mnemonics, key);
+  if (!match.found) return false;
+  SendMessageA(w.hwnd, WM_COMMAND,
+               MAKEWPARAM((match.feq + window::win32::kControlIdBase) & 0xFFFF, 1), 0);
+  return true;
+}
+
 }  // namespace
 
 ToolbarObject* ToolbarFromHandle(HWND hwnd) {
@@ -192,6 +219,9 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   window::win32::LayOutWindow(w, client.right, client.bottom);
 }
 
-void InstallToolbarBuilder() { window::win32::SetToolbarBuilder(CreateToolbar); }
+void InstallToolbarBuilder() {
+  window::win32::SetToolbarBuilder(CreateToolbar);
+  window::win32::SetToolbarKeyHandler(TranslateToolbarKey);
+}
 
 }  // namespace tsl::controls::win32

@@ -11,6 +11,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/window_style.h"
 
 #include <algorithm>
@@ -442,6 +443,7 @@ void Accept(LoopBody body) {
     }
     NoteInput(m);
     if (HandleAlert(*w, m)) continue;
+    if (TranslateMenuKey(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@ namespace {
 constexpr UINT kQueryCommand = 45059;
 constexpr UINT kQueryDirtyBars = 45095;
 constexpr std::uint8_t kButtonKind = 9;
+constexpr std::uint32_t kKeyMask = 0x7FF;  // a key and its Shift, Ctrl and Alt
 
 bool OnOwnThread(HWND hwnd) {
   return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
@@ -209,7 +211,54 @@ void OnMenuSelect(Window& w, WPARAM wp, LPARAM lp) {
   }
 }
 
+std::atomic<ToolbarKeyHandler> g_toolbar_keys{nullptr};
+
+// The first item of `state` whose key is `code`; null when none.
+MenuItem* ItemWithKey(MenuState* state, std::uint32_t code) {
+  if (!state) return nullptr;
+  for (const auto& item : state->Items())
+    if (!item->is_menu && item->key && (item->key & kKeyMask) == code) return item.get();
+  return nullptr;
+}
+
 }  // namespace
+
+ToolbarKeyHandler SetToolbarKeyHandler(ToolbarKeyHandler handler) {
+  return g_toolbar_keys.exchange(handler);
+}
+
+bool TranslateMenuKey(Window& w, const MSG& m) {
+  if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
+  if (!w.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd))) return false;
+  ThreadWindows* tw = CurrentThreadWindows();
+  const std::uint32_t code = tw ? tw->key_code & kKeyMask : 0;
+  if (!code) return false;
+  MenuItem* item = ItemWithKey(MenuStateOf(w), code);
+  HWND target = w.hwnd;
+  if (!item && w.IsMdiChild()) {
+    if (Window* frame = CurrentFrame()) {
+      item = ItemWithKey(MenuStateOf(*frame), code);
+      target = FrameWindow();
+    }
+  } else if (!item && w.IsFrame()) {
+    if (Window* child = MergedChild()) {
+      item = ItemWithKey(MenuStateOf(*child), code);
+      target = child->hwnd;
+    }
+  }
+  if (item) {
+    if (item->Hidden() || (item->native_flags & kNativeGrayed) || !target) return false;
+    const WPARAM wp = MAKEWPARAM(item->CommandId(), 1);
+    // The frame and a child never wait for each other.
+    if (target == w.hwnd)
+      SendMessageA(target, WM_COMMAND, wp, 0);
+    else
+      PostMessageA(target, WM_COMMAND, wp, 0);
+    return true;
+  }
+  if (ToolbarKeyHandler h = g_toolbar_keys.load()) return h(w, code);
+  return false;
+}
 
 bool DoStandardAction(Window* window, std::int32_t number) {
   NativeActions port;

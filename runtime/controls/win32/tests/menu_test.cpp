@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/events.h"
 #include "runtime/window/menu_commands.h"
 #include "runtime/window/menu_items.h"
@@ -36,7 +37,7 @@ std::string MenuText(HMENU menu, int pos) {
 
 std::vector<std::int32_t> AcceptedFields(Window& w) {
   std::vector<std::int32_t> fields;
-  w.events.queue.ForEach([&](const Event& e) {
+  w.events.queue.ForEach([&](const window::Event& e) {
     if (e.Is(EventCode::kAccepted)) fields.push_back(e.field);
   });
   return fields;
@@ -399,6 +400,51 @@ TEST_F(MdiMenus, WindowArrangementActions) {
   rb = rect(b->hwnd);
   EXPECT_EQ(ra.top, rb.top);
   EXPECT_NE(ra.left, rb.left);
+}
+
+// A window's own menu under its event loop: action numbers that are none, an item's KEY
+// through the loop's pre-translation, a disabled item's key, and STD 15.
+TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("WindowMenu test", 60000);
+  auto w = DeclareWindow("MENUTEST", "W$KEYS", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HMENU items = GetSubMenu(GetMenu(w->hwnd), 0);
+  // Numbers 19 and 1 are no action: Accepted, as without a number.
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-44), 0), 0);
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-45), 0), 0);
+  // Ctrl+T chooses the CHECK item; Ctrl+D belongs to a grayed item and does nothing.
+  SetForegroundWindow(w->hwnd);
+  PumpFor(50);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  for (WORD letter : {WORD('T'), WORD('D')}) {
+    key(VK_CONTROL, false);
+    key(letter, false);
+    key(letter, true);
+    key(VK_CONTROL, true);
+  }
+  SetWindowTimer(*w, 30);
+  std::vector<std::int32_t> accepted;
+  Accept([&] {
+    if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted)) accepted.push_back(Field());
+    return Event() == static_cast<std::uint32_t>(EventCode::kTimer) ? kOutcomeBreak : kOutcomeNormal;
+  });
+  SetWindowTimer(*w, 0);
+  EXPECT_EQ(accepted, (std::vector<std::int32_t>{-44, -45, -42}));
+  EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(FindMenuItem(*w, -42)->Checked());
+  // STD 15 closes this window.
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-46), 0), 0);
+  EXPECT_EQ(w->hwnd, nullptr);
 }
 
 // The runtime tips of a window's controls.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ struct MenuItem {
   MenuObject* parent = nullptr;    // the menu that holds it
   // Receives the checked state (1 or 0) for an item bound to a variable.
   std::function<void(int)> write_variable;
+  // Reads the bound variable's truth (nullopt: none or not a truth).
+  std::function<std::optional<bool>()> read_variable;
 
   std::uint32_t CommandId() const;
   bool Hidden() const { return (attributes & kItemHidden) != 0; }

@@ -2,7 +2,9 @@
 #include "runtime/window/win32/menu_bar.h"
 
 #include "runtime/window/description_layout.h"
+#include "runtime/window/control_creation.h"
 #include "runtime/window/menu_commands.h"
+#include "runtime/window/menu_variables.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <string>
@@ -120,7 +122,45 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
   }
 }
 
+constexpr std::uint32_t kMenuUse = 21;
+
+void BindChain(Window& w, const Description& d, std::uint32_t first, MenuState& state, int depth) {
+  if (depth > kMaxNestingDepth) return;
+  for (std::uint32_t r = first; r; r = d.Next(r)) {
+    const bool is_menu = d.KindOf(r) == static_cast<std::uint8_t>(Kind::kMenu);
+    if (d.ULong(r + kMenuUse)) {
+      const Binding b = BindUseVariable(w, d, r);
+      MenuItem* item = state.ItemByFeq(d.Long(r + kControlFeqOffset));
+      if (b.address && item && !item->is_menu) {
+        void* address = b.address;
+        const std::uint8_t type = b.descriptor.type;
+        const std::uint32_t size = b.descriptor.size;
+        item->write_variable = [address, type, size](int v) { StoreTruth(address, type, size, v != 0); };
+        item->read_variable = [address, type, size] { return LoadTruth(address, type, size); };
+      }
+    }
+    if (is_menu) BindChain(w, d, d.FirstChild(r, kMenuFirstChild), state, depth + 1);
+  }
+}
+
 }  // namespace
+
+void BindMenuVariables(Window& w, const Description& d, std::uint32_t record) {
+  if (!record || !w.menubar || !w.menubar->state) return;
+  BindChain(w, d, d.FirstChild(record, kMenuBarFirst), *w.menubar->state, 0);
+  RefreshMenuChecks(w.menubar);
+}
+
+void RefreshMenuChecks(MenuBar* bar) {
+  if (!bar || !bar->state) return;
+  bar->state->BeginBatch();
+  for (const auto& item : bar->state->Items()) {
+    if (!item->read_variable) continue;
+    if (const std::optional<bool> truth = item->read_variable())
+      bar->state->SetChecked(*item, *truth);
+  }
+  bar->state->EndBatch();
+}
 
 MenuBar::MenuBar() = default;
 MenuBar::~MenuBar() = default;

@@ -42,6 +42,12 @@ MenuBar* BuildMenuBar(const Description& d, std::uint32_t record, Window* owner,
 // Frees the object and, unless a window still holds it, the native menu.
 void DestroyMenuBar(MenuBar* bar);
 
+// Binds the USE variables of the bar's items (after the window's controls took theirs, in
+// the same order as the description lists them) and shows each bound item's variable.
+void BindMenuVariables(Window& w, const Description& d, std::uint32_t record);
+// Shows each bound item's variable as its check mark; no event is posted.
+void RefreshMenuChecks(MenuBar* bar);
+
 // The drop-down holding an item with a window-arrangement action: the MDI client lists
 // the children there. Null when none.
 HMENU FindWindowMenu(const MenuBar* bar);

@@ -290,6 +290,10 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
     case WM_MENUSELECT:
       OnMenuSelect(*w, wp, lp);
       return false;
+    case WM_INITMENUPOPUP:
+      // A drop-down opens showing its items' variables as they are now.
+      RefreshMenuChecks(w->menubar);
+      return false;
     case WM_EXITMENULOOP:
       RestoreStatus(*w);
       return false;

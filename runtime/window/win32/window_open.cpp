@@ -183,6 +183,8 @@ void FinishNative(Window& w, const Description& d, int failure, bool make_client
   if (w.default_button && w.default_button->hwnd)
     SendMessageA(w.default_button->hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
 
+  // Menu items take their variables after the controls, as the description lists them.
+  BindMenuVariables(w, d, d.ULong(w.record + kWindowMenuBar));
   if (const std::uint32_t toolbar = d.ULong(w.record + kWindowToolbar))
     if (ToolbarBuilder build = CurrentToolbarBuilder()) build(w, toolbar);
   if (w.timer_period) w.timer_id = SetTimer(w.hwnd, 1, w.timer_period * 10, nullptr);

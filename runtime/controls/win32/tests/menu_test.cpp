@@ -408,11 +408,20 @@ TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
   testing::StartGuiRuntime();
   controls::win32::StartControls();
   Watchdog watchdog("WindowMenu test", 60000);
+  // The CHECK item's variable (the second, after the entry's) shows at open.
+  std::int32_t* checked = reinterpret_cast<std::int32_t*>(g_variables[1]);
+  *checked = 1;
   auto w = DeclareWindow("MENUTEST", "W$KEYS", Uses());
   OpenWindow(w.get());
   ASSERT_NE(w->hwnd, nullptr);
   FirstDisplay(w.get());
   HMENU items = GetSubMenu(GetMenu(w->hwnd), 0);
+  EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  // Changed by the program: the drop-down shows it when it opens, with no event.
+  *checked = 0;
+  SendMessageA(w->hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(items), 0);
+  EXPECT_FALSE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(AcceptedFields(*w).empty());
   // Numbers 19 and 1 are no action: Accepted, as without a number.
   SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-44), 0), 0);
   SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-45), 0), 0);
@@ -442,6 +451,7 @@ TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
   EXPECT_EQ(accepted, (std::vector<std::int32_t>{-44, -45, -42}));
   EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
   EXPECT_TRUE(FindMenuItem(*w, -42)->Checked());
+  EXPECT_EQ(*checked, 1);  // the key's toggle wrote the variable
   // STD 15 closes this window.
   SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-46), 0), 0);
   EXPECT_EQ(w->hwnd, nullptr);

@@ -168,6 +168,7 @@ void MenuState::SetHidden(MenuItem& item, bool hidden) {
                   IdOrMenu(item), item.text);
   }
   MarkChanged(menu);
+  Relayout(menu);
 }
 
 // Refused when the other item is hidden: its position -1 plus one would put this item at
@@ -188,6 +189,7 @@ bool MenuState::Follows(MenuItem& item, std::int32_t other_feq) {
   list.erase(std::find(list.begin(), list.end(), &item));
   list.insert(std::find(list.begin(), list.end(), other) + 1, &item);
   MarkChanged(menu);
+  Relayout(menu);
   return true;
 }
 
@@ -195,6 +197,7 @@ void MenuState::SetText(MenuItem& item, std::string text) {
   item.text = std::move(text);
   Replace(item);
   MarkChanged(item.parent);
+  Relayout(item.parent);
 }
 
 std::vector<bool> ColumnBreaks(const std::vector<int>& heights, const std::vector<bool>& max,

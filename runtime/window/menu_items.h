@@ -142,6 +142,10 @@ class MenuState {
   void ApplyColumnBreaks(MenuObject& menu, const std::vector<int>& heights, int screen_height,
                          int line_height);
 
+  // Called for a drop-down after a hide, show, Follows or text change of one of its items,
+  // so that its column breaks are computed again.
+  void SetRelayout(std::function<void(MenuObject&)> relayout) { m_relayout = std::move(relayout); }
+
   // A batch of changes redraws once at its end.
   void BeginBatch() { ++m_batch; }
   void EndBatch();
@@ -157,6 +161,10 @@ class MenuState {
   std::vector<std::unique_ptr<MenuObject>> m_menus;
   std::vector<std::unique_ptr<MenuItem>> m_items;
   int m_batch = 0;
+  std::function<void(MenuObject&)> m_relayout;
+  void Relayout(MenuObject* menu) {
+    if (m_relayout && menu && !menu->is_bar) m_relayout(*menu);
+  }
 };
 
 // Which items of a drop-down start a new column: the running height starts at 0 and each

@@ -347,6 +347,26 @@ TEST_F(MenuItems, ColumnBreaksReachTheNativeMenuAndFollowHides) {
   EXPECT_EQ(native.Show(kEdit), "&Copy:0 &Paste:0 Chec&k:20");
 }
 
+TEST_F(MenuItems, HideShowFollowsAndTextAskForNewColumns) {
+  std::vector<MenuHandle> asked;
+  state.SetRelayout([&](MenuObject& m) {
+    asked.push_back(m.handle);
+    // Two items of 30 fit a screen of 100 with lines of 20; the third starts a column.
+    state.ApplyColumnBreaks(m, std::vector<int>(m.items.size(), 30), 100, 20);
+  });
+  state.SetHidden(*cut, true);
+  EXPECT_EQ(native.Show(kEdit), "&Copy:0 &Paste:0 Chec&k:20");
+  state.SetHidden(*cut, false);
+  EXPECT_EQ(native.Show(kEdit), "Cu&t:0 &Copy:0 &Paste:20 Chec&k:0");
+  state.Follows(*cut, kFeqPaste);
+  EXPECT_EQ(native.Show(kEdit), "&Copy:0 &Paste:0 Cu&t:20 Chec&k:0");
+  state.SetText(*copy, "C&opy");
+  state.SetRight(*copy, true);  // a flag change keeps the columns as they are
+  EXPECT_EQ(asked, (std::vector<MenuHandle>{kEdit, kEdit, kEdit, kEdit}));
+  state.SetRight(*bar->items[0], true);  // the bar itself has no columns
+  EXPECT_EQ(asked.size(), 4u);
+}
+
 TEST(MenuMerge, ChildEntriesAroundTheFrames) {
   auto e = [](bool child, std::uint32_t attrs, int index) {
     MergeEntry m;

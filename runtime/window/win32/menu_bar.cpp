@@ -7,7 +7,9 @@
 #include "runtime/window/menu_variables.h"
 #include "runtime/window/win32/window_engine.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tsl::window::win32 {
 namespace {
@@ -162,6 +164,31 @@ void RefreshMenuChecks(MenuBar* bar) {
   bar->state->EndBatch();
 }
 
+// The height the system gives an item it draws itself: a menu line for text, a third of
+// one for a separator.
+int DrawnHeight(const MenuItem& item) {
+  const int line = GetSystemMetrics(SM_CYMENUSIZE);
+  return (item.native_flags & kNativeSeparator) ? std::max(1, line / 3) : line;
+}
+
+void BreakColumnsOf(MenuState& state, MenuObject& drop_down) {
+  std::vector<int> heights;
+  for (MenuItem* i : drop_down.items) heights.push_back(DrawnHeight(*i));
+  state.ApplyColumnBreaks(drop_down, heights, GetSystemMetrics(SM_CYSCREEN),
+                          GetSystemMetrics(SM_CYMENU));
+}
+
+void BreakMenuColumns(MenuBar* bar) {
+  if (!bar || !bar->state) return;
+  for (const auto& menu_item : bar->state->Items()) {
+    if (!menu_item->is_menu) continue;
+    MenuObject* drop_down = nullptr;
+    for (const auto& i : bar->state->Items())
+      if (i->parent && i->parent->handle == menu_item->submenu) drop_down = i->parent;
+    if (drop_down) BreakColumnsOf(*bar->state, *drop_down);
+  }
+}
+
 MenuBar::MenuBar() = default;
 MenuBar::~MenuBar() = default;
 
@@ -178,10 +205,13 @@ MenuBar* BuildMenuBar(const Description& d, std::uint32_t record, Window* owner,
   bar->frame_own = frame && !(d.ULong(record + kRecordAttributesOffset) & 0x1);
   bar->port = MakeNativeMenuPort(*bar);
   bar->state = std::make_unique<MenuState>(*bar->port);
+  MenuState* state = bar->state.get();
+  state->SetRelayout([state](MenuObject& m) { BreakColumnsOf(*state, m); });
   // Building is one batch: no window shows the bar yet, and it is drawn once at the end.
   bar->state->BeginBatch();
   MenuObject* top = bar->state->AddMenu(reinterpret_cast<MenuHandle>(menu), true);
   AddChain(d, d.FirstChild(record, kMenuBarFirst), top, *bar, owner, true, 0);
+  BreakMenuColumns(bar);
   bar->state->EndBatch();
   return bar;
 }

@@ -48,6 +48,11 @@ void BindMenuVariables(Window& w, const Description& d, std::uint32_t record);
 // Shows each bound item's variable as its check mark; no event is posted.
 void RefreshMenuChecks(MenuBar* bar);
 
+// Breaks every drop-down of the bar into columns that fit on the screen, with the height
+// the system draws each item with. Run after building and after a hide, show, Follows or
+// text change.
+void BreakMenuColumns(MenuBar* bar);
+
 // The drop-down holding an item with a window-arrangement action: the MDI client lists
 // the children there. Null when none.
 HMENU FindWindowMenu(const MenuBar* bar);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,75 @@ TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
   // STD 15 closes this window.
   SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-46), 0), 0);
   EXPECT_EQ(w->hwnd, nullptr);
+}
+
+// Checks the open drop-down from inside the menu's own loop, then closes it.
+struct OpenMenuCheck {
+  HMENU menu = nullptr;
+  HWND owner = nullptr;
+  int items = 0, outside = 0;
+  std::vector<LONG> lefts;
+  bool ran = false;
+};
+OpenMenuCheck g_open_check;
+
+void CALLBACK CheckOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  OpenMenuCheck& c = g_open_check;
+  c.ran = true;
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  c.items = GetMenuItemCount(c.menu);
+  for (int i = 0; i < c.items; ++i) {
+    RECT r{};
+    if (!GetMenuItemRect(c.owner, c.menu, i, &r) || r.top < screen.top ||
+        r.bottom > screen.bottom || r.right > screen.right)
+      ++c.outside;
+    if (std::find(c.lefts.begin(), c.lefts.end(), r.left) == c.lefts.end()) c.lefts.push_back(r.left);
+  }
+  EndMenu();
+}
+
+TEST(LongMenu, SixtyItemsInTwoColumnsAllOnScreen) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("LongMenu test", 60000);
+  auto w = DeclareWindow("MENUTEST", "W$LONG");
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HMENU menu = GetSubMenu(GetMenu(w->hwnd), 0);
+  ASSERT_EQ(GetMenuItemCount(menu), 60);
+  std::vector<int> breaks;
+  for (int i = 0; i < 60; ++i)
+    if (GetMenuState(menu, i, MF_BYPOSITION) & MF_MENUBARBREAK) breaks.push_back(i);
+  ASSERT_EQ(breaks.size(), 1u);
+  // Item k breaks when k items of one menu line reach the screen height less a line.
+  const int per_column = (GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU) - 1) /
+                         GetSystemMetrics(SM_CYMENUSIZE);
+  EXPECT_EQ(breaks[0], per_column) << "the first item that would overflow starts column two";
+  // Opened by the keyboard: every item on screen, in two columns.
+  g_open_check = {};
+  g_open_check.menu = menu;
+  g_open_check.owner = w->hwnd;
+  SetForegroundWindow(w->hwnd);
+  PumpFor(50);
+  SetTimer(nullptr, 0, 300, CheckOpenMenu);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  key(VK_MENU, false);
+  key('L', false);
+  key('L', true);
+  key(VK_MENU, true);
+  EXPECT_TRUE(PumpUntil([] { return g_open_check.ran; }, 5000));
+  EXPECT_EQ(g_open_check.items, 60);
+  EXPECT_EQ(g_open_check.outside, 0);
+  EXPECT_EQ(g_open_check.lefts.size(), 2u);
+  CloseWindow(w.get());
 }
 
 // The runtime tips of a window's controls.

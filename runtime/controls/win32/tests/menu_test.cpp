@@ -218,6 +218,52 @@ TEST_F(FrameMenu, AltFThenXClosesTheFrame) {
   EXPECT_TRUE(PumpUntil([] { return CurrentFrame() == nullptr; }, 5000));
 }
 
+// A real click on ?BUTTON1: the toolbar forwards the command to the frame, whose routing
+// hands it back to the button as QUERY_COMMAND (where the button posts its event).
+WNDPROC g_button_proc = nullptr;
+int g_query_commands = 0;
+LRESULT CALLBACK CountQueryCommand(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  // Every notification comes back (BN_SETFOCUS too); count the click.
+  if (m == 45059 && LOWORD(wp) == 0x3FF7 && HIWORD(wp) == BN_CLICKED) ++g_query_commands;
+  return CallWindowProcA(g_button_proc, h, m, wp, lp);
+}
+
+TEST_F(FrameMenu, AClickOnTheToolbarButtonReachesTheButtonThroughTheFrame) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  HWND button = GetDlgItem(m_frame->toolbar_hwnd, 0x3FF7);
+  ASSERT_NE(button, nullptr);
+  g_query_commands = 0;
+  g_button_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountQueryCommand)));
+  PumpFor(100);
+  RECT r{};
+  GetWindowRect(button, &r);
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // The desktop may still be settling when the suite starts: wait for the button to be
+  // what lies under the point.
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(centre) == button; }, 3000));
+  SetCursorPos(centre.x, centre.y);
+  PumpFor(50);
+  // Absolute positions with each event: the press and release land on the button even
+  // when the pointer's warp has not reached the display yet.
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in[0], sizeof in[0]);
+  PumpFor(50);
+  SendInput(2, &in[1], sizeof in[0]);
+  EXPECT_TRUE(PumpUntil([] { return g_query_commands > 0; }, 3000));
+  EXPECT_EQ(g_query_commands, 1);
+  SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_button_proc));
+}
+
 TEST_F(FrameMenu, TheFramesToolbarSitsAboveTheMdiClient) {
   auto check = [&](const char* when) {
     HWND tb = m_frame->toolbar_hwnd;

@@ -31,7 +31,7 @@ constexpr std::int32_t FeqOfCommand(std::uint32_t id) {
 }
 
 // What a standard behaviour number does.
-enum class StandardAction : std::uint8_t {
+enum class ActionKind : std::uint8_t {
   kNone,             // not a standard action: the caller goes on as without one
   kTileVertical,     // 2, 18: side by side
   kTileHorizontal,   // 17: one above the other
@@ -72,7 +72,7 @@ inline constexpr std::uint32_t kMsgMdiTile = 0x0226;
 inline constexpr std::uint32_t kMsgMdiIconArrange = 0x0228;
 
 struct StandardActionInfo {
-  StandardAction action = StandardAction::kNone;
+  ActionKind action = ActionKind::kNone;
   ActionTarget target = ActionTarget::kNone;
   std::uint32_t message = 0;  // the native message, 0 for none
   std::uint32_t wparam = 0;   // its first parameter (the tiling direction)
@@ -95,7 +95,7 @@ class StandardActionPort {
   // neither can be shown.
   virtual bool PrinterSetup(void* window) = 0;
   // Opens the requested help view; true when it showed.
-  virtual bool ShowHelp(void* window, StandardAction action) = 0;
+  virtual bool ShowHelp(void* window, ActionKind action) = 0;
   virtual void SetHelpShown(void* window) = 0;
 };
 

@@ -36,7 +36,7 @@ class ActionRecorder : public StandardActionPort {
     calls.push_back("printer");
     return true;
   }
-  bool ShowHelp(void*, StandardAction) override {
+  bool ShowHelp(void*, ActionKind) override {
     calls.push_back("help");
     return help_opens;
   }

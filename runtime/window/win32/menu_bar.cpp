@@ -219,10 +219,10 @@ MenuBar* BuildMenuBar(const Description& d, std::uint32_t record, Window* owner,
 HMENU FindWindowMenu(const MenuBar* bar) {
   if (!bar || !bar->state) return nullptr;
   for (const auto& item : bar->state->Items()) {
-    const StandardAction a = LookUpStandardAction(item->std_action).action;
-    const bool arranges = a == StandardAction::kTileVertical ||
-                          a == StandardAction::kTileHorizontal || a == StandardAction::kCascade ||
-                          a == StandardAction::kArrangeIcons;
+    const ActionKind a = LookUpStandardAction(item->std_action).action;
+    const bool arranges = a == ActionKind::kTileVertical ||
+                          a == ActionKind::kTileHorizontal || a == ActionKind::kCascade ||
+                          a == ActionKind::kArrangeIcons;
     if (!item->is_menu && arranges && item->parent && !item->parent->is_bar)
       return reinterpret_cast<HMENU>(item->parent->handle);
   }

@@ -62,7 +62,7 @@ class NativeActions final : public StandardActionPort {
   // TODO: the printer set-up dialog belongs to the printing layer, which is not built.
   bool PrinterSetup(void*) override { return false; }
   // No help file is ever named, so no help view can open.
-  bool ShowHelp(void*, StandardAction) override { return false; }
+  bool ShowHelp(void*, ActionKind) override { return false; }
   void SetHelpShown(void*) override {}
 
  private:
@@ -123,7 +123,13 @@ class NativeRouting final : public CommandPort {
   bool QueryPopupOwner(std::uint32_t) override { return false; }
   void DefaultProcessing() override { default_processing = true; }
   bool StandardAction(void* target, std::int32_t number) override {
-    return DoStandardAction(static_cast<Window*>(target), number);
+    // Without a target window only the window-independent actions remain; a close has
+    // nothing to close.
+    if (!target) {
+      NativeActions actions;
+      return RunStandardAction(actions, nullptr, number);
+    }
+    return DoStandardAction(*static_cast<Window*>(target), number);
   }
   void Forward(void* target) override {
     auto* t = static_cast<Window*>(target);
@@ -260,9 +266,9 @@ bool TranslateMenuKey(Window& w, const MSG& m) {
   return false;
 }
 
-bool DoStandardAction(Window* window, std::int32_t number) {
+bool DoStandardAction(Window& window, std::int32_t number) {
   NativeActions port;
-  return RunStandardAction(port, window, number);
+  return RunStandardAction(port, &window, number);
 }
 
 MenuState* MenuStateOf(Window& w) { return w.menubar ? w.menubar->state.get() : nullptr; }

@@ -20,7 +20,7 @@ inline constexpr char kControlProperty[] = "tsl_pfield";
 // window when it is an engine control, 15 closes `window` (without waiting when it belongs
 // to another thread). Help views are never available (no help file is named), so 5 to 8
 // show nothing and answer true. Printer set-up (16) has no dialog yet: it shows nothing.
-bool DoStandardAction(Window* window, std::int32_t number);
+bool DoStandardAction(Window& window, std::int32_t number);
 
 // The run-time state of w's menu items; null without a menu bar.
 MenuState* MenuStateOf(Window& w);

@@ -186,6 +186,24 @@ TEST_F(EventLoop, TenTicksThenZeroStopsTheTimer) {
   EXPECT_EQ(w->timer_id, 0u);
 }
 
+TEST_F(EventLoop, ALoopTimerTicksWhileItsLoopRuns) {
+  Window* w = Open("W$PLAIN");
+  int ticks = 0;
+  Accept([&] {
+    if (Event() == 523) ++ticks;
+    return ticks == 3 ? kOutcomeBreak : kOutcomeNormal;
+  }, 1);
+  EXPECT_EQ(ticks, 3);
+  // The loop's timer went with its loop: without a window timer no Timer arrives.
+  Sleep(50);
+  Post(1023);
+  Recorder r;
+  r.decide = [] { return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept(r.Body());
+  EXPECT_EQ(r.Count("523"), 0);
+  EXPECT_EQ(w->timer_id, 0u);
+}
+
 TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {
   Window* w = Open("W$PLAIN");
   int closes = 0;
@@ -202,6 +220,19 @@ TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {
   Accept(r.Body());
   EXPECT_EQ(closes, 2);
   EXPECT_EQ(w->hwnd, nullptr) << "closed by the loop";
+}
+
+TEST_F(EventLoop, AQuitFromTheWindowDependedOnEndsTheLoopAndCloses) {
+  Window* w = Open("W$PLAIN");
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) PostMessageA(w->hwnd, 45062, 0, 0);
+    return kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(w->hwnd, nullptr);
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515"})) << "no CloseWindow asked: it quits";
 }
 
 TEST_F(EventLoop, ANestedLoopGetsNestedLoopFirstAndTheOuterSeesCloseWindowAgain) {
@@ -273,6 +304,28 @@ TEST_F(EventLoop, PostsToEndedThreadsAndClosedWindowsAreDeleted) {
   Post(1031, 0, ended);  // the thread has ended
   PumpFor(100);
   // TearDown checks that every one of them was deleted.
+}
+
+TEST_F(EventLoop, ClosingAWindowMovesItsNotifyEventsToTheWindowBelow) {
+  Window* lower = Open("W$PLAIN");
+  Window* upper = Open("W$EVENTS");
+  Post(1023);
+  Notify(9, 0, 99);
+  Post(1024);
+  CloseWindow(upper);
+  EXPECT_EQ(upper->hwnd, nullptr);
+  std::uint32_t code = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 522) Notification(&code, nullptr, nullptr);
+    Post(1025);
+    return Event() == 1025 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"522", "515", "1025"}));
+  EXPECT_EQ(code, 9u);
+  EXPECT_NE(lower->hwnd, nullptr);
 }
 
 TEST_F(EventLoop, AnEventPostedDuringAMessageBoxStillArrives) {
@@ -407,6 +460,43 @@ TEST_F(EventLoop, TabWalksTabStopsInCreationOrderSkippingSkip) {
   EXPECT_EQ(GetFocus(), w->ControlByFeq(9)->hwnd);
 }
 
+TEST_F(EventLoop, AClickOnAnotherControlAsksSelectingFirst) {
+  Window* w = Open("W$EVENTS");
+  ControlObject* name = w->ControlByFeq(2);
+  ControlObject* other = w->ControlByFeq(4);
+  ASSERT_TRUE(name && other);
+  int clicks = 0;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) {
+      SetFocus(name->hwnd);
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    if (Event() == 258 && ++clicks == 1) return kOutcomeCycle;  // the first click refused
+    if (Event() == 258 && clicks == 2) return kOutcomeNormal;
+    if (Event() == 1023) {
+      EXPECT_EQ(GetFocus(), name->hwnd) << "a refused click leaves the focus";
+      PostMessageA(other->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      PostMessageA(other->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
+    return Event() == 257 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  // 1023 comes once the first click has been refused.
+  Accept([&] {
+    const int outcome = r.Body()();
+    if (Event() == 258 && clicks == 1) Post(1023);
+    return outcome;
+  });
+  // (The window alerts the left button too: its PreAlert and AlertKey are left out here.)
+  std::vector<std::string> focus;
+  for (const auto& s : r.seen)
+    if (s.rfind("15/", 0) != 0 && s.rfind("16/", 0) != 0) focus.push_back(s);
+  EXPECT_EQ(focus, (std::vector<std::string>{"515", "258/4", "1023", "258/4", "257/4"}));
+  EXPECT_EQ(GetFocus(), other->hwnd);
+}
+
 TEST_F(EventLoop, TheSessionEndIsRefusedWithAWarningBox) {
   Window* w = Open("W$PLAIN");
   GuiThread helper;
@@ -483,6 +573,112 @@ TEST_F(EventLoop, AcceptAllStopsAtARefusingControlAndFocusesIt) {
   SetRejectsCheck(before);
   EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "1/2", "1/3", "523"}));
   EXPECT_EQ(GetFocus(), w->ControlByFeq(4)->hwnd);
+}
+
+TEST_F(EventLoop, ControlsRaiseTheirOwnEventsQueuedOrAtOnce) {
+  Window* w = Open("W$EVENTS");
+  ControlObject* ok = w->ControlByFeq(9);
+  ASSERT_NE(ok, nullptr);
+  int now_outcome = 99, foreign_outcome = 99;
+  Recorder r;
+  r.quiet_window_events = true;
+  r.decide = [&] {
+    if (Event() == 515) {
+      FieldEvent(*ok, 1, FieldDelivery::kQueued);
+      now_outcome = FieldEvent(*ok, 21, FieldDelivery::kNow);  // TabChanging: refused
+      GuiThread other;
+      other.Run([&] { foreign_outcome = FieldEvent(*ok, 21, FieldDelivery::kNow); });
+    }
+    if (Event() == 21) return kOutcomeCycle;
+    return Event() == 1 ? kOutcomeBreak : kOutcomeNormal;
+  };
+  Accept(r.Body());
+  EXPECT_EQ(r.seen, (std::vector<std::string>{"515", "21/9", "1/9"}));
+  EXPECT_EQ(now_outcome, kOutcomeCycle);
+  EXPECT_EQ(foreign_outcome, kOutcomeBreak) << "no synchronous event on another thread";
+  const auto reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("modal event for not current thread"), std::string::npos) << reports[0];
+}
+
+std::vector<std::string> g_refreshes;
+void RecordRefresh(Window& w, std::int32_t first, std::int32_t last, bool changed_only) {
+  if (w.label != "W$EVENTS") return;  // the other thread's window refreshes too
+  g_refreshes.push_back(std::to_string(first) + ".." + std::to_string(last) +
+                        (changed_only ? " changed" : " all"));
+}
+
+TEST_F(EventLoop, DisplayAndOtherThreadsBodiesRefreshTheControls) {
+  Open("W$EVENTS");
+  g_refreshes.clear();
+  RefreshControls before = SetRefreshControls(RecordRefresh);
+  {
+    // A body that runs on another thread asks every other thread's loop to refresh.
+    GuiThread other;
+    ASSERT_TRUE(other.Run([] {
+      auto w = DeclareWindow("EVENTTEST", "W$PLAIN", Uses());
+      OpenWindow(w.get());
+      Accept([] { return kOutcomeBreak; });
+      DisposeWindow(std::move(w));
+    }));
+  }
+  PumpFor(100);  // the request reaches this thread's message-only window
+  Recorder r;
+  r.decide = [] {
+    Display(7, 3);
+    Display(5);
+    Display();
+    return kOutcomeBreak;
+  };
+  Accept(r.Body());
+  SetRefreshControls(before);
+  EXPECT_EQ(g_refreshes, (std::vector<std::string>{"0..0 all", "0..0 changed", "3..7 all",
+                                                    "5..5 all", "0..0 all"}));
+}
+
+constexpr UINT kProbe = WM_APP + 5;
+std::vector<std::string> g_chain;
+UINT g_claim_at = 0;  // which link claims the probe: 1..4, 0 none
+bool Link(MSG* m, UINT n, const char* name) {
+  if (m->message != kProbe) return false;
+  g_chain.push_back(name);
+  return g_claim_at == n;
+}
+bool ThreadLink(MSG* m) { return Link(m, 1, "thread"); }
+bool WindowLink(Window&, MSG* m) { return Link(m, 2, "window"); }
+bool ToolbarLink(Window&, MSG* m) { return Link(m, 3, "toolbar"); }
+bool GlobalLink(MSG* m) { return Link(m, 4, "global"); }
+int g_idle_steps = 0;
+void CountIdle(Window&) { ++g_idle_steps; }
+
+TEST_F(EventLoop, MessagesPassTheHookChainInOrderUntilOneClaims) {
+  Window* w = Open("W$PLAIN");
+  const MessageHook thread_before = SetThreadMessageHook(ThreadLink);
+  const PreTranslate window_before = SetWindowPreTranslate(WindowLink);
+  const PreTranslate toolbar_before = SetToolbarPreTranslate(ToolbarLink);
+  const MessageHook global_before = SetGlobalMessageHook(GlobalLink);
+  const IdleStep idle_before = SetIdleStep(CountIdle);
+  std::vector<std::vector<std::string>> chains;
+  g_idle_steps = 0;
+  SetWindowTimer(*w, 2);
+  for (UINT claim : {0u, 1u, 3u}) {
+    g_chain.clear();
+    g_claim_at = claim;
+    // The probe is taken before the timer's message, which ends the loop.
+    PostMessageA(w->hwnd, kProbe, 0, 0);
+    Accept([] { return Event() == 523 ? kOutcomeBreak : kOutcomeNormal; });
+    chains.push_back(g_chain);
+  }
+  SetWindowTimer(*w, 0);
+  SetThreadMessageHook(thread_before);
+  SetWindowPreTranslate(window_before);
+  SetToolbarPreTranslate(toolbar_before);
+  SetGlobalMessageHook(global_before);
+  SetIdleStep(idle_before);
+  EXPECT_EQ(chains, (std::vector<std::vector<std::string>>{
+                        {"thread", "window", "toolbar", "global"}, {"thread"},
+                        {"thread", "window", "toolbar"}}));
+  EXPECT_GT(g_idle_steps, 0) << "a pass with nothing waiting runs the idle step";
 }
 
 int g_handled = 0;

@@ -6,7 +6,7 @@
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/engine_internal.h"
-#include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 
 #include <algorithm>
@@ -128,7 +128,12 @@ ToolbarRole RoleOf(const Window& w) {
 // The window's pre-translation, after its menu keys: the KEY attributes of the toolbar's
 // controls, then the "&" letters of their texts. A mnemonic counts only while its control
 // is visible and enabled.
-bool TranslateToolbarKey(Window& w, std::uint32_t key) {
+bool TranslateToolbarKey(Window& w, MSG* m) {
+  if (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) return false;
+  if (!w.hwnd || (m->hwnd != w.hwnd && !IsChild(w.hwnd, m->hwnd))) return false;
+  const window::win32::ThreadWindows* tw = window::win32::CurrentThreadWindows();
+  const std::uint32_t key = tw ? tw->key_code & kKeyCodeMask : 0;
+  if (!key) return false;
   ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
   if (!t || t->owner != &w) return false;
   std::vector<ToolbarKeyEntry> keys, mnemonics;
@@ -221,7 +226,7 @@ void CreateToolbar(Window& w, std::uint32_t record) {
 
 void InstallToolbarBuilder() {
   window::win32::SetToolbarBuilder(CreateToolbar);
-  window::win32::SetToolbarKeyHandler(TranslateToolbarKey);
+  window::win32::SetToolbarPreTranslate(TranslateToolbarKey);
 }
 
 }  // namespace tsl::controls::win32

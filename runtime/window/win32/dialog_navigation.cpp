@@ -138,6 +138,28 @@ bool MoveFocus(Window& w, ControlObject& c) {
   return true;
 }
 
+bool ClickSelects(Window& w, const MSG& m) {
+  if (m.message != WM_LBUTTONDOWN && m.message != WM_LBUTTONDBLCLK) return false;
+  if (!w.hwnd || !m.hwnd || m.hwnd == w.hwnd || !IsChild(w.hwnd, m.hwnd)) return false;
+  ControlObject* target = nullptr;
+  int depth = 0;
+  for (HWND h = m.hwnd; h && h != w.hwnd && !target && depth < 8; h = GetParent(h), ++depth)
+    for (const auto& c : w.controls)
+      if (c->hwnd == h) {
+        target = c.get();
+        break;
+      }
+  // SKIP keeps a control out of Tab's walk, not out of the mouse's reach.
+  if (!target || !Usable(*target) || !KindTakesFocus(target->kind)) return false;
+  if (target == FocusControlOf(w)) return false;
+  if (DeliverNow(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kSelecting), target)) ==
+      kOutcomeCycle)
+    return true;  // the click is swallowed: the focus stays
+  // The click itself moves the focus; Selected is checked against it when dispatched.
+  ArriveAt(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kSelected), target), false);
+  return false;
+}
+
 bool NavigateDialog(Window& w, const MSG& m) {
   if (!w.hwnd || !m.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd))) return false;
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;

@@ -26,6 +26,9 @@ bool PostToWindow(HWND hwnd, std::unique_ptr<window::Event> e, bool priority);
 void CountRefreshRequest();
 void BringTopToFront();
 
+// A click on a control that takes the focus: Selecting at once (CYCLE swallows the
+// click), then a queued Selected. True when the click was swallowed.
+bool ClickSelects(Window& w, const MSG& m);
 // Dialog navigation for a message the loop took; true when it was used.
 bool NavigateDialog(Window& w, const MSG& m);
 // Moves the focus to `c`: Selecting at once (CYCLE keeps the focus where it is), then a

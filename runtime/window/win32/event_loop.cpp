@@ -11,13 +11,13 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
-#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/window_style.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace tsl::window::win32 {
 namespace {
@@ -27,6 +27,11 @@ std::atomic<ThreadHook> g_lock_hook{nullptr};
 std::atomic<ThreadHook> g_unlock_hook{nullptr};
 std::atomic<RejectsCheck> g_rejects{nullptr};
 std::atomic<RefreshControls> g_refresh{nullptr};
+std::atomic<MessageHook> g_global_hook{nullptr};
+std::atomic<PreTranslate> g_window_pretranslate{nullptr};
+std::atomic<PreTranslate> g_toolbar_pretranslate{nullptr};
+std::atomic<IdleStep> g_idle{nullptr};
+thread_local MessageHook t_thread_hook = nullptr;
 
 // Each thread with windows has a message-only window that takes the events other threads
 // post to it. A window message, unlike a thread message, is dispatched by every modal loop
@@ -38,6 +43,13 @@ struct ThreadPost {
 std::mutex g_post_mutex;
 std::map<DWORD, ThreadPost> g_post_windows;  // by thread id
 thread_local HWND t_post_window = nullptr;
+// Loops running on this thread, and whether the innermost waits in GetMessage. Only a
+// loop that waits needs the wake-up: one that is awake dispatches the queue on its next
+// pass anyway, and without a loop nobody dispatches.
+thread_local int t_loops = 0;
+thread_local bool t_waiting = false;
+thread_local int t_loop_timers = 0;  // loops of this thread running timer 2
+constexpr UINT_PTR kLoopTimerId = 2;
 
 constexpr char kPostClass[] = "TslEventPost";
 
@@ -98,19 +110,16 @@ class NativePort final : public EventPort {
     return tw && tw->top == &m_w;
   }
   bool Exists() override { return m_w.hwnd && IsWindow(m_w.hwnd); }
-  bool TimerRunning() override { return m_w.timer_id != 0; }
+  bool TimerRunning() override { return m_w.timer_id != 0 || t_loop_timers > 0; }
   void* FocusControl() override { return FocusControlOf(m_w); }
   std::int32_t FieldOf(void* control) override {
     return control ? static_cast<ControlObject*>(control)->feq : 0;
   }
   void MarkResized() override { m_w.resized = true; }
+  // Events posted to the thread itself (before it had its post window) are taken by the
+  // loop's GetMessage as they come; what remains is what arrived while no window was open.
   void MoveEventsIn() override {
     ThreadWindows* tw = CurrentThreadWindows();
-    MSG m;
-    // Thread messages only (hwnd -1): events posted before the thread had its post window.
-    while (PeekMessageA(&m, reinterpret_cast<HWND>(-1), Number(PrivateMessage::kEvent),
-                        Number(PrivateMessage::kEvent), PM_REMOVE))
-      ArriveOnThread(std::unique_ptr<window::Event>(reinterpret_cast<window::Event*>(m.lParam)), m.wParam != 0);
     if (tw && !tw->held.empty()) {
       std::vector<std::unique_ptr<window::Event>> held = std::move(tw->held);
       tw->held.clear();
@@ -239,8 +248,8 @@ const window::Event* CurrentEvent() {
   return w ? w->events.accept.current : nullptr;
 }
 
-void RefreshWindow(Window& w, bool all) {
-  if (RefreshControls r = g_refresh.load()) r(w, all);
+void RefreshWindow(Window& w, std::int32_t first, std::int32_t last, bool changed_only) {
+  if (RefreshControls r = g_refresh.load()) r(w, first, last, changed_only);
 }
 
 // The thread's keyboard state from a message the loop took.
@@ -275,6 +284,15 @@ void NoteInput(const MSG& m) {
   tw->key_state = KeyStateOf(code, GetKeyState(VK_CAPITAL) & 1, GetKeyState(VK_NUMLOCK) & 1,
                              GetKeyState(VK_SCROLL) & 1, GetKeyState(VK_INSERT) & 1);
   if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) tw->key_char = 0;
+}
+
+// The hooks and pre-translation steps; true when one claimed the message.
+bool MessageChainClaims(Window& w, MSG* m) {
+  if (t_thread_hook && t_thread_hook(m)) return true;
+  if (PreTranslate p = g_window_pretranslate.load(); p && p(w, m)) return true;
+  if (PreTranslate p = g_toolbar_pretranslate.load(); p && p(w, m)) return true;
+  if (MessageHook h = g_global_hook.load(); h && h(m)) return true;
+  return false;
 }
 
 bool IsPress(UINT msg) {
@@ -355,15 +373,17 @@ void ArriveAt(Window& w, std::unique_ptr<window::Event> e, bool priority) {
   if (!e->control && e->field) e->control = w.ControlByFeq(e->field);
   if (!e->focus_control) e->focus_control = FocusControlOf(w);
   w.events.queue.Insert(std::move(e), priority);
-  if (!w.wake_pending)
+  // An event queued from a message sent to the thread while its loop waits would
+  // otherwise wait for the next unrelated message.
+  if (!w.wake_pending && (t_loops == 0 || t_waiting))
     w.wake_pending = PostMessageA(w.hwnd, Number(PrivateMessage::kWakeUp), 0, 0) != 0;
 }
 
 void ArriveOnThread(std::unique_ptr<window::Event> e, bool priority) {
   ThreadWindows* tw = CurrentThreadWindows();
   if (!tw) return;
-  Window* top = tw->top;
-  if (top && top->hwnd && !top->closing) {
+  // A closing top window passes a Notify on and deletes the rest, as for any post.
+  if (Window* top = tw->top) {
     ArriveAt(*top, std::move(e), priority);
     return;
   }
@@ -400,7 +420,7 @@ void BringTopToFront() {
 
 // The loop.
 
-void Accept(LoopBody body) {
+void Accept(LoopBody body, std::uint32_t loop_timer) {
   ThreadWindows* tw = CurrentThreadWindows();
   Window* w = tw ? tw->top : nullptr;
   if (!w || !w->hwnd) {
@@ -410,20 +430,34 @@ void Accept(LoopBody body) {
   EnsurePostWindow();
   Lock();
   BeginLoop(w->events, std::move(body), w);
-  RefreshWindow(*w, true);
+  RefreshWindow(*w, 0, 0, false);
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
+  HWND timer_window = nullptr;
+  if (loop_timer && SetTimer(w->hwnd, kLoopTimerId, loop_timer * 10, nullptr)) {
+    timer_window = w->hwnd;
+    ++t_loop_timers;
+  }
+  ++t_loops;
+  const bool outer_waiting = t_waiting;
+  t_waiting = false;
   for (;;) {
     core::win32::ReleaseStartedThreads();
     if (!w->hwnd || !IsWindow(w->hwnd)) break;
     if (tw->refresh_requests > 0) {
       tw->refresh_requests = 0;
-      RefreshWindow(*w, false);
+      RefreshWindow(*w, 0, 0, true);
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
+    if (IdleStep idle = g_idle.load()) {
+      MSG peek;
+      if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) idle(*w);
+    }
+    t_waiting = true;
     const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+    t_waiting = false;
     if (got == 0) {
       PostQuitMessage(static_cast<int>(m.wParam));  // the outer loop sees it too
       break;
@@ -437,16 +471,27 @@ void Accept(LoopBody body) {
       BringTopToFront();
       continue;
     }
+    if (m.message == WM_TIMER && m.wParam == kLoopTimerId && timer_window && m.hwnd == timer_window) {
+      ArriveAt(*w, MakeEvent(*w, static_cast<std::uint32_t>(EventCode::kTimer), nullptr), false);
+      continue;
+    }
     if (!m.hwnd && m.message == Number(PrivateMessage::kEvent)) {
       ArriveOnThread(std::unique_ptr<window::Event>(reinterpret_cast<window::Event*>(m.lParam)), m.wParam != 0);
       continue;
     }
     NoteInput(m);
+    if (MessageChainClaims(*w, &m)) continue;
     if (HandleAlert(*w, m)) continue;
-    if (TranslateMenuKey(*w, m)) continue;
+    if (ClickSelects(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
+  }
+  --t_loops;
+  t_waiting = outer_waiting;
+  if (timer_window) {
+    if (IsWindow(timer_window)) KillTimer(timer_window, kLoopTimerId);
+    --t_loop_timers;
   }
   EndLoop(w->events);
   if (w->events.accept.marked_to_close && w->hwnd && !w->events.accept.Running()) {
@@ -602,9 +647,11 @@ void Select(std::int32_t control, int start, int end) {
 void Display(std::int32_t first, std::int32_t last) {
   Window* w = TopWindow();
   if (!w || w->IsReport()) return;
-  if (first > last && last != 0) std::swap(first, last);
-  // The controls' refresh reads the whole window; a range narrows nothing it cannot see.
-  RefreshWindow(*w, true);
+  // First 0 means every control; a single equate is a range of one.
+  if (first == 0) last = 0;
+  else if (last == 0) last = first;
+  if (first > last) std::swap(first, last);
+  RefreshWindow(*w, first, last, false);
   if (!w->modal.shown) FirstDisplay(w);
 }
 
@@ -651,6 +698,11 @@ ThreadHook SetLockThreadHook(ThreadHook hook) { return g_lock_hook.exchange(hook
 ThreadHook SetUnlockThreadHook(ThreadHook hook) { return g_unlock_hook.exchange(hook); }
 RejectsCheck SetRejectsCheck(RejectsCheck check) { return g_rejects.exchange(check); }
 RefreshControls SetRefreshControls(RefreshControls refresh) { return g_refresh.exchange(refresh); }
+MessageHook SetThreadMessageHook(MessageHook hook) { return std::exchange(t_thread_hook, hook); }
+MessageHook SetGlobalMessageHook(MessageHook hook) { return g_global_hook.exchange(hook); }
+PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretranslate.exchange(step); }
+PreTranslate SetToolbarPreTranslate(PreTranslate step) { return g_toolbar_pretranslate.exchange(step); }
+IdleStep SetIdleStep(IdleStep step) { return g_idle.exchange(step); }
 
 int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how) {
   Window* w = control.window;

@@ -24,8 +24,10 @@ class ControlObject;
 
 // Runs the loop of the thread's top window, calling `body` once per delivered event
 // until the loop ends (BREAK, a close, OpenFailed, a build event, or the native window
-// gone). Error 537 when the thread has no open window. May be nested.
-void Accept(LoopBody body);
+// gone). Error 537 when the thread has no open window. May be nested. A loop started
+// with a loop timer (period in hundredths of a second) runs native timer 2 on the window
+// while it lasts; each tick gives EVENT:Timer.
+void Accept(LoopBody body, std::uint32_t loop_timer = 0);
 
 // The current event of the thread's top window: its code without the base (0: none),
 // its control's field equate (0: none), the equate again when it is EVENT:Accepted.
@@ -94,13 +96,29 @@ int FieldEvent(ControlObject& control, std::uint32_t event, FieldDelivery how);
 void SetWindowTimer(Window& w, std::uint32_t period);
 
 // What controls supply: whether a control refuses its current contents (accept-all stops
-// there), and the refresh of a window's controls from their variables (`all`: every
-// control, else only those whose variable changed). Each returns what it replaces; until
-// they are installed no control refuses and nothing is refreshed.
+// there), and the refresh of a window's controls with field equates first..last (0, 0:
+// all) from their variables (`changed_only`: only those whose variable changed, unless
+// the window refreshes all of them anyway). Each returns what it replaces; until they are
+// installed no control refuses and nothing is refreshed.
 using RejectsCheck = bool (*)(ControlObject& control);
 RejectsCheck SetRejectsCheck(RejectsCheck check);
-using RefreshControls = void (*)(Window& w, bool all);
+using RefreshControls = void (*)(Window& w, std::int32_t first, std::int32_t last,
+                                 bool changed_only);
 RefreshControls SetRefreshControls(RefreshControls refresh);
+
+// The chain every message the loop takes passes before dialog navigation, translation and
+// dispatch, in this order: the calling thread's message hook, the window's pre-translation
+// step, the toolbar's, the program's global message hook. The first that returns true
+// claims the message. The idle step runs when a pass finds no message waiting. Each
+// setter returns what it replaces; null removes.
+using MessageHook = bool (*)(MSG* m);
+MessageHook SetThreadMessageHook(MessageHook hook);  // the calling thread's
+MessageHook SetGlobalMessageHook(MessageHook hook);  // the process's
+using PreTranslate = bool (*)(Window& w, MSG* m);
+PreTranslate SetWindowPreTranslate(PreTranslate step);
+PreTranslate SetToolbarPreTranslate(PreTranslate step);
+using IdleStep = void (*)(Window& w);
+IdleStep SetIdleStep(IdleStep step);
 
 // The messages registered at start-up: "QX_QUERY_PSCREEN" (a window answers its object)
 // and "QX_QUERY_PFIELD" (a control answers its object).

@@ -84,7 +84,12 @@ bool HandleEventMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LR
       QueueTimer(*w, wp);
       return true;
     case Number(PrivateMessage::kQuit):
-      // A window this one depended on is closing: this one closes at its next pass.
+      // A window this one depended on is closing. With a loop running, the window is
+      // marked to close and its loop ends and closes it; without one it closes now.
+      if (!w->events.accept.Running()) {
+        if (w->thread_id == GetCurrentThreadId()) CloseWindow(w);
+        return true;
+      }
       w->events.accept.marked_to_close = true;
       if (!w->wake_pending) w->wake_pending = PostMessageA(hwnd, Number(PrivateMessage::kWakeUp), 0, 0) != 0;
       return true;

@@ -6,6 +6,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
 
 #include <commctrl.h>
@@ -217,7 +218,6 @@ void OnMenuSelect(Window& w, WPARAM wp, LPARAM lp) {
   }
 }
 
-std::atomic<ToolbarKeyHandler> g_toolbar_keys{nullptr};
 
 // The first item of `state` whose key is `code`; null when none.
 MenuItem* ItemWithKey(MenuState* state, std::uint32_t code) {
@@ -229,8 +229,8 @@ MenuItem* ItemWithKey(MenuState* state, std::uint32_t code) {
 
 }  // namespace
 
-ToolbarKeyHandler SetToolbarKeyHandler(ToolbarKeyHandler handler) {
-  return g_toolbar_keys.exchange(handler);
+void InstallMenuKeys() {
+  SetWindowPreTranslate([](Window& w, MSG* m) { return TranslateMenuKey(w, *m); });
 }
 
 bool TranslateMenuKey(Window& w, const MSG& m) {
@@ -262,7 +262,6 @@ bool TranslateMenuKey(Window& w, const MSG& m) {
       PostMessageA(target, WM_COMMAND, wp, 0);
     return true;
   }
-  if (ToolbarKeyHandler h = g_toolbar_keys.load()) return h(w, code);
   return false;
 }
 

@@ -34,12 +34,9 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
 // The loop's pre-translation of a key pressed in `w`: an item's KEY chooses the item (a
 // hidden or disabled item's key does nothing); in an MDI child the frame's items count
 // too and their commands reach the frame, in the frame the merged child's reach the child.
-// Then the toolbar's keys and mnemonics, through the handler the toolbar installs. True
-// when the key was used.
+// True when the key was used. Installed as the event loop's window pre-translation step.
 bool TranslateMenuKey(Window& w, const MSG& m);
-// The toolbar's part: `key` is the runtime key code masked with 0x7FF.
-using ToolbarKeyHandler = bool (*)(Window& w, std::uint32_t key);
-ToolbarKeyHandler SetToolbarKeyHandler(ToolbarKeyHandler handler);
+void InstallMenuKeys();
 
 // The frame's thread: the frame's bar shows the active MDI child's entries (after the
 // frame's, around First and Last), and loses a child's when another becomes active or it

@@ -206,6 +206,7 @@ void StartWindowEngine() {
     }
     QueryScreenMessage();
     QueryFieldMessage();
+    InstallMenuKeys();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSEXA wc{};

@@ -499,6 +499,20 @@ TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
   EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
   EXPECT_TRUE(FindMenuItem(*w, -42)->Checked());
   EXPECT_EQ(*checked, 1);  // the key's toggle wrote the variable
+  // Highlighting an IMM item delivers Selected for it; other items deliver nothing.
+  auto selected = [&] {
+    std::vector<std::int32_t> fields;
+    w->events.queue.ForEach([&](const window::Event& e) {
+      if (e.Is(EventCode::kSelected)) fields.push_back(e.field);
+    });
+    return fields;
+  };
+  SendMessageA(w->hwnd, WM_MENUSELECT, MAKEWPARAM(CommandIdOf(-44), MF_HILITE),
+               reinterpret_cast<LPARAM>(items));
+  EXPECT_TRUE(selected().empty());
+  SendMessageA(w->hwnd, WM_MENUSELECT, MAKEWPARAM(CommandIdOf(-47), MF_HILITE),
+               reinterpret_cast<LPARAM>(items));
+  EXPECT_EQ(selected(), std::vector<std::int32_t>{-47});
   // STD 15 closes this window.
   SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-46), 0), 0);
   EXPECT_EQ(w->hwnd, nullptr);

@@ -24,6 +24,7 @@ constexpr UINT kToolFlagsNative = kToolFlags;  // TTF_IDISHWND | TTF_ABSOLUTE | 
 std::atomic<int> g_tip_delay{kDefaultTipDelay};
 std::atomic<int> g_tip_display{kDefaultTipDisplay};
 std::atomic<bool> g_no_tips{false};
+std::atomic<NoTipsCheck> g_no_tips_check{nullptr};
 WNDPROC g_base_proc = nullptr;
 
 // One thread's tip window and the tools registered with it.
@@ -88,10 +89,11 @@ TTTOOLINFOA ToolOf(HWND control) {
   return ti;
 }
 
-// The chain: SYSTEM, then the control and its containers. The window and container NoTips
-// switches are not kept on the objects yet, so only SYSTEM decides.
-bool Allowed(const ControlObject*) {
-  return TipsAllowed(g_no_tips.load(), false, {}, false);
+// The chain: SYSTEM, then the window, the containers and the control through the check
+// the property interface installs.
+bool Allowed(const ControlObject* c) {
+  const NoTipsCheck check = g_no_tips_check.load();
+  return TipsAllowed(g_no_tips.load(), false, {}, c && check && check(*c));
 }
 
 // Font and width before the tip shows: the tip's font measures each line.
@@ -138,6 +140,7 @@ void SetTipTimes(int tip_delay, int tip_display) {
   g_tip_display.store(tip_display);
 }
 void SetSystemNoTips(bool on) { g_no_tips.store(on); }
+NoTipsCheck SetNoTipsCheck(NoTipsCheck check) { return g_no_tips_check.exchange(check); }
 HWND ThreadTipWindow() { return t_tips.hwnd; }
 
 void RegisterTip(ControlObject& c) {

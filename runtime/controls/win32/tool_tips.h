@@ -17,6 +17,11 @@ namespace tsl::controls::win32 {
 // created afterwards) and the process-wide NoTips switch.
 void SetTipTimes(int tip_delay, int tip_display);
 void SetSystemNoTips(bool on);
+// The NoTips switches of the window, the containers and the control itself are kept with
+// the property interface: it installs this answer (true when any of them is on). Until
+// then only the SYSTEM switch counts.
+using NoTipsCheck = bool (*)(const window::win32::ControlObject& control);
+NoTipsCheck SetNoTipsCheck(NoTipsCheck check);
 
 // Adds the control's native window as a tool of the calling thread's tip window (made on
 // first use; when it cannot be made the registration is skipped and tried again next

@@ -653,6 +653,18 @@ TEST_F(RuntimeTips, TextsAndWidths) {
   EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 324);
 }
 
+TEST_F(RuntimeTips, NoTipsAnswersNoText) {
+  controls::win32::SetSystemNoTips(true);
+  EXPECT_EQ(Asked(Control(1)), "");
+  controls::win32::SetSystemNoTips(false);
+  // The object-level switches come through the installed check (here: control 1 only).
+  controls::win32::SetNoTipsCheck([](const ControlObject& c) { return c.feq == 1; });
+  EXPECT_EQ(Asked(Control(1)), "");
+  EXPECT_EQ(Asked(Control(2)), "From the message");
+  controls::win32::SetNoTipsCheck(nullptr);
+  EXPECT_EQ(Asked(Control(1)), "This is a tip");
+}
+
 TEST_F(RuntimeTips, HoveringShowsTheTip) {
   SetForegroundWindow(m_window->hwnd);
   RECT r{};

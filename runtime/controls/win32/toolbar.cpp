@@ -224,6 +224,28 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   window::win32::LayOutWindow(w, client.right, client.bottom);
 }
 
+namespace {
+void LayOutAgain(Window& w) {
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  window::win32::LayOutWindow(w, client.right, client.bottom);
+}
+}  // namespace
+
+void SetToolbarHidden(Window& w, bool hidden) {
+  if (!w.toolbar_hwnd || !w.hwnd) return;
+  ShowWindow(w.toolbar_hwnd, hidden ? SW_HIDE : SW_SHOWNORMAL);
+  LayOutAgain(w);
+}
+
+void SetToolbarHeight(Window& w, std::int32_t height_units) {
+  ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
+  if (!t || !w.hwnd) return;
+  t->height = w.ToPixelsY(height_units) + BorderHeight();
+  w.toolbar_height = t->height;
+  LayOutAgain(w);
+}
+
 void InstallToolbarBuilder() {
   window::win32::SetToolbarBuilder(CreateToolbar);
   window::win32::SetToolbarPreTranslate(TranslateToolbarKey);

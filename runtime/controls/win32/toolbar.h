@@ -34,6 +34,13 @@ class ToolbarObject : public window::win32::ControlObject {
 void CreateToolbar(window::win32::Window& w, std::uint32_t record);
 // The toolbar object of a toolbar window, else null.
 ToolbarObject* ToolbarFromHandle(HWND hwnd);
+// The Hide property: hides or shows the toolbar the window shows; the window lays out its
+// client area again (hidden: the client area takes the whole top).
+void SetToolbarHidden(window::win32::Window& w, bool hidden);
+// The Height property in window units: the toolbar's height becomes the converted height
+// plus the border; the window lays out again.
+void SetToolbarHeight(window::win32::Window& w, std::int32_t height_units);
+
 // Installs CreateToolbar as the engine's toolbar builder.
 void InstallToolbarBuilder();
 

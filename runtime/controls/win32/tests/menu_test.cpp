@@ -6,6 +6,7 @@
 #include "runtime/controls/tip_relay.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/tool_tips.h"
+#include "runtime/controls/win32/toolbar.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/events.h"
@@ -294,6 +295,22 @@ TEST_F(FrameMenu, TheFramesToolbarSitsAboveTheMdiClient) {
     EXPECT_EQ(b.top, m_frame->ToPixelsY(3)) << when;
   };
   check("opened");
+  // Hidden, the MDI client takes the whole top; shown again, it starts below it.
+  auto mdi_top = [] {
+    RECT mdi{};
+    GetWindowRect(MdiClientWindow(), &mdi);
+    MapWindowPoints(nullptr, GetParent(MdiClientWindow()), reinterpret_cast<POINT*>(&mdi), 2);
+    return mdi.top;
+  };
+  controls::win32::SetToolbarHidden(*m_frame, true);
+  EXPECT_FALSE(IsWindowVisible(m_frame->toolbar_hwnd));
+  EXPECT_EQ(mdi_top(), 0);
+  controls::win32::SetToolbarHidden(*m_frame, false);
+  check("shown again");
+  // Height 40 units: the toolbar and the client follow, then back to the record's 25.
+  controls::win32::SetToolbarHeight(*m_frame, 40);
+  EXPECT_EQ(mdi_top(), m_frame->ToPixelsY(40) + GetSystemMetrics(SM_CYBORDER));
+  controls::win32::SetToolbarHeight(*m_frame, 25);
   RECT wr{};
   GetWindowRect(m_frame->hwnd, &wr);
   SetWindowPos(m_frame->hwnd, nullptr, 0, 0, wr.right - wr.left + 80, wr.bottom - wr.top + 40,

@@ -1,6 +1,8 @@
 // The toolbar of a window. Win32.
 #include "runtime/controls/win32/toolbar.h"
 
+#include "runtime/controls/win32/gradient_painter.h"
+
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
@@ -36,9 +38,13 @@ void Paint(ToolbarObject& t, HWND hwnd, HDC dc) {
   HBRUSH brush = reinterpret_cast<HBRUSH>(
       SendMessageA(GetParent(hwnd), WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc),
                    reinterpret_cast<LPARAM>(hwnd)));
-  const std::int32_t solid = t.fill_colour != -1 ? t.fill_colour : t.colours.background;
-  if (solid != -1) {
-    HBRUSH own = CreateSolidBrush(static_cast<COLORREF>(solid) & 0xFFFFFF);
+  if (t.fill_colour != -1 || t.gradient_to != -1 || t.gradient_type != 0) {
+    // Without a start colour the gradient starts from the button face.
+    const std::int32_t from =
+        t.fill_colour != -1 ? t.fill_colour : static_cast<std::int32_t>(GetSysColor(COLOR_BTNFACE));
+    PaintGradient(dc, r, from, t.gradient_to, t.gradient_type);
+  } else if (t.colours.background != -1) {
+    HBRUSH own = CreateSolidBrush(static_cast<COLORREF>(t.colours.background) & 0xFFFFFF);
     FillRect(dc, &r, own);
     DeleteObject(own);
   } else {
@@ -244,6 +250,15 @@ void SetToolbarHeight(Window& w, std::int32_t height_units) {
   t->height = w.ToPixelsY(height_units) + BorderHeight();
   w.toolbar_height = t->height;
   LayOutAgain(w);
+}
+
+void SetToolbarFill(Window& w, std::int32_t from, std::int32_t to, std::uint8_t direction) {
+  ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
+  if (!t) return;
+  t->fill_colour = from;
+  t->gradient_to = to;
+  t->gradient_type = direction;
+  RedrawWindow(w.toolbar_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void InstallToolbarBuilder() {

@@ -41,6 +41,11 @@ void SetToolbarHidden(window::win32::Window& w, bool hidden);
 // plus the border; the window lays out again.
 void SetToolbarHeight(window::win32::Window& w, std::int32_t height_units);
 
+// Fill, GradientToColor and GradientType: the background from `from` to `to` in the
+// painter's direction (-1: none; Fill alone paints one colour); the toolbar redraws.
+void SetToolbarFill(window::win32::Window& w, std::int32_t from, std::int32_t to,
+                    std::uint8_t direction);
+
 // Installs CreateToolbar as the engine's toolbar builder.
 void InstallToolbarBuilder();
 

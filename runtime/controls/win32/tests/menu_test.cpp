@@ -265,6 +265,33 @@ TEST_F(FrameMenu, AClickOnTheToolbarButtonReachesTheButtonThroughTheFrame) {
   SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_button_proc));
 }
 
+// The toolbar's background: a gradient runs its way; Fill alone is one colour; the bottom
+// strip keeps the window-frame colour.
+TEST_F(FrameMenu, ToolbarGradientAndBottomStrip) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  HWND tb = m_frame->toolbar_hwnd;
+  RECT r{};
+  GetClientRect(tb, &r);
+  auto pixel = [&](int x, int y) {
+    PumpFor(100);
+    HDC dc = GetDC(tb);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(tb, dc);
+    return c;
+  };
+  const int right = r.right - 2, mid_y = 1, bottom = r.bottom - 1;  // y 1: above the button
+  controls::win32::SetToolbarFill(*m_frame, RGB(255, 0, 0), RGB(0, 0, 255), 1);
+  EXPECT_GT(GetRValue(pixel(1, mid_y)), 200);
+  EXPECT_GT(GetBValue(pixel(right, mid_y)), 200);
+  EXPECT_EQ(pixel(right, bottom), GetSysColor(COLOR_WINDOWFRAME));
+  controls::win32::SetToolbarFill(*m_frame, RGB(255, 0, 0), RGB(0, 0, 255), 2);
+  EXPECT_GT(GetRValue(pixel(right, 0)), 200);  // down: the whole top row starts red
+  EXPECT_GT(GetRValue(pixel(1, 0)), 200);
+  controls::win32::SetToolbarFill(*m_frame, RGB(0, 128, 0), -1, 0);
+  EXPECT_EQ(pixel(1, mid_y), RGB(0, 128, 0));
+  EXPECT_EQ(pixel(right, mid_y), RGB(0, 128, 0));
+}
+
 TEST_F(FrameMenu, TheFramesToolbarSitsAboveTheMdiClient) {
   auto check = [&](const char* when) {
     HWND tb = m_frame->toolbar_hwnd;

@@ -39,6 +39,9 @@ HWND FocusWindow() {
   return nullptr;
 }
 
+std::atomic<HelpActionHandler> g_help{nullptr};
+std::atomic<PrinterSetupHandler> g_printer_setup{nullptr};
+
 class NativeActions final : public StandardActionPort {
  public:
   bool HasMdiClient() override { return MdiClientWindow() != nullptr; }
@@ -60,11 +63,20 @@ class NativeActions final : public StandardActionPort {
     else
       SendNotifyMessageA(hwnd, WM_CLOSE, 0, 0);
   }
-  // TODO: the printer set-up dialog belongs to the printing layer, which is not built.
-  bool PrinterSetup(void*) override { return false; }
-  // No help file is ever named, so no help view can open.
-  bool ShowHelp(void*, ActionKind) override { return false; }
-  void SetHelpShown(void*) override {}
+  bool PrinterSetup(void* window) override {
+    PrinterSetupHandler h = g_printer_setup.load();
+    if (h && window) h(*static_cast<Window*>(window));
+    return h != nullptr;
+  }
+  // No help file is named by the program; a help subsystem answers through its handler.
+  bool ShowHelp(void* window, ActionKind action) override {
+    HelpActionHandler h = g_help.load();
+    return h && window && h(*static_cast<Window*>(window), number);
+  }
+  void SetHelpShown(void* window) override {
+    if (window) static_cast<Window*>(window)->help_shown = true;
+  }
+  std::int32_t number = 0;  // the action number, for the help handler
 
  private:
   HWND m_focus = nullptr;
@@ -128,6 +140,7 @@ class NativeRouting final : public CommandPort {
     // nothing to close.
     if (!target) {
       NativeActions actions;
+      actions.number = number;
       return RunStandardAction(actions, nullptr, number);
     }
     return DoStandardAction(*static_cast<Window*>(target), number);
@@ -265,8 +278,14 @@ bool TranslateMenuKey(Window& w, const MSG& m) {
   return false;
 }
 
+HelpActionHandler SetHelpActionHandler(HelpActionHandler handler) { return g_help.exchange(handler); }
+PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler) {
+  return g_printer_setup.exchange(handler);
+}
+
 bool DoStandardAction(Window& window, std::int32_t number) {
   NativeActions port;
+  port.number = number;
   return RunStandardAction(port, &window, number);
 }
 

@@ -18,9 +18,16 @@ inline constexpr char kControlProperty[] = "tsl_pfield";
 // Carries out standard action `number` for `window` (any thread). False: the number is
 // not a standard action. MDI actions go to the MDI client, clipboard actions to the focus
 // window when it is an engine control, 15 closes `window` (without waiting when it belongs
-// to another thread). Help views are never available (no help file is named), so 5 to 8
-// show nothing and answer true. Printer set-up (16) has no dialog yet: it shows nothing.
+// to another thread); help and printer set-up go to the handlers below.
 bool DoStandardAction(Window& window, std::int32_t number);
+
+// Help (actions 5 to 8) and printer set-up (16) belong to subsystems of their own; until
+// they install a handler these actions show nothing and count as carried out. A help
+// handler answers whether help was shown (the window's help_shown mark is then set).
+using HelpActionHandler = bool (*)(Window& window, std::int32_t number);
+HelpActionHandler SetHelpActionHandler(HelpActionHandler handler);
+using PrinterSetupHandler = void (*)(Window& window);
+PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
 
 // The run-time state of w's menu items; null without a menu bar.
 MenuState* MenuStateOf(Window& w);

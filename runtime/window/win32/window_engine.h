@@ -173,6 +173,7 @@ class Window : public ControlOwner {
   ControlObject* first_focus = nullptr;
   ModalWindow modal;
   bool closing = false;
+  bool help_shown = false;   // a help action showed help for this window
   bool remove_maximise_box = false;
   bool opened = false;       // linked into its thread's windows
   DWORD thread_id = 0;

@@ -178,6 +178,29 @@ TEST_F(FrameMenu, ClipboardActionsOnlyReachEngineControls) {
   }
 }
 
+// Help and printer set-up go to the handlers their subsystems install; without them they
+// show nothing and still count as carried out.
+Window* g_printed_for = nullptr;
+bool g_help_answer = false;
+TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
+  EXPECT_TRUE(DoStandardAction(*m_frame, 5));
+  EXPECT_FALSE(m_frame->help_shown);
+  SetHelpActionHandler([](Window&, std::int32_t n) { return g_help_answer && n == 8; });
+  g_help_answer = false;
+  EXPECT_TRUE(DoStandardAction(*m_frame, 8));
+  EXPECT_FALSE(m_frame->help_shown);  // help could not be shown: no mark
+  g_help_answer = true;
+  EXPECT_TRUE(DoStandardAction(*m_frame, 8));
+  EXPECT_TRUE(m_frame->help_shown);
+  SetHelpActionHandler(nullptr);
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  SetPrinterSetupHandler([](Window& w) { g_printed_for = &w; });
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  EXPECT_EQ(g_printed_for, m_frame.get());
+  SetPrinterSetupHandler(nullptr);
+  EXPECT_FALSE(DoStandardAction(*m_frame, 9));
+}
+
 TEST_F(FrameMenu, HighlightShowsTheItemsMessageUntilTheMenuCloses) {
   ASSERT_NE(m_frame->status_bar, nullptr);
   SendMessageA(m_frame->status_bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("ready"));

@@ -7,7 +7,7 @@
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
-#include "runtime/window/win32/standard_actions_win32.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
 

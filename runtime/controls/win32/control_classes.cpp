@@ -1,9 +1,11 @@
 // Control window classes and the engine's control procedure. Win32.
 #include "runtime/controls/win32/control_classes.h"
 
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/window/class_state.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_errors.h"
 
@@ -51,7 +53,11 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
     if (msg == WM_NCCREATE && c) {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       SetWindowLongPtrA(hwnd, c->object_offset, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+      // Marks the window as the engine's control (standard clipboard actions look for it).
+      SetPropA(hwnd, window::win32::kControlProperty, cs->lpCreateParams);
     }
+    if (msg == WM_NCDESTROY) RemovePropA(hwnd, window::win32::kControlProperty);
+    if (LRESULT r = 0; HandleTipMessage(hwnd, msg, wp, lp, &r)) return r;
     // Any process may ask a control for its object.
     if (c && msg == window::win32::QueryFieldMessage())
       return GetWindowLongPtrA(hwnd, c->object_offset);

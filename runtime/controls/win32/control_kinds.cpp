@@ -11,6 +11,8 @@
 #include "runtime/controls/win32/list_control.h"
 #include "runtime/controls/win32/sheet_control.h"
 #include "runtime/controls/win32/text_control.h"
+#include "runtime/controls/win32/tool_tips.h"
+#include "runtime/controls/win32/toolbar.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
@@ -266,6 +268,7 @@ std::unique_ptr<window::Control> CreateControl(window::ControlOwner& owner, cons
       c->child_origin = origin;
     }
   }
+  if (!c->texts.tip.empty()) RegisterTip(*c);
   if (PostCreateHook hook = g_post_hooks[c->kind].load()) hook(*c, d, record);
   return c;
 }
@@ -290,6 +293,7 @@ void StartControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     window::win32::StartWindowEngine();
+    InstallToolbarBuilder();
     using window::RegisterControlKind;
     RegisterControlKind(1, CreateKind<Kind::kStringVar>);
     RegisterControlKind(2, CreateKind<Kind::kString>);

@@ -8,6 +8,7 @@
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
 #include "runtime/window/window_style.h"
@@ -61,6 +62,8 @@ HWND NextToActivate(const Window& w) {
 }  // namespace
 
 void DiscardNative(Window& w) {
+  // The frame's bar must let go of a child's drop-downs before they are destroyed.
+  if (w.IsMdiChild() && w.menubar) ForgetChildMenu(w);
   if (w.hwnd && w.timer_id) KillTimer(w.hwnd, w.timer_id);
   w.timer_id = 0;
   ForgetDependencies(w);
@@ -78,7 +81,8 @@ void DiscardNative(Window& w) {
   }
   DestroyMenuBar(w.menubar);
   w.menubar = nullptr;
-  w.hwnd = w.client_hwnd = w.status_bar = nullptr;
+  w.hwnd = w.client_hwnd = w.status_bar = w.toolbar_hwnd = nullptr;
+  w.toolbar_height = 0;
   w.controls.clear();
   w.first_focus = w.default_button = nullptr;
   ReleaseFont(w.font);

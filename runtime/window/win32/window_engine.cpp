@@ -14,6 +14,7 @@
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/menu_bar.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/window_errors.h"
@@ -76,6 +77,7 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT r = 0; w && HandleEventMessage(w, hwnd, msg, wp, lp, &r)) return r;
   if (LRESULT handled = 0; HandleWindowFeatureMessage(w, hwnd, msg, wp, lp, &handled))
     return handled;
+  if (LRESULT r = 0; HandleMenuMessage(w, hwnd, msg, wp, lp, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
@@ -219,6 +221,7 @@ void StartWindowEngine() {
     }
     QueryScreenMessage();
     QueryFieldMessage();
+    InstallMenuKeys();
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     WNDCLASSEXA wc{};

@@ -217,6 +217,10 @@ class Window : public ControlOwner {
   std::int32_t thread_number = 0;  // the runtime's number of the owning thread
   std::int32_t palette_entries = 0;
   std::int32_t min_width = 0, min_height = 0, max_width = 0, max_height = 0;  // window units, 0 none
+  // The toolbar the window shows and its height in pixels: while it is visible the client
+  // area (the frame's MDI client) starts that much lower. Set by the toolbar's module.
+  HWND toolbar_hwnd = nullptr;
+  int toolbar_height = 0;
   // The event side (event_loop.cpp): queue, loop state and registrations; whether a
   // wake-up (45084) is on its way; EVENT:Sized seen; the last normal/max/min state.
   window::WindowEvents events;

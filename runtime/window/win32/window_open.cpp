@@ -185,6 +185,8 @@ void FinishNative(Window& w, const Description& d, int failure, bool make_client
   if (w.default_button && w.default_button->hwnd)
     SendMessageA(w.default_button->hwnd, BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
 
+  // Menu items take their variables after the controls, as the description lists them.
+  BindMenuVariables(w, d, d.ULong(w.record + kWindowMenuBar));
   if (const std::uint32_t toolbar = d.ULong(w.record + kWindowToolbar))
     if (ToolbarBuilder build = CurrentToolbarBuilder()) build(w, toolbar);
   if (w.timer_period) w.timer_id = SetTimer(w.hwnd, 1, w.timer_period * 10, nullptr);
@@ -210,8 +212,14 @@ void LayOutWindow(Window& w, int width, int height) {
     }
     SendMessageA(w.status_bar, SB_SETPARTS, n, reinterpret_cast<LPARAM>(edges.data()));
   }
+  int top = 0;
+  if (w.toolbar_hwnd && (GetWindowLongPtrA(w.toolbar_hwnd, GWL_STYLE) & WS_VISIBLE)) {
+    top = std::min(w.toolbar_height, std::max(0, height - status));
+    MoveWindow(w.toolbar_hwnd, 0, 0, width, w.toolbar_height, TRUE);
+  }
   if (w.client_hwnd) {
-    const RECT r = ScrolledClientRect(w, width, std::max(0, height - status));
+    RECT r = ScrolledClientRect(w, width, std::max(0, height - status - top));
+    OffsetRect(&r, 0, top);
     MoveWindow(w.client_hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
 }
@@ -352,7 +360,10 @@ void Window::CreateNative(std::uint32_t rec) {
   hwnd = CreateOrFail(ErrorNumber(kCannotOpenWindow), ns.ex_style, class_name.c_str(),
                       caption.c_str(), native_style, p.x, p.y, p.width, p.height, parent,
                       menubar ? menubar->handle : nullptr, this);
-  if (menubar) menubar->attached = true;
+  if (menubar) {
+    menubar->attached = true;
+    menubar->window = hwnd;
+  }
   LinkIntoThread(*this);
   if ((style & style_word::kToolbox) && owner) {
     // Docking itself is the docking toolbars' business; opening keeps the two bytes, and
@@ -466,12 +477,15 @@ void ApplicationFrame::CreateNative(std::uint32_t rec) {
   hwnd = CreateOrFail(ErrorNumber(kCannotOpenApplication), ns.ex_style, class_name.c_str(),
                       caption.c_str(), native_style, p.x, p.y, p.width, p.height, parent,
                       menubar ? menubar->handle : nullptr, this);
-  if (menubar) menubar->attached = true;
+  if (menubar) {
+    menubar->attached = true;
+    menubar->window = hwnd;
+  }
   Process().frame_hwnd.store(hwnd);
   Process().frame_thread.store(GetCurrentThreadId());
   LinkIntoThread(*this);
 
-  CLIENTCREATESTRUCT ccs{nullptr, static_cast<UINT>(kFirstMdiChildId)};
+  CLIENTCREATESTRUCT ccs{FindWindowMenu(menubar), static_cast<UINT>(kFirstMdiChildId)};
   DWORD client_style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VISIBLE |
                        MDIS_ALLCHILDSTYLES;
   if (attributes & window_attr::kHScroll) client_style |= WS_HSCROLL;

@@ -149,13 +149,13 @@ TEST_F(WindowOpen, TheFrameHasItsClassStyleClientStatusBarAndMenu) {
   EXPECT_EQ(edges[3], -1);
 
   // The client area is the converted size plus the status bar, and the MDI client fills
-  // what the status bar leaves.
+  // what the toolbar and the status bar leave.
   const int status_h = status->window_rect.bottom - status->window_rect.top;
   EXPECT_EQ(s.client_rect.right, frame->ToPixelsX(505));
   EXPECT_EQ(s.client_rect.bottom, frame->ToPixelsY(318) + status_h);
   EXPECT_EQ(client->client_rect.bottom + (client->window_rect.bottom - client->window_rect.top -
                                           client->client_rect.bottom),
-            s.client_rect.bottom - status_h);
+            s.client_rect.bottom - status_h - frame->toolbar_height);
 
   // Centred in the work area.
   RECT work{};

@@ -1,0 +1,766 @@
+// The frame's native menus under Wine: the bar built from the description, item state
+// changed at run time and read back with the system's calls, command routing (File > Exit
+// closes, an item without an action posts Accepted, a number that is no action does
+// nothing), the clipboard actions on an engine control and on a foreign one, a highlighted
+// item's message in the status bar, and the keyboard reaching the menu.
+#include "runtime/controls/tip_relay.h"
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/tool_tips.h"
+#include "runtime/controls/win32/toolbar.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/events.h"
+#include "runtime/window/menu_commands.h"
+#include "runtime/window/menu_items.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+
+namespace tsl::window::win32 {
+namespace {
+
+using testing::PumpFor;
+using testing::PumpUntil;
+using testing::Watchdog;
+
+std::string MenuText(HMENU menu, int pos) {
+  char buf[128] = {};
+  GetMenuStringA(menu, pos, buf, sizeof buf, MF_BYPOSITION);
+  return buf;
+}
+
+std::vector<std::int32_t> AcceptedFields(Window& w) {
+  std::vector<std::int32_t> fields;
+  w.events.queue.ForEach([&](const window::Event& e) {
+    if (e.Is(EventCode::kAccepted)) fields.push_back(e.field);
+  });
+  return fields;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "<busy>";
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+      text = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboardText(const char* text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+  memcpy(GlobalLock(h), text, strlen(text) + 1);
+  GlobalUnlock(h);
+  SetClipboardData(CF_TEXT, h);
+  CloseClipboard();
+}
+
+class FrameMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+    OpenWindow(m_frame.get());
+    ASSERT_NE(m_frame->hwnd, nullptr);
+    FirstDisplay(m_frame.get());
+    bar = GetMenu(m_frame->hwnd);
+    ASSERT_NE(bar, nullptr);
+    file = GetSubMenu(bar, 0);
+    edit = GetSubMenu(bar, 1);
+  }
+  void TearDown() override {
+    if (CurrentFrame()) CloseWindow(m_frame.get());
+    m_frame.reset();
+  }
+  MenuItem* Item(std::int32_t feq) { return FindMenuItem(*m_frame, feq); }
+
+  std::unique_ptr<Window> m_frame;
+  HMENU bar = nullptr, file = nullptr, edit = nullptr;
+  Watchdog m_watchdog{"FrameMenu test", 60000};
+};
+
+TEST_F(FrameMenu, TheBarFromTheDescription) {
+  ASSERT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_EQ(MenuText(bar, 0), "&File");
+  EXPECT_EQ(MenuText(bar, 1), "&Edit");
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(MenuText(file, 0), "E&xit");
+  EXPECT_EQ(GetMenuItemID(file, 0), 0x3FFDu);
+  const UINT ids[] = {0x3FFB, 0x3FFA, 0x3FF9};
+  ASSERT_EQ(GetMenuItemCount(edit), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetMenuItemID(edit, i), ids[i]);
+  ASSERT_NE(Item(kFeqExit), nullptr);
+  EXPECT_EQ(Item(kFeqExit)->std_action, 15);
+  EXPECT_EQ(Item(kFeqExit)->msg, "Exit this application");
+  EXPECT_TRUE(Item(kFeqExit)->frame_own);
+}
+
+TEST_F(FrameMenu, ItemStateReadBackWithTheSystemsCalls) {
+  MenuState& state = *MenuStateOf(*m_frame);
+  state.SetDisabled(*Item(kFeqCut), true);
+  EXPECT_TRUE(GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  state.SetHidden(*Item(kFeqCopy), true);
+  ASSERT_EQ(GetMenuItemCount(edit), 2);
+  EXPECT_EQ(GetMenuItemID(edit, 1), 0x3FF9u);
+  state.SetHidden(*Item(kFeqCopy), false);
+  ASSERT_EQ(GetMenuItemCount(edit), 3);
+  EXPECT_EQ(GetMenuItemID(edit, 1), 0x3FFAu);
+  EXPECT_EQ(MenuText(edit, 1), "&Copy");
+  state.SetRight(*Item(-4), true);  // ?EDITMENU
+  // (GetMenuState gives a drop-down's item count in its high byte, so read the type.)
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  ASSERT_TRUE(GetMenuItemInfoA(bar, 1, TRUE, &info));
+  EXPECT_TRUE(info.fType & MFT_RIGHTJUSTIFY);
+  EXPECT_EQ(GetSubMenu(bar, 1), edit);
+  state.SetDisabled(*Item(kFeqCut), false);
+  EXPECT_FALSE(GetMenuState(edit, 0, MF_BYPOSITION) & MF_GRAYED);
+  // A check set while hidden shows when the item is shown again.
+  state.SetHidden(*Item(kFeqPaste), true);
+  state.SetChecked(*Item(kFeqPaste), true);
+  state.SetHidden(*Item(kFeqPaste), false);
+  EXPECT_TRUE(GetMenuState(edit, 2, MF_BYPOSITION) & MF_CHECKED);
+}
+
+TEST_F(FrameMenu, FileExitClosesTheFrameWithoutAnEvent) {
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFD, 0), 0);
+  EXPECT_EQ(CurrentFrame(), nullptr);
+}
+
+TEST_F(FrameMenu, ActionNumbersDecideBetweenActionEventAndNothing) {
+  // Without a number the item posts Accepted for its equate to the frame.
+  Item(kFeqExit)->std_action = 0;
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFD, 0), 0);
+  EXPECT_EQ(AcceptedFields(*m_frame), std::vector<std::int32_t>{kFeqExit});
+  EXPECT_NE(CurrentFrame(), nullptr);
+  // A number that is no action: the frame's own bar gives default processing, no event.
+  Item(kFeqCut)->std_action = 9;
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFB, 0), 0);
+  EXPECT_EQ(AcceptedFields(*m_frame), std::vector<std::int32_t>{kFeqExit});
+  EXPECT_NE(CurrentFrame(), nullptr);
+}
+
+TEST_F(FrameMenu, ClipboardActionsOnlyReachEngineControls) {
+  struct Row {
+    bool engine;
+    const char* expected;
+  };
+  for (const Row& r : {Row{true, "copied text"}, Row{false, "before"}}) {
+    SetClipboardText("before");
+    HWND edit_control = CreateWindowExA(0, "EDIT", "copied text", WS_CHILD | WS_VISIBLE,
+                                        10, 40, 200, 20, m_frame->hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit_control, nullptr);
+    if (r.engine) SetPropA(edit_control, kControlProperty, edit_control);
+    SetFocus(edit_control);
+    SendMessageA(edit_control, EM_SETSEL, 0, -1);
+    SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(0x3FFA, 0), 0);  // Edit > Copy
+    EXPECT_EQ(ClipboardText(), r.expected) << r.engine;
+    EXPECT_TRUE(AcceptedFields(*m_frame).empty());
+    RemovePropA(edit_control, kControlProperty);
+    DestroyWindow(edit_control);
+  }
+}
+
+// Help and printer set-up go to the handlers their subsystems install; without them they
+// show nothing and still count as carried out.
+Window* g_printed_for = nullptr;
+bool g_help_answer = false;
+TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
+  EXPECT_TRUE(DoStandardAction(*m_frame, 5));
+  EXPECT_FALSE(m_frame->help_shown);
+  SetHelpActionHandler([](Window&, std::int32_t n) { return g_help_answer && n == 8; });
+  g_help_answer = false;
+  EXPECT_TRUE(DoStandardAction(*m_frame, 8));
+  EXPECT_FALSE(m_frame->help_shown);  // help could not be shown: no mark
+  g_help_answer = true;
+  EXPECT_TRUE(DoStandardAction(*m_frame, 8));
+  EXPECT_TRUE(m_frame->help_shown);
+  SetHelpActionHandler(nullptr);
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  SetPrinterSetupHandler([](Window& w) { g_printed_for = &w; });
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  EXPECT_EQ(g_printed_for, m_frame.get());
+  SetPrinterSetupHandler(nullptr);
+  EXPECT_FALSE(DoStandardAction(*m_frame, 9));
+}
+
+TEST_F(FrameMenu, HighlightShowsTheItemsMessageUntilTheMenuCloses) {
+  ASSERT_NE(m_frame->status_bar, nullptr);
+  SendMessageA(m_frame->status_bar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("ready"));
+  auto status = [&] {
+    char buf[128] = {};
+    SendMessageA(m_frame->status_bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(buf));
+    return std::string(buf);
+  };
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0x3FFB, MF_HILITE),
+               reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(status(), "Remove item to Windows Clipboard");
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0x3FFA, MF_HILITE),
+               reinterpret_cast<LPARAM>(edit));
+  EXPECT_EQ(status(), "Copy item to Windows Clipboard");
+  SendMessageA(m_frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(status(), "ready");
+}
+
+// Keyboard input through the system's input path: Alt+F opens File, X chooses Exit.
+TEST_F(FrameMenu, AltFThenXClosesTheFrame) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  SetFocus(m_frame->hwnd);
+  PumpFor(100);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  // All keys are queued first: the menu's own loop runs inside the pump and reads them.
+  key(VK_MENU, false);
+  key('F', false);
+  key('F', true);
+  key(VK_MENU, true);
+  key('X', false);
+  key('X', true);
+  EXPECT_TRUE(PumpUntil([] { return CurrentFrame() == nullptr; }, 5000));
+}
+
+// A real click on ?BUTTON1: the toolbar forwards the command to the frame, whose routing
+// hands it back to the button as QUERY_COMMAND (where the button posts its event).
+WNDPROC g_button_proc = nullptr;
+int g_query_commands = 0;
+LRESULT CALLBACK CountQueryCommand(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  // Every notification comes back (BN_SETFOCUS too); count the click.
+  if (m == 45059 && LOWORD(wp) == 0x3FF7 && HIWORD(wp) == BN_CLICKED) ++g_query_commands;
+  return CallWindowProcA(g_button_proc, h, m, wp, lp);
+}
+
+TEST_F(FrameMenu, AClickOnTheToolbarButtonReachesTheButtonThroughTheFrame) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  HWND button = GetDlgItem(m_frame->toolbar_hwnd, 0x3FF7);
+  ASSERT_NE(button, nullptr);
+  g_query_commands = 0;
+  g_button_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountQueryCommand)));
+  PumpFor(100);
+  RECT r{};
+  GetWindowRect(button, &r);
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // The desktop may still be settling when the suite starts: wait for the button to be
+  // what lies under the point.
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(centre) == button; }, 3000));
+  SetCursorPos(centre.x, centre.y);
+  PumpFor(50);
+  // Absolute positions with each event: the press and release land on the button even
+  // when the pointer's warp has not reached the display yet.
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in[0], sizeof in[0]);
+  PumpFor(50);
+  SendInput(2, &in[1], sizeof in[0]);
+  EXPECT_TRUE(PumpUntil([] { return g_query_commands > 0; }, 3000));
+  EXPECT_EQ(g_query_commands, 1);
+  SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_button_proc));
+}
+
+// The toolbar's background: a gradient runs its way; Fill alone is one colour; the bottom
+// strip keeps the window-frame colour.
+TEST_F(FrameMenu, ToolbarGradientAndBottomStrip) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  HWND tb = m_frame->toolbar_hwnd;
+  RECT r{};
+  GetClientRect(tb, &r);
+  auto pixel = [&](int x, int y) {
+    PumpFor(100);
+    HDC dc = GetDC(tb);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(tb, dc);
+    return c;
+  };
+  const int right = r.right - 2, mid_y = 1, bottom = r.bottom - 1;  // y 1: above the button
+  controls::win32::SetToolbarFill(*m_frame, RGB(255, 0, 0), RGB(0, 0, 255), 1);
+  EXPECT_GT(GetRValue(pixel(1, mid_y)), 200);
+  EXPECT_GT(GetBValue(pixel(right, mid_y)), 200);
+  EXPECT_EQ(pixel(right, bottom), GetSysColor(COLOR_WINDOWFRAME));
+  controls::win32::SetToolbarFill(*m_frame, RGB(255, 0, 0), RGB(0, 0, 255), 2);
+  EXPECT_GT(GetRValue(pixel(right, 0)), 200);  // down: the whole top row starts red
+  EXPECT_GT(GetRValue(pixel(1, 0)), 200);
+  controls::win32::SetToolbarFill(*m_frame, RGB(0, 128, 0), -1, 0);
+  EXPECT_EQ(pixel(1, mid_y), RGB(0, 128, 0));
+  EXPECT_EQ(pixel(right, mid_y), RGB(0, 128, 0));
+}
+
+TEST_F(FrameMenu, TheFramesToolbarSitsAboveTheMdiClient) {
+  auto check = [&](const char* when) {
+    HWND tb = m_frame->toolbar_hwnd;
+    ASSERT_NE(tb, nullptr) << when;
+    EXPECT_EQ(GetParent(tb), m_frame->hwnd) << when;
+    char name[32] = {};
+    GetClassNameA(tb, name, sizeof name);
+    EXPECT_STREQ(name, "TslToolBar");
+    RECT frame_client{}, r{};
+    GetClientRect(m_frame->hwnd, &frame_client);
+    GetWindowRect(tb, &r);
+    MapWindowPoints(nullptr, m_frame->hwnd, reinterpret_cast<POINT*>(&r), 2);
+    const int height = m_frame->ToPixelsY(25) + GetSystemMetrics(SM_CYBORDER);
+    EXPECT_EQ(r.left, 0) << when;
+    EXPECT_EQ(r.top, 0) << when;
+    EXPECT_EQ(r.right, frame_client.right) << when;
+    EXPECT_EQ(r.bottom - r.top, height) << when;
+    RECT mdi{};
+    GetWindowRect(MdiClientWindow(), &mdi);
+    MapWindowPoints(nullptr, m_frame->hwnd, reinterpret_cast<POINT*>(&mdi), 2);
+    EXPECT_EQ(mdi.top, height) << when;
+    HWND button = GetDlgItem(tb, 0x3FF7);
+    ASSERT_NE(button, nullptr) << when;
+    RECT b{};
+    GetWindowRect(button, &b);
+    MapWindowPoints(nullptr, tb, reinterpret_cast<POINT*>(&b), 2);
+    EXPECT_EQ(b.left, m_frame->ToPixelsX(4)) << when;
+    EXPECT_EQ(b.top, m_frame->ToPixelsY(3)) << when;
+  };
+  check("opened");
+  // Hidden, the MDI client takes the whole top; shown again, it starts below it.
+  auto mdi_top = [] {
+    RECT mdi{};
+    GetWindowRect(MdiClientWindow(), &mdi);
+    MapWindowPoints(nullptr, GetParent(MdiClientWindow()), reinterpret_cast<POINT*>(&mdi), 2);
+    return mdi.top;
+  };
+  controls::win32::SetToolbarHidden(*m_frame, true);
+  EXPECT_FALSE(IsWindowVisible(m_frame->toolbar_hwnd));
+  EXPECT_EQ(mdi_top(), 0);
+  controls::win32::SetToolbarHidden(*m_frame, false);
+  check("shown again");
+  // Height 40 units: the toolbar and the client follow, then back to the record's 25.
+  controls::win32::SetToolbarHeight(*m_frame, 40);
+  EXPECT_EQ(mdi_top(), m_frame->ToPixelsY(40) + GetSystemMetrics(SM_CYBORDER));
+  controls::win32::SetToolbarHeight(*m_frame, 25);
+  RECT wr{};
+  GetWindowRect(m_frame->hwnd, &wr);
+  SetWindowPos(m_frame->hwnd, nullptr, 0, 0, wr.right - wr.left + 80, wr.bottom - wr.top + 40,
+               SWP_NOMOVE | SWP_NOZORDER);
+  PumpFor(50);
+  check("resized");
+}
+
+// Room for every variable a description's controls may bind.
+char g_variables[16][256];
+std::vector<void*> Uses() {
+  std::vector<void*> uses;
+  for (auto& v : g_variables) uses.push_back(v);
+  return uses;
+}
+
+std::vector<std::string> BarTexts(HMENU bar) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) texts.push_back(MenuText(bar, i));
+  return texts;
+}
+
+// Two MDI children on threads of their own under a frame whose bar has a window menu.
+class MdiMenus : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_frame = DeclareApplication("MENUTEST", "W$FRAME");
+    OpenWindow(m_frame.get());
+    ASSERT_NE(m_frame->hwnd, nullptr);
+    FirstDisplay(m_frame.get());
+    bar = GetMenu(m_frame->hwnd);
+  }
+  void TearDown() override {
+    for (auto* c : {&m_menu_child, &m_plain_child})
+      if (*c && (*c)->hwnd) {
+        Window* w = c->get();
+        (c == &m_menu_child ? m_t1 : m_t2).Run([w] { CloseWindow(w); });
+      }
+    if (CurrentFrame()) CloseWindow(m_frame.get());
+    m_frame.reset();
+  }
+  Window* OpenChild(testing::GuiThread& t, std::unique_ptr<Window>& slot, const char* label) {
+    t.Run([&] {
+      slot = DeclareMdiWindow("MENUTEST", label, Uses());
+      OpenWindow(slot.get());
+      FirstDisplay(slot.get());
+    });
+    return slot.get();
+  }
+  void Activate(Window* w) {
+    SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w->hwnd), 0);
+  }
+  // The frame's bar once pending merges are done.
+  std::vector<std::string> Settled() {
+    PumpFor(100);
+    return BarTexts(bar);
+  }
+
+  std::unique_ptr<Window> m_frame, m_menu_child, m_plain_child;
+  testing::GuiThread m_t1, m_t2;
+  HMENU bar = nullptr;
+  Watchdog m_watchdog{"MdiMenus test", 90000};
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(MdiMenus, AChildsEntriesShowOnlyWhileItIsActive) {
+  EXPECT_EQ(BarTexts(bar), (Strings{"&File", "&Window"}));
+  Window* with_menu = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(with_menu->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  Activate(with_menu);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  // The window menu lists both children, the active one checked.
+  HMENU window_menu = GetSubMenu(bar, 1);
+  int listed = 0, checked = 0;
+  for (int i = 0; i < GetMenuItemCount(window_menu); ++i) {
+    const UINT id = GetMenuItemID(window_menu, i);
+    if (id >= static_cast<UINT>(kFirstMdiChildId) && id < static_cast<UINT>(kFirstMdiChildId) + 9) {
+      ++listed;
+      if (GetMenuState(window_menu, i, MF_BYPOSITION) & MF_CHECKED) {
+        ++checked;
+        EXPECT_EQ(MenuText(window_menu, i).find("Child with menu") != std::string::npos, true);
+      }
+    }
+  }
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(checked, 1);
+  // Choosing the other child from the window menu activates it.
+  const UINT plain_id = static_cast<UINT>(GetWindowLongPtrA(plain->hwnd, GWLP_ID));
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(plain_id, 0), 0);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(MdiClientWindow(), WM_MDIGETACTIVE, 0, 0)),
+            plain->hwnd);
+}
+
+TEST_F(MdiMenus, MergedItemsActForTheirChild) {
+  Window* child = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  HMENU actions = GetSubMenu(bar, 2);
+  EXPECT_EQ(MenuText(actions, 2), "&Close\tCtrl+W");
+  auto accepted = [&] {
+    std::vector<std::int32_t> fields;
+    m_t1.Run([&] { fields = AcceptedFields(*child); });
+    return fields;
+  };
+  // CHECK: toggles the mark and posts Accepted to the child, on the child's thread.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-32), 0), 0);
+  PumpFor(100);
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_EQ(accepted(), std::vector<std::int32_t>{-32});
+  // A number that is no action, chosen in the frame's bar: the frame tries the action
+  // for the child and, refused, gives the default processing; no event anywhere.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-33), 0), 0);
+  PumpFor(100);
+  EXPECT_EQ(accepted(), std::vector<std::int32_t>{-32});
+  EXPECT_TRUE(AcceptedFields(*m_frame).empty());
+  // STD 15 closes the child only; its entries leave the frame's bar.
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-34), 0), 0);
+  EXPECT_TRUE(PumpUntil([&] { return child->hwnd == nullptr; }, 5000));
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_NE(CurrentFrame(), nullptr);
+}
+
+TEST_F(MdiMenus, WindowArrangementActions) {
+  Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(a->hwnd, nullptr);
+  ASSERT_NE(b->hwnd, nullptr);
+  auto rect = [](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return r;
+  };
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-24), 0), 0);  // STD 17
+  PumpFor(200);
+  RECT ra = rect(a->hwnd), rb = rect(b->hwnd);
+  EXPECT_EQ(ra.left, rb.left);
+  EXPECT_NE(ra.top, rb.top);
+  SendMessageA(m_frame->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-25), 0), 0);  // STD 2
+  PumpFor(200);
+  ra = rect(a->hwnd);
+  rb = rect(b->hwnd);
+  EXPECT_EQ(ra.top, rb.top);
+  EXPECT_NE(ra.left, rb.left);
+}
+
+// A window's own menu under its event loop: action numbers that are none, an item's KEY
+// through the loop's pre-translation, a disabled item's key, and STD 15.
+TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("WindowMenu test", 60000);
+  // The CHECK item's variable (the second, after the entry's) shows at open.
+  std::int32_t* checked = reinterpret_cast<std::int32_t*>(g_variables[1]);
+  *checked = 1;
+  auto w = DeclareWindow("MENUTEST", "W$KEYS", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HMENU items = GetSubMenu(GetMenu(w->hwnd), 0);
+  EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  // Changed by the program: the drop-down shows it when it opens, with no event.
+  *checked = 0;
+  SendMessageA(w->hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(items), 0);
+  EXPECT_FALSE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(AcceptedFields(*w).empty());
+  // Numbers 19 and 1 are no action: Accepted, as without a number.
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-44), 0), 0);
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-45), 0), 0);
+  // Ctrl+T chooses the CHECK item; Ctrl+D belongs to a grayed item and does nothing.
+  SetForegroundWindow(w->hwnd);
+  PumpFor(50);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  for (WORD letter : {WORD('T'), WORD('D')}) {
+    key(VK_CONTROL, false);
+    key(letter, false);
+    key(letter, true);
+    key(VK_CONTROL, true);
+  }
+  SetWindowTimer(*w, 30);
+  std::vector<std::int32_t> accepted;
+  Accept([&] {
+    if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted)) accepted.push_back(Field());
+    return Event() == static_cast<std::uint32_t>(EventCode::kTimer) ? kOutcomeBreak : kOutcomeNormal;
+  });
+  SetWindowTimer(*w, 0);
+  EXPECT_EQ(accepted, (std::vector<std::int32_t>{-44, -45, -42}));
+  EXPECT_TRUE(GetMenuState(items, 0, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_TRUE(FindMenuItem(*w, -42)->Checked());
+  EXPECT_EQ(*checked, 1);  // the key's toggle wrote the variable
+  // Highlighting an IMM item delivers Selected for it; other items deliver nothing.
+  auto selected = [&] {
+    std::vector<std::int32_t> fields;
+    w->events.queue.ForEach([&](const window::Event& e) {
+      if (e.Is(EventCode::kSelected)) fields.push_back(e.field);
+    });
+    return fields;
+  };
+  SendMessageA(w->hwnd, WM_MENUSELECT, MAKEWPARAM(CommandIdOf(-44), MF_HILITE),
+               reinterpret_cast<LPARAM>(items));
+  EXPECT_TRUE(selected().empty());
+  SendMessageA(w->hwnd, WM_MENUSELECT, MAKEWPARAM(CommandIdOf(-47), MF_HILITE),
+               reinterpret_cast<LPARAM>(items));
+  EXPECT_EQ(selected(), std::vector<std::int32_t>{-47});
+  // STD 15 closes this window.
+  SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CommandIdOf(-46), 0), 0);
+  EXPECT_EQ(w->hwnd, nullptr);
+}
+
+// Checks the open drop-down from inside the menu's own loop, then closes it.
+struct OpenMenuCheck {
+  HMENU menu = nullptr;
+  HWND owner = nullptr;
+  int items = 0, outside = 0;
+  std::vector<LONG> lefts;
+  bool ran = false;
+};
+OpenMenuCheck g_open_check;
+
+void CALLBACK CheckOpenMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  OpenMenuCheck& c = g_open_check;
+  c.ran = true;
+  RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  c.items = GetMenuItemCount(c.menu);
+  for (int i = 0; i < c.items; ++i) {
+    RECT r{};
+    if (!GetMenuItemRect(c.owner, c.menu, i, &r) || r.top < screen.top ||
+        r.bottom > screen.bottom || r.right > screen.right)
+      ++c.outside;
+    if (std::find(c.lefts.begin(), c.lefts.end(), r.left) == c.lefts.end()) c.lefts.push_back(r.left);
+  }
+  EndMenu();
+}
+
+TEST(LongMenu, SixtyItemsInTwoColumnsAllOnScreen) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("LongMenu test", 60000);
+  auto w = DeclareWindow("MENUTEST", "W$LONG");
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HMENU menu = GetSubMenu(GetMenu(w->hwnd), 0);
+  ASSERT_EQ(GetMenuItemCount(menu), 60);
+  std::vector<int> breaks;
+  for (int i = 0; i < 60; ++i)
+    if (GetMenuState(menu, i, MF_BYPOSITION) & MF_MENUBARBREAK) breaks.push_back(i);
+  ASSERT_EQ(breaks.size(), 1u);
+  // Item k breaks when k items of one menu line reach the screen height less a line.
+  const int per_column = (GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU) - 1) /
+                         GetSystemMetrics(SM_CYMENUSIZE);
+  EXPECT_EQ(breaks[0], per_column) << "the first item that would overflow starts column two";
+  // Opened by the keyboard: every item on screen, in two columns.
+  g_open_check = {};
+  g_open_check.menu = menu;
+  g_open_check.owner = w->hwnd;
+  SetForegroundWindow(w->hwnd);
+  PumpFor(50);
+  SetTimer(nullptr, 0, 300, CheckOpenMenu);
+  auto key = [](WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof in);
+  };
+  key(VK_MENU, false);
+  key('L', false);
+  key('L', true);
+  key(VK_MENU, true);
+  EXPECT_TRUE(PumpUntil([] { return g_open_check.ran; }, 5000));
+  EXPECT_EQ(g_open_check.items, 60);
+  EXPECT_EQ(g_open_check.outside, 0);
+  EXPECT_EQ(g_open_check.lefts.size(), 2u);
+  CloseWindow(w.get());
+}
+
+// The runtime tips of a window's controls.
+class RuntimeTips : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::StartGuiRuntime();
+    controls::win32::StartControls();
+  }
+  void SetUp() override {
+    m_window = DeclareWindow("MENUTEST", "W$TIPS");
+    OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr);
+    FirstDisplay(m_window.get());
+    tip = controls::win32::ThreadTipWindow();
+    ASSERT_NE(tip, nullptr);
+  }
+  void TearDown() override {
+    controls::win32::SetTipTimes(controls::kDefaultTipDelay, controls::kDefaultTipDisplay);
+    if (m_window) CloseWindow(m_window.get());
+  }
+  HWND Control(std::int32_t feq) { return m_window->ControlByFeq(feq)->hwnd; }
+  // What the control answers the tip window's text request.
+  std::string Asked(HWND control) {
+    NMTTDISPINFOA info{};
+    info.hdr.hwndFrom = tip;
+    info.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+    info.hdr.code = TTN_NEEDTEXTA;
+    SendMessageA(control, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    return info.lpszText ? info.lpszText : "";
+  }
+
+  std::unique_ptr<Window> m_window;
+  HWND tip = nullptr;
+  Watchdog m_watchdog{"RuntimeTips test", 60000};
+};
+
+TEST_F(RuntimeTips, OneToolPerControlWithATip) {
+  char name[32] = {};
+  GetClassNameA(tip, name, sizeof name);
+  EXPECT_STREQ(name, "TslToolTip");
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 4);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 5000);
+  TTTOOLINFOA ti{};
+  ti.cbSize = sizeof ti;
+  EXPECT_EQ(sizeof ti, 48u);
+  char buffer[80] = {};
+  ti.lpszText = buffer;  // the text is copied only into a given buffer
+  ti.hwnd = Control(1);
+  ti.uId = reinterpret_cast<UINT_PTR>(Control(1));
+  ASSERT_TRUE(SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(ti.uFlags, 0x1081u);
+  EXPECT_EQ(ti.lpszText, LPSTR_TEXTCALLBACKA);
+}
+
+TEST_F(RuntimeTips, TextsAndWidths) {
+  EXPECT_EQ(Asked(Control(1)), "This is a tip");
+  EXPECT_EQ(Asked(Control(2)), "From the message");
+  Asked(Control(3));
+  EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 324);  // a long line wraps
+  Asked(Control(4));
+  const LRESULT two = SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0);
+  EXPECT_GT(two, 324);  // the wider line, never cut
+  Asked(Control(1));
+  EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 324);
+}
+
+TEST_F(RuntimeTips, NoTipsAnswersNoText) {
+  controls::win32::SetSystemNoTips(true);
+  EXPECT_EQ(Asked(Control(1)), "");
+  controls::win32::SetSystemNoTips(false);
+  // The object-level switches come through the installed check (here: control 1 only).
+  controls::win32::SetNoTipsCheck([](const ControlObject& c) { return c.feq == 1; });
+  EXPECT_EQ(Asked(Control(1)), "");
+  EXPECT_EQ(Asked(Control(2)), "From the message");
+  controls::win32::SetNoTipsCheck(nullptr);
+  EXPECT_EQ(Asked(Control(1)), "This is a tip");
+}
+
+TEST_F(RuntimeTips, HoveringShowsTheTip) {
+  SetForegroundWindow(m_window->hwnd);
+  RECT r{};
+  GetWindowRect(Control(1), &r);
+  SetCursorPos(r.left + 5, r.top + 5);
+  PumpFor(50);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 3000));
+  char shown[64] = {};
+  GetWindowTextA(tip, shown, sizeof shown);
+  EXPECT_STREQ(shown, "This is a tip");
+  SetCursorPos(0, 0);
+}
+
+TEST_F(RuntimeTips, DelaysReachTipWindowsMadeLater) {
+  controls::win32::SetTipTimes(100, 500);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 500);
+  testing::GuiThread t;
+  std::unique_ptr<Window> other;
+  LRESULT delay = 0;
+  t.Run([&] {
+    other = DeclareWindow("MENUTEST", "W$TIPS");
+    OpenWindow(other.get());
+    HWND own = controls::win32::ThreadTipWindow();
+    delay = own ? SendMessageA(own, TTM_GETDELAYTIME, TTDT_INITIAL, 0) : -1;
+    CloseWindow(other.get());
+  });
+  EXPECT_EQ(delay, 1000);
+}
+
+}  // namespace
+}  // namespace tsl::window::win32

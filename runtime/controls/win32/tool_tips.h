@@ -1,0 +1,39 @@
+// The runtime tool tips: one TslToolTip window per thread (a superclass of the common
+// tool-tip control), a tool per control with a tip text, the text asked when a tip is about
+// to show, its font and width, and the relay of the controls' mouse messages. Win32.
+#pragma once
+
+#include "runtime/core/win32/windows_api.h"
+
+#include <cstdint>
+
+namespace tsl::window::win32 {
+class ControlObject;
+}
+
+namespace tsl::controls::win32 {
+
+// The SYSTEM values the tips read: delays in hundredths of a second (they reach tip windows
+// created afterwards) and the process-wide NoTips switch.
+void SetTipTimes(int tip_delay, int tip_display);
+void SetSystemNoTips(bool on);
+// The NoTips switches of the window, the containers and the control itself are kept with
+// the property interface: it installs this answer (true when any of them is on). Until
+// then only the SYSTEM switch counts.
+using NoTipsCheck = bool (*)(const window::win32::ControlObject& control);
+NoTipsCheck SetNoTipsCheck(NoTipsCheck check);
+
+// Adds the control's native window as a tool of the calling thread's tip window (made on
+// first use; when it cannot be made the registration is skipped and tried again next
+// time). An empty tip text removes the tool instead.
+void RegisterTip(window::win32::ControlObject& control);
+void UnregisterTip(window::win32::ControlObject& control);
+
+// The calling thread's tip window, or null before the first registration.
+HWND ThreadTipWindow();
+
+// For the engine's control procedure: relays mouse messages to the tip window and answers
+// the tip window's text requests. True when `result` is the answer.
+bool HandleTipMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+
+}  // namespace tsl::controls::win32

@@ -213,6 +213,11 @@ TEST_F(Buttons, DefaultButtonAndItsLookFollowTheFocus) {
   ControlObject& first = C(1);
   ControlObject& second = C(2);
   auto def_border = [](ControlObject& c) { return (GetWindowLongA(c.hwnd, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON; };
+  // First display focused the first button, which therefore shows the default look; with
+  // the focus on a check box the look is the default button's.
+  EXPECT_TRUE(def_border(first));
+  SetFocus(C(4).hwnd);
+  PumpFor(20);
   // The later DEFAULT that is SKIP is refused; the second button is the default.
   EXPECT_EQ(m_window->default_button, &second);
   EXPECT_FALSE(IsDefault(C(17)));

@@ -13,7 +13,8 @@ wp_begin smoke
 
 wp_start "$program"
 pid=$wp_last_pid
-main=$(wp_tool wait caption="$caption" --exe "$exe" --timeout 30000) ||
+# The frame is found by its class too: the toolbar's first button carries its caption.
+main=$(wp_tool wait caption="$caption" class=TslWin --exe "$exe" --timeout 30000) ||
   wp_fail "main window \"$caption\" did not appear"
 wp_tool tree --exe "$exe" | tee tree.txt
 # The application frame (its own window class, frame styles under a mask: Wine may add
@@ -28,7 +29,7 @@ grep -qE "^  depth=1 .*class=msctls_statusbar32 .*visible=1 " tree.txt ||
   wp_fail "no status bar in the frame"
 wp_click "$main" "$exe" || wp_fail "could not click into $main"
 sleep 1
-wp_tool wait caption="$caption" --exe "$exe" --timeout 2000 >/dev/null ||
+wp_tool wait caption="$caption" class=TslWin --exe "$exe" --timeout 2000 >/dev/null ||
   wp_fail "the main window is gone after a click"
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot main "$l" "$t" "$r" "$b"

@@ -13,7 +13,7 @@ wp_begin winshow
 
 wp_start "$program" --mdi 'Glyphshow$Glyphshow002' 'P1$WINDOW'
 pid=$wp_last_pid
-main=$(wp_tool wait caption="$caption" --exe "$exe" --timeout 30000) ||
+main=$(wp_tool wait caption="$caption" class=TslWin --exe "$exe" --timeout 30000) ||
   wp_fail "frame \"$caption\" did not appear"
 wp_tool wait caption="Entry & Text Control" --exe "$exe" --timeout 10000 >/dev/null ||
   wp_fail "the MDI child did not appear"

@@ -7,6 +7,7 @@
 #include "runtime/controls/spin_step.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/subclass_state.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
@@ -96,7 +97,7 @@ struct EntryState {
   int char_width = 0;
 };
 
-EntryState* StateOf(HWND hwnd) { return static_cast<EntryState*>(GetPropA(hwnd, kStateProperty)); }
+EntryState* StateOf(HWND hwnd) { return AttachedState<EntryState>(hwnd, kStateProperty); }
 
 UINT RefocusMessage() {
   static const UINT message = RegisterWindowMessageA("TslEntryRefocus");
@@ -283,12 +284,8 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       }
       break;
     }
-    case WM_NCDESTROY: {
-      RemovePropA(hwnd, kStateProperty);
-      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      delete s;
-      return CallWindowProcA(previous, hwnd, message, wp, lp);
-    }
+    case WM_NCDESTROY:
+      return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
   }
@@ -385,10 +382,7 @@ void AttachEditCore(ControlObject& c, std::string_view picture, EditOptions opti
   s->core->SetPicture(picture);
   s->shown_value = s->variable ? s->variable->Read() : std::string();
 
-  EntryState* state = s.release();
-  SetPropA(c.hwnd, kStateProperty, state);
-  state->previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EntryProc)));
+  EntryState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &EntryProc);
   if (options.flags & kEntryPassword) SendMessageA(c.hwnd, EM_SETPASSWORDCHAR, kPasswordChar, 0);
   SendMessageA(c.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(state->core->text_limit()), 0);
   Push(c.hwnd, *state);

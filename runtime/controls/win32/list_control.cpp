@@ -11,6 +11,7 @@
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/subclass_state.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
@@ -83,7 +84,7 @@ struct ListState {
   WNDPROC previous = nullptr;
 };
 
-ListState* StateOf(HWND hwnd) { return static_cast<ListState*>(GetPropA(hwnd, kStateProperty)); }
+ListState* StateOf(HWND hwnd) { return AttachedState<ListState>(hwnd, kStateProperty); }
 
 int PageRows(HWND hwnd, const ListState& s) {
   RECT r{};
@@ -286,12 +287,8 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       if (s->selection->Key(key)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
-    case WM_NCDESTROY: {
-      RemovePropA(hwnd, kStateProperty);
-      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      delete s;
-      return CallWindowProcA(previous, hwnd, message, wp, lp);
-    }
+    case WM_NCDESTROY:
+      return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
   }
@@ -361,10 +358,7 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   s->header_height = header_lines ? header_lines * tm.tmHeight + 4 : 0;
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
-  ListState* state = s.release();
-  SetPropA(c.hwnd, kStateProperty, state);
-  state->previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
+  ListState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &ListProc);
   state->selection->SetPageRows(PageRows(c.hwnd, *state));
   SyncFromVariable(*state);
 }

@@ -8,6 +8,7 @@
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/subclass_state.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
@@ -87,7 +88,7 @@ struct SheetState {
   WNDPROC previous = nullptr;
 };
 
-SheetState* StateOf(HWND hwnd) { return static_cast<SheetState*>(GetPropA(hwnd, kStateProperty)); }
+SheetState* StateOf(HWND hwnd) { return AttachedState<SheetState>(hwnd, kStateProperty); }
 
 bool OnTab(const ControlObject* c, const ControlObject* tab) {
   for (const ControlObject* k = c ? c->container : nullptr; k; k = k->container)
@@ -305,12 +306,8 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       if (s->sheet->Step(direction)) FixFocus(*s);
       return 0;
     }
-    case WM_NCDESTROY: {
-      RemovePropA(hwnd, kStateProperty);
-      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      delete s;
-      return CallWindowProcA(previous, hwnd, message, wp, lp);
-    }
+    case WM_NCDESTROY:
+      return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
   }
@@ -329,10 +326,7 @@ void SheetPostCreate(ControlObject& c, const window::Description& d, std::uint32
                                                   c.binding.descriptor.size);
   s->sheet = std::make_unique<TabSheet>(std::vector<TabInfo>{}, &s->host,
                                         (c.attributes & window::control_attr::kImm) != 0, text_variable);
-  SheetState* state = s.release();
-  SetPropA(c.hwnd, kStateProperty, state);
-  state->previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SheetProc)));
+  SheetState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &SheetProc);
   // The TABs are created after the sheet: the first selection waits until they exist.
   PostMessageA(c.hwnd, SyncMessage(), 0, 0);
 }

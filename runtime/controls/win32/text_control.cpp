@@ -7,6 +7,7 @@
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/subclass_state.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/description.h"
 #include "runtime/window/win32/control_object.h"
@@ -32,7 +33,7 @@ struct TextState {
   WNDPROC previous = nullptr;
 };
 
-TextState* StateOf(HWND hwnd) { return static_cast<TextState*>(GetPropA(hwnd, kStateProperty)); }
+TextState* StateOf(HWND hwnd) { return AttachedState<TextState>(hwnd, kStateProperty); }
 
 std::string WindowText(HWND hwnd) {
   const int length = GetWindowTextLengthA(hwnd);
@@ -64,12 +65,8 @@ LRESULT CALLBACK TextProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         }
       }
       break;
-    case WM_NCDESTROY: {
-      RemovePropA(hwnd, kStateProperty);
-      SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-      delete s;
-      return CallWindowProcA(previous, hwnd, message, wp, lp);
-    }
+    case WM_NCDESTROY:
+      return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
   }
@@ -96,10 +93,7 @@ void TextPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   if (c.binding.address)
     s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
                                                   c.binding.descriptor.size);
-  TextState* state = s.release();
-  SetPropA(c.hwnd, kStateProperty, state);
-  state->previous = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(c.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TextProc)));
+  TextState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &TextProc);
   SendMessageA(c.hwnd, EM_LIMITTEXT, static_cast<WPARAM>(limit > 0 ? limit : 0), 0);
   Show(c.hwnd, *state);
 }

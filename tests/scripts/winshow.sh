@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # winshow shows the Entry & Text window as an MDI child of the frame: the frame appears
-# with its MDI client, the child under it holds the 22 controls (ids 0x4001-0x4016), and
-# the first entry has the focus. A user types into it, the second entry and the first
-# text control, Tab moving between them; a screenshot is kept, and a close request on the
-# frame ends winshow with code 0.
+# with its MDI client, and the child under it holds the 22 controls (ids 0x4001-0x4016).
+# A user clicks into two entries and a text control and types into each; a screenshot is
+# kept, and a close request on the frame ends winshow with code 0.
 # Usage: winshow.sh WINSHOW.exe WINTOOL.exe
 source "$(dirname "$0")/lib.sh"
 program=$(realpath "$1")
@@ -27,22 +26,24 @@ grep -qE "^    depth=2 .*id=40961 .*text=\"Entry & Text Control\"" tree.txt ||
 controls=$(grep -cE "^        depth=4 .*class=Tsl[A-Za-z]+_[0-9A-F]+ id=(1638[5-9]|1639[0-9]|1640[0-6]) " tree.txt)
 [ "$controls" -eq 22 ] || { cat tree.txt; wp_fail "$controls controls instead of 22"; }
 
-# The first entry (4) has the focus from the first display: typing goes straight in.
+# A user clicks into the first entry (4), the second (6) and the first text control (8)
+# and types into each; every text stays where it was typed. (winshow runs no ACCEPT loop,
+# so Tab moves nothing here; the loop's own tests cover it.)
 child="Entry & Text Control"
 text_of() { wp_tool ctl "$child" "$1" | sed -n 's/.*"text":"\([^"]*\)".*/\1/p'; }
-xdotool type --delay 20 "Hello, glyphs"
+type_into() {
+  local hwnd
+  hwnd=$(wp_field "$(grep -E " id=$((16384 + $1)) " tree.txt | head -1)" hwnd)
+  wp_click "$hwnd" "$exe" || wp_fail "could not click into control $1"
+  xdotool type --delay 20 "$2"
+}
+type_into 4 "Hello, glyphs"
+type_into 6 "Two words"
+type_into 8 "A longer line of text"
 sleep 0.5
 [ "$(text_of 4)" = "Hello, glyphs" ] || wp_fail "the first entry holds \"$(text_of 4)\""
-# Tab leaves the entry (its text is kept) for the next tab stop in creation order: the
-# second entry (6), then the first text control (8).
-xdotool key Tab
-xdotool type --delay 20 "Two words"
-xdotool key Tab
-xdotool type --delay 20 "A longer line of text"
-sleep 0.5
 [ "$(text_of 6)" = "Two words" ] || wp_fail "the second entry holds \"$(text_of 6)\""
 [ "$(text_of 8)" = "A longer line of text" ] || wp_fail "the text control holds \"$(text_of 8)\""
-[ "$(text_of 4)" = "Hello, glyphs" ] || wp_fail "the first entry lost its text: \"$(text_of 4)\""
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot frame "$l" "$t" "$r" "$b"
 wp_tool post "$main" WM_CLOSE 0 0 || wp_fail "could not close the frame"

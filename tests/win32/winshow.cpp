@@ -4,6 +4,9 @@
 // a runtime thread of its own. Pumps until the frame (or, without one, every window)
 // has closed. Exit codes: 0 done, 1 a window did not open, 2 usage. Win32.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/core/type_codes.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -82,6 +85,15 @@ int main(int argc, char** argv) {
       w = r.mdi ? DeclareMdiWindow(r.module, r.label, Uses())
                 : DeclareWindow(r.module, r.label, Uses());
       OpenWindow(w.get());
+      if (w->hwnd) {
+        // A program's STRING variables start as blanks; these stand-ins start as zero
+        // bytes, which an entry would show as a full field that takes no typing.
+        for (const auto& c : w->Controls())
+          if (c->binding.address &&
+              c->binding.descriptor.type == static_cast<std::uint8_t>(tsl::core::TypeCode::kString))
+            std::memset(c->binding.address, ' ', c->binding.descriptor.size);
+        Display();
+      }
       FirstDisplay(w.get());
     });
     if (!w || !w->hwnd) {

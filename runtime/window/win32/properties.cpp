@@ -9,6 +9,7 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/core/win32/program_exit.h"
+#include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/property_decode.h"
@@ -837,9 +838,27 @@ LRESULT HandleCarriedSet(LPARAM token) {
   return 1;
 }
 
+// The versions SYSTEM reports: the process's record (the program's own descriptor) and the
+// operating system's.
+void ReportVersions() {
+  if (const core::win32::ProcessRecord* p = core::win32::CurrentProcess()) SetProgramVersion(p->version);
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (GetVersionExA(&info)) {
+    OperatingSystemVersion os;
+    os.major = info.dwMajorVersion;
+    os.minor = info.dwMinorVersion;
+    os.build = info.dwBuildNumber & 0xFFFF;
+    os.platform = info.dwPlatformId;
+    os.service_pack = info.szCSDVersion;
+    SetOperatingSystemVersion(os);
+  }
+}
+
 void StartPropertyInterface() {
   static std::once_flag once;
   std::call_once(once, [] {
+    ReportVersions();
     CarriedSetMessage();
     SetApplyDeferredMoves(ApplyThreadBatch);
     RegisterSystemWire(Code(PropCode::kThreading),

@@ -14,11 +14,13 @@
 #include "runtime/window/description_layout.h"
 #include "runtime/window/property_decode.h"
 #include "runtime/window/property_element.h"
+#include "runtime/window/property_menu_item.h"
 #include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/events.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
@@ -662,7 +664,25 @@ void RunOn(Window& w, const Request& r) {
   }
   ControlObject* c = w.ControlByFeq(r.control);
   if (!c) {
-    if (r.op == Operation::kGet) core::PushEmptyText();
+    // Not a control of the window: a menu or menu item of its menu bar answers.
+    MenuState* menus = MenuStateOf(w);
+    MenuItem* item = menus ? menus->ItemByFeq(r.control) : nullptr;
+    if (!item) {
+      if (r.op == Operation::kGet) core::PushEmptyText();
+      return;
+    }
+    MenuItemLink link(*menus, *item);
+    PropertyLink* links[] = {&link};
+    if (r.op == Operation::kGet)
+      GetThroughChain(links, r.call);
+    else if (r.op == Operation::kSet)
+      SetThroughChain(links, r.call, r.value);
+    return;
+  }
+  if (r.op == Operation::kGet && r.call.form == PropertyForm::kPlain &&
+      r.call.code == static_cast<std::int32_t>(PropCode::kTarget)) {
+    // Target names the object found by the equate.
+    core::PushInteger(c->feq);
     return;
   }
   const KindProperties kind = KindPropertiesOf(c->kind);

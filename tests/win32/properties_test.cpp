@@ -416,6 +416,25 @@ TEST_F(Properties, SystemSettingsReachTheEngine) {
   Set(kSystemObject, 0, "HaltHook", "0");
 }
 
+TEST_F(Properties, AControlsCursorShowsOverIt) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr) << ::testing::PrintToString(TakeReports());
+  ControlObject* entry = w->ControlByFeq(kLocText);
+  ControlObject* other = w->ControlByFeq(kFirstString);
+  Set(RefOf(w), kLocText, "Cursor", "no such cursor");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Cursor"), "no such cursor");
+  ASSERT_NE(entry->cursor, nullptr);  // an unknown name falls back to the arrow
+  // A cursor the window's class does not show, so only the control's answer can set it.
+  entry->cursor = LoadCursorA(nullptr, IDC_CROSS);
+  const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  EXPECT_EQ(SendMessageA(w->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(entry->hwnd), over_client), TRUE);
+  EXPECT_EQ(GetCursor(), entry->cursor);
+  // A control without one leaves the cursor to the default handling.
+  SetCursor(nullptr);
+  SendMessageA(w->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(other->hwnd), over_client);
+  EXPECT_NE(GetCursor(), entry->cursor);
+}
+
 TEST_F(Properties, MenuItemsAnswerThroughTheirWindow) {
   std::unique_ptr<Window> frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
   OpenWindow(frame.get());

@@ -457,6 +457,10 @@ TEST_F(Properties, MenuItemsAnswerThroughTheirWindow) {
   EXPECT_EQ(Get(ref, kFeqCopy, "Key"), "579");
   EXPECT_EQ(Get(ref, kFeqCopy, "Icon"), "copy.ico");
   EXPECT_EQ(Get(ref, -999, "Type"), "");  // neither a control nor an item
+  EXPECT_EQ(Get(ref, -2, "Type"), "19");   // the File menu
+  EXPECT_EQ(Get(ref, -1, "Type"), "22");   // the menu bar
+  EXPECT_EQ(Get(ref, -1, "Target"), "-1");
+  EXPECT_EQ(Get(ref, -1, "Text"), "");
   EXPECT_EQ(core::StringStackDepth(), 0);
   CloseWindow(frame.get());
 }

@@ -20,6 +20,7 @@
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/menu_bar.h"
 #include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/events.h"
 #include "runtime/window/win32/native_fonts.h"
@@ -668,7 +669,16 @@ void RunOn(Window& w, const Request& r) {
     MenuState* menus = MenuStateOf(w);
     MenuItem* item = menus ? menus->ItemByFeq(r.control) : nullptr;
     if (!item) {
-      if (r.op == Operation::kGet) core::PushEmptyText();
+      if (r.op != Operation::kGet) return;
+      // The menu bar itself answers its kind and its equate.
+      const bool bar = w.menubar && w.menubar->feq != 0 && w.menubar->feq == r.control &&
+                       r.call.form == PropertyForm::kPlain;
+      if (bar && r.call.code == static_cast<std::int32_t>(PropCode::kType))
+        core::PushInteger(static_cast<std::int32_t>(Kind::kMenuBar));
+      else if (bar && r.call.code == static_cast<std::int32_t>(PropCode::kTarget))
+        core::PushInteger(r.control);
+      else
+        core::PushEmptyText();
       return;
     }
     MenuItemLink link(*menus, *item);

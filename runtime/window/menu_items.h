@@ -84,6 +84,7 @@ struct MenuItem {
   bool imm = false;
   std::string msg;
   std::uint32_t key = 0;
+  std::string icon;                // the icon name given through the property interface
   bool frame_own = false;
   void* owner = nullptr;           // the window whose menu declared it
   MenuObject* parent = nullptr;    // the menu that holds it

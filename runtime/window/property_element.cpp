@@ -505,7 +505,21 @@ bool CommonWindowLink::Set(const PropertyCall& call, std::string_view value) {
       return true;
     }
     case PropCode::kClientX:
-    case PropCode::kClientY: return true;  // read-only
+    case PropCode::kClientY: {
+      // Moves the whole window so that its client area starts at the given position; the
+      // frame keeps its size and its offset around the client area.
+      const std::int32_t units = PropertyNumber(value);
+      if (units == kKeepCoordinate) return true;
+      const UnitScale s = m_e.Scale();
+      const PixelRect c = m_e.ClientBounds();
+      PixelRect outer = m_e.Bounds();
+      if (call.code == Code(PropCode::kClientX))
+        outer.x += ToPixelsX(s, units) - c.x;
+      else
+        outer.y += ToPixelsY(s, units) - c.y;
+      m_e.Move(outer);
+      return true;
+    }
     default: return false;
   }
 }

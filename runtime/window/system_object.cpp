@@ -173,7 +173,78 @@ std::atomic<ApplyDeferredMovesFn>& ApplyMoves() {
   return apply;
 }
 
+struct Versions {
+  std::mutex mutex;
+  core::VersionRecord program = core::BuiltInVersion();
+  std::optional<OperatingSystemVersion> os;
+};
+Versions& V() {
+  static Versions versions;
+  return versions;
+}
+
+bool IsVersionCode(std::int32_t code) {
+  return code == Code(PropCode::kLibVersion) || code == Code(PropCode::kExeVersion) ||
+         code == Code(PropCode::kWindowsVersion);
+}
+
+// One field of a runtime version record: -1 the combined number, 0-3 the fields.
+std::optional<std::int32_t> RecordField(const core::VersionRecord& r, std::int32_t field) {
+  switch (field) {
+    case -1: return r.major * 1000 + r.minor * 100;
+    case 0: return r.major;
+    case 1: return r.minor;
+    case 2: return r.build;
+    case 3: return r.rtl;
+    default: return std::nullopt;
+  }
+}
+
+// Pushes a version property; `field` is -1 for the plain form, else the index - 1. False
+// when nothing answers.
+bool PushVersion(std::int32_t code, std::int32_t field) {
+  if (code == Code(PropCode::kWindowsVersion)) {
+    std::optional<OperatingSystemVersion> os;
+    {
+      std::lock_guard lock(V().mutex);
+      os = V().os;
+    }
+    if (!os) return false;
+    switch (field) {
+      case -1:
+        core::PushTextCopy(std::to_string(os->major) + "." + std::to_string(os->minor) + "." +
+                           std::to_string(os->build));
+        return true;
+      case 0: core::PushInteger(static_cast<std::int32_t>(os->major)); return true;
+      case 1: core::PushInteger(static_cast<std::int32_t>(os->minor)); return true;
+      case 2: core::PushInteger(static_cast<std::int32_t>(os->build)); return true;
+      case 3: core::PushInteger(static_cast<std::int32_t>(os->platform)); return true;
+      case 4: core::PushTextCopy(os->service_pack); return true;
+      default: return false;
+    }
+  }
+  core::VersionRecord record = core::BuiltInVersion();
+  if (code == Code(PropCode::kExeVersion)) {
+    std::lock_guard lock(V().mutex);
+    record = V().program;
+  }
+  const auto value = RecordField(record, field);
+  if (!value) return false;
+  core::PushInteger(*value);
+  return true;
+}
+
 }  // namespace
+
+void SetProgramVersion(const core::VersionRecord& version) {
+  std::lock_guard lock(V().mutex);
+  V().program = version;
+}
+
+void SetOperatingSystemVersion(std::optional<OperatingSystemVersion> version) {
+  std::lock_guard lock(V().mutex);
+  V().os = std::move(version);
+}
 
 bool IsSystemCode(std::int32_t code) {
   if (IsHookCode(code)) return true;
@@ -207,13 +278,19 @@ std::int32_t SystemNumber(std::int32_t code) { return PropertyNumber(SystemText(
 bool SystemFlag(std::int32_t code) { return PropertyFlag(SystemText(code)); }
 
 bool SystemLink::Get(const PropertyCall& call) {
-  if (call.form != PropertyForm::kPlain || !IsSystemCode(call.code)) return false;
+  const bool version = IsVersionCode(call.code);
+  if (version && call.form == PropertyForm::kIndexed) return PushVersion(call.code, call.index);
+  if (call.form != PropertyForm::kPlain || !(version || IsSystemCode(call.code))) return false;
   if (SystemPropHookFn hook = SystemPropHook(); hook && !t_in_prop_hook) {
     t_in_prop_hook = true;
     const int answered = hook(call.code);
     t_in_prop_hook = false;
     if (answered) return true;
   }
+  // A program may replace the operating system's text (every SYSTEM name reads back what
+  // was set); the runtime's and the program's versions are read-only.
+  if (version && !(call.code == Code(PropCode::kWindowsVersion) && KeptSet(call.code)))
+    return PushVersion(call.code, -1);
   const std::string text = SystemText(call.code);
   if (KindOfCode(call.code) == ValueKind::kAddress)
     core::PushDouble(static_cast<double>(SystemHookAddress(call.code)));
@@ -223,6 +300,8 @@ bool SystemLink::Get(const PropertyCall& call) {
 }
 
 bool SystemLink::Set(const PropertyCall& call, std::string_view value) {
+  // The runtime's and the program's versions are read-only: a set is ignored.
+  if (call.code == Code(PropCode::kLibVersion) || call.code == Code(PropCode::kExeVersion)) return true;
   if (call.form != PropertyForm::kPlain || !IsSystemCode(call.code)) return false;
   const std::int32_t code = call.code;
   const ValueKind kind = KindOfCode(code);
@@ -308,6 +387,8 @@ void ResetSystemObject() {
     std::lock_guard lock(S().mutex);
     S().values.clear();
   }
+  SetProgramVersion(core::BuiltInVersion());
+  SetOperatingSystemVersion(std::nullopt);
   for (auto& h : S().hooks) h.store(0);
   ThreadDeferMove() = DeferMoveState{};
 }

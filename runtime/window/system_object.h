@@ -8,9 +8,11 @@
 // RegisterSystemWire at start-up.
 #pragma once
 
+#include "runtime/core/version_check.h"
 #include "runtime/window/property_chain.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +108,25 @@ DeferMoveState& ThreadDeferMove();
 // Applies the calling thread's batch (installed by the native engine).
 using ApplyDeferredMovesFn = void (*)();
 ApplyDeferredMovesFn SetApplyDeferredMoves(ApplyDeferredMovesFn apply);
+
+// ---- versions --------------------------------------------------------------------------
+// LibVersion reads the runtime's own version record, ExeVersion the program's (the
+// process's record, set by the native start-up; the runtime's own until then). Without an
+// index both read major x 1000 + minor x 100 (10000 for 10.0); index 1 the major, 2 the
+// minor digit, 3 the build, 4 the runtime-library number; other indexes answer nothing.
+void SetProgramVersion(const core::VersionRecord& version);
+
+// WindowsVersion reads the operating system's version as the native layer reported it:
+// without an index "major.minor.build", index 1 major, 2 minor, 3 build, 4 the platform
+// id, 5 the service-pack text. Nothing answers until a version was reported.
+struct OperatingSystemVersion {
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t build = 0;
+  std::uint32_t platform = 0;
+  std::string service_pack;
+};
+void SetOperatingSystemVersion(std::optional<OperatingSystemVersion> version);
 
 // Forgets every kept value (tests).
 void ResetSystemObject();

@@ -5,10 +5,13 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/program_exit.h"
+#include "runtime/core/win32/thread_record.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/menu_commands.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
@@ -411,6 +414,70 @@ TEST_F(Properties, SystemSettingsReachTheEngine) {
   Set(kSystemObject, 0, "HaltHook", std::to_string(reinterpret_cast<std::uintptr_t>(&NoHalt)));
   EXPECT_EQ(core::win32::SetHaltHook(nullptr), &NoHalt);
   Set(kSystemObject, 0, "HaltHook", "0");
+}
+
+TEST_F(Properties, AControlsCursorShowsOverIt) {
+  Window* w = Open();
+  ASSERT_NE(w, nullptr) << ::testing::PrintToString(TakeReports());
+  ControlObject* entry = w->ControlByFeq(kLocText);
+  ControlObject* other = w->ControlByFeq(kFirstString);
+  Set(RefOf(w), kLocText, "Cursor", "no such cursor");
+  EXPECT_EQ(Get(RefOf(w), kLocText, "Cursor"), "no such cursor");
+  ASSERT_NE(entry->cursor, nullptr);  // an unknown name falls back to the arrow
+  // A cursor the window's class does not show, so only the control's answer can set it.
+  entry->cursor = LoadCursorA(nullptr, IDC_CROSS);
+  const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  EXPECT_EQ(SendMessageA(w->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(entry->hwnd), over_client), TRUE);
+  EXPECT_EQ(GetCursor(), entry->cursor);
+  // A control without one leaves the cursor to the default handling.
+  SetCursor(nullptr);
+  SendMessageA(w->hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(other->hwnd), over_client);
+  EXPECT_NE(GetCursor(), entry->cursor);
+}
+
+TEST_F(Properties, MenuItemsAnswerThroughTheirWindow) {
+  std::unique_ptr<Window> frame = DeclareApplication("Glyphshow$Glyphshow001", "P1$APPFRAME");
+  OpenWindow(frame.get());
+  ASSERT_NE(frame->hwnd, nullptr) << ::testing::PrintToString(TakeReports());
+  const WindowRef ref = RefOf(frame.get());
+  EXPECT_EQ(Get(ref, kFeqCopy, "Type"), "20");
+  EXPECT_EQ(Get(ref, kFeqCopy, "Target"), std::to_string(kFeqCopy));
+  EXPECT_EQ(Get(ref, kFeqCopy, "Text"), "&Copy");
+  EXPECT_EQ(Get(ref, kFeqCopy, "Std"), std::to_string(FindMenuItem(*frame, kFeqCopy)->std_action));
+
+  Set(ref, kFeqCopy, "Text", "C&opy it");
+  HMENU edit = GetSubMenu(GetMenu(frame->hwnd), 1);
+  char native[64] = "";
+  GetMenuStringA(edit, 1, native, sizeof native, MF_BYPOSITION);
+  EXPECT_STREQ(native, "C&opy it");
+  Set(ref, kFeqCopy, "Msg", "Copies");
+  Set(ref, kFeqCopy, "Key", "579");
+  Set(ref, kFeqCopy, "Icon", "copy.ico");
+  EXPECT_EQ(Get(ref, kFeqCopy, "Msg"), "Copies");
+  EXPECT_EQ(Get(ref, kFeqCopy, "Key"), "579");
+  EXPECT_EQ(Get(ref, kFeqCopy, "Icon"), "copy.ico");
+  EXPECT_EQ(Get(ref, -999, "Type"), "");  // neither a control nor an item
+  EXPECT_EQ(Get(ref, -2, "Type"), "19");   // the File menu
+  EXPECT_EQ(Get(ref, -1, "Type"), "22");   // the menu bar
+  EXPECT_EQ(Get(ref, -1, "Target"), "-1");
+  EXPECT_EQ(Get(ref, -1, "Text"), "");
+  EXPECT_EQ(core::StringStackDepth(), 0);
+  CloseWindow(frame.get());
+}
+
+TEST_F(Properties, SystemVersionsReadTheProcessAndTheSystem) {
+  const core::VersionRecord& program = core::win32::CurrentProcess()->version;
+  EXPECT_EQ(Get(kSystemObject, 0, "ExeVersion"), std::to_string(program.major * 1000 + program.minor * 100));
+  EXPECT_EQ(Get(kSystemObject, 0, "ExeVersion", 3), std::to_string(program.build));
+  EXPECT_EQ(Get(kSystemObject, 0, "LibVersion", 1), "10");
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExA(&info));
+  EXPECT_EQ(Get(kSystemObject, 0, "WindowsVersion", 1), std::to_string(info.dwMajorVersion));
+  EXPECT_EQ(Get(kSystemObject, 0, "WindowsVersion", 3), std::to_string(info.dwBuildNumber & 0xFFFF));
+  EXPECT_EQ(Get(kSystemObject, 0, "WindowsVersion"),
+            std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion) + "." +
+                std::to_string(info.dwBuildNumber & 0xFFFF));
 }
 
 std::atomic<DWORD> g_set_thread{0};

@@ -3,6 +3,10 @@
 #include "runtime/window/menu_items.h"
 
 #include "runtime/window/menu_commands.h"
+#include "runtime/window/property_decode.h"
+#include "runtime/window/property_menu_item.h"
+
+#include "runtime/core/string_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +391,51 @@ TEST(MenuMerge, ChildEntriesAroundTheFrames) {
   for (const MergeEntry& m : MergeOrder({e(false, 0, 0), e(false, 0, 1)}, {}))
     order += std::to_string(m.index);
   EXPECT_EQ(order, "01");
+}
+
+// Properties of items through the property chain: each get reads what a set wrote, and a
+// text, disable or check set reaches the native menu.
+TEST_F(MenuItems, PropertiesReadAndChangeTheItem) {
+  auto get = [](MenuItemLink& link, const char* property) {
+    PropertyLink* links[] = {&link};
+    GetThroughChain(links, DecodeProperty(property, 0));
+    return core::PopString();
+  };
+  auto set = [](MenuItemLink& link, const char* property, const char* value) {
+    PropertyLink* links[] = {&link};
+    return SetThroughChain(links, DecodeProperty(property, 0), value);
+  };
+  MenuItemLink menu(state, *bar->items[0]);
+  MenuItemLink item(state, *copy);
+  EXPECT_EQ(get(menu, "Type"), "19");
+  EXPECT_EQ(get(item, "Type"), "20");
+  EXPECT_EQ(get(menu, "Text"), "&Edit");
+  EXPECT_EQ(get(item, "Target"), std::to_string(kFeqCopy));
+
+  struct Case {
+    const char* property;
+    const char* value;
+    const char* reads;
+  } const cases[] = {
+      {"Std", "7", "7"},       {"Msg", "Copies the selection", "Copies the selection"},
+      {"Key", "579", "579"},   {"Icon", "copy.ico", "copy.ico"},
+      {"Text", "C&opy now", "C&opy now"},
+      {"Disable", "1", "1"},   {"Checked", "1", "1"},  {"Disable", "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    EXPECT_TRUE(set(item, c.property, c.value));
+    EXPECT_EQ(get(item, c.property), c.reads);
+  }
+  EXPECT_EQ(copy->std_action, 7);
+  EXPECT_EQ(copy->key, 579u);
+  EXPECT_EQ(native.Show(kEdit), "Cu&t:0 C&opy now:8 &Paste:0 Chec&k:0");
+
+  // Read-only and unknown codes change nothing; the type stays an item's.
+  EXPECT_TRUE(set(item, "Type", "19"));
+  EXPECT_EQ(get(item, "Type"), "20");
+  EXPECT_FALSE(set(item, "Width", "40"));
+  EXPECT_EQ(get(item, "Width"), "");
 }
 
 }  // namespace

@@ -312,6 +312,29 @@ TEST(PropertyChain, WindowIndexedProperties) {
   EXPECT_EQ(e.client.height, 120);
 }
 
+TEST(PropertyChain, ClientOriginSetsMoveTheFrameAroundTheClientArea) {
+  // Outer bounds start at (10, 20), the client area at (4, 30) pixels: 2 pixels a unit.
+  struct Case {
+    const char* property;
+    const char* units;
+    PixelRect outer;
+  } const cases[] = {
+      {"clientx", "10", {26, 20, 100, 40}},   // client left 20 px: the frame follows by +16
+      {"clienty", "5", {10, 0, 100, 40}},     // client top 10 px: the frame follows by -20
+      {"clientx", "-2147483648", {10, 20, 100, 40}},  // the keep value leaves it alone
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.property) + " " + k.units);
+    RecordingElement e(true);
+    Chain c(e);
+    EXPECT_TRUE(c.Set(k.property, k.units));
+    EXPECT_EQ(e.bounds.x, k.outer.x);
+    EXPECT_EQ(e.bounds.y, k.outer.y);
+    EXPECT_EQ(e.bounds.width, k.outer.width);
+    EXPECT_EQ(e.bounds.height, k.outer.height);
+  }
+}
+
 TEST(AlertSlots, IndexesAddressSlotsAndAddsNeverWriteOutside) {
   RecordingElement e(true);
   e.alerts = AlertSlotsFrom({0x70, 0x71});

@@ -160,5 +160,51 @@ TEST_F(SystemObjectTest, DeferMoveBelongsToTheThreadThatSetIt) {
   SetApplyDeferredMoves(before);
 }
 
+TEST_F(SystemObjectTest, VersionsReadTheirRecordsAndIgnoreSets) {
+  core::VersionRecord program;
+  program.major = 9, program.minor = 6, program.build = 4321, program.rtl = 800;
+  SetProgramVersion(program);
+  OperatingSystemVersion os;
+  os.major = 5, os.minor = 1, os.build = 2600, os.platform = 2, os.service_pack = "Service Pack 3";
+  SetOperatingSystemVersion(os);
+
+  struct Case {
+    const char* property;
+    int index;
+    const char* value;
+  } const cases[] = {
+      {"LibVersion", 0, "10000"}, {"LibVersion", 1, "10"}, {"LibVersion", 2, "0"},
+      {"LibVersion", 3, "12567"}, {"LibVersion", 4, "900"}, {"LibVersion", 5, ""},
+      {"ExeVersion", 0, "9600"},  {"ExeVersion", 1, "9"},  {"ExeVersion", 2, "6"},
+      {"ExeVersion", 3, "4321"},  {"ExeVersion", 4, "800"},
+      {"WindowsVersion", 0, "5.1.2600"}, {"WindowsVersion", 1, "5"},
+      {"WindowsVersion", 2, "1"}, {"WindowsVersion", 3, "2600"}, {"WindowsVersion", 4, "2"},
+      {"WindowsVersion", 5, "Service Pack 3"}, {"WindowsVersion", 6, ""},
+      {"31941", 2, "6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.index));
+    EXPECT_EQ(Get(c.property, c.index), c.value);
+  }
+
+  // The versions of the runtime and the program are read-only; the system's text may be
+  // replaced by the program like any SYSTEM text, its parts still read the system.
+  Set("ExeVersion", "1");
+  Set("LibVersion", "1", 2);
+  EXPECT_EQ(Get("ExeVersion"), "9600");
+  EXPECT_EQ(Get("LibVersion", 2), "0");
+  Set("WindowsVersion", "x");
+  EXPECT_EQ(Get("WindowsVersion"), "x");
+  EXPECT_EQ(Get("WindowsVersion", 1), "5");
+  ResetSystemObject();
+  SetOperatingSystemVersion(os);
+  EXPECT_EQ(Get("WindowsVersion"), "5.1.2600");
+
+  // Before the native layer reports one, the operating system's version answers nothing.
+  SetOperatingSystemVersion(std::nullopt);
+  EXPECT_EQ(Get("WindowsVersion"), "");
+  EXPECT_EQ(Get("WindowsVersion", 1), "");
+}
+
 }  // namespace
 }  // namespace tsl::window

@@ -203,6 +203,7 @@ MenuBar* BuildMenuBar(const Description& d, std::uint32_t record, Window* owner,
   auto* bar = new MenuBar;
   bar->handle = menu;
   bar->frame_own = frame && !(d.ULong(record + kRecordAttributesOffset) & 0x1);
+  bar->feq = d.Long(record + kControlFeqOffset);
   bar->port = MakeNativeMenuPort(*bar);
   bar->state = std::make_unique<MenuState>(*bar->port);
   MenuState* state = bar->state.get();

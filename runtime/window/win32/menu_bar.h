@@ -30,6 +30,7 @@ struct MenuBar {
   ~MenuBar();
   HMENU handle = nullptr;
   bool frame_own = false;    // attribute bit 0x1 clear on the MENUBAR record
+  std::int32_t feq = 0;      // the MENUBAR record's own equate
   bool attached = false;     // a window's menu now (destroyed with the window)
   HWND window = nullptr;     // the window showing it, for redraws
   std::vector<MenuItemInfo> items;

@@ -9,15 +9,19 @@
 #include "runtime/core/string_stack.h"
 #include "runtime/core/thread_end.h"
 #include "runtime/core/win32/program_exit.h"
+#include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/property_decode.h"
 #include "runtime/window/property_element.h"
+#include "runtime/window/property_menu_item.h"
 #include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/menu_bar.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/events.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_palette.h"
@@ -661,7 +665,34 @@ void RunOn(Window& w, const Request& r) {
   }
   ControlObject* c = w.ControlByFeq(r.control);
   if (!c) {
-    if (r.op == Operation::kGet) core::PushEmptyText();
+    // Not a control of the window: a menu or menu item of its menu bar answers.
+    MenuState* menus = MenuStateOf(w);
+    MenuItem* item = menus ? menus->ItemByFeq(r.control) : nullptr;
+    if (!item) {
+      if (r.op != Operation::kGet) return;
+      // The menu bar itself answers its kind and its equate.
+      const bool bar = w.menubar && w.menubar->feq != 0 && w.menubar->feq == r.control &&
+                       r.call.form == PropertyForm::kPlain;
+      if (bar && r.call.code == static_cast<std::int32_t>(PropCode::kType))
+        core::PushInteger(static_cast<std::int32_t>(Kind::kMenuBar));
+      else if (bar && r.call.code == static_cast<std::int32_t>(PropCode::kTarget))
+        core::PushInteger(r.control);
+      else
+        core::PushEmptyText();
+      return;
+    }
+    MenuItemLink link(*menus, *item);
+    PropertyLink* links[] = {&link};
+    if (r.op == Operation::kGet)
+      GetThroughChain(links, r.call);
+    else if (r.op == Operation::kSet)
+      SetThroughChain(links, r.call, r.value);
+    return;
+  }
+  if (r.op == Operation::kGet && r.call.form == PropertyForm::kPlain &&
+      r.call.code == static_cast<std::int32_t>(PropCode::kTarget)) {
+    // Target names the object found by the equate.
+    core::PushInteger(c->feq);
     return;
   }
   const KindProperties kind = KindPropertiesOf(c->kind);
@@ -837,9 +868,27 @@ LRESULT HandleCarriedSet(LPARAM token) {
   return 1;
 }
 
+// The versions SYSTEM reports: the process's record (the program's own descriptor) and the
+// operating system's.
+void ReportVersions() {
+  if (const core::win32::ProcessRecord* p = core::win32::CurrentProcess()) SetProgramVersion(p->version);
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (GetVersionExA(&info)) {
+    OperatingSystemVersion os;
+    os.major = info.dwMajorVersion;
+    os.minor = info.dwMinorVersion;
+    os.build = info.dwBuildNumber & 0xFFFF;
+    os.platform = info.dwPlatformId;
+    os.service_pack = info.szCSDVersion;
+    SetOperatingSystemVersion(os);
+  }
+}
+
 void StartPropertyInterface() {
   static std::once_flag once;
   std::call_once(once, [] {
+    ReportVersions();
     CarriedSetMessage();
     SetApplyDeferredMoves(ApplyThreadBatch);
     RegisterSystemWire(Code(PropCode::kThreading),

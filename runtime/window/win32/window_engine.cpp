@@ -104,6 +104,18 @@ LRESULT WindowProcedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_GETMINMAXINFO:
       if (w && w->hwnd == hwnd) ApplySizeLimits(*w, reinterpret_cast<MINMAXINFO*>(lp));
       break;
+    case WM_SETCURSOR:
+      // A control's own default procedure asks its parents first; a control given a
+      // cursor shows it over its client area.
+      if (w && LOWORD(lp) == HTCLIENT) {
+        for (const auto& c : w->Controls()) {
+          if (c->hwnd == reinterpret_cast<HWND>(wp) && c->cursor) {
+            SetCursor(c->cursor);
+            return TRUE;
+          }
+        }
+      }
+      break;
     case WM_NCDESTROY: {
       const LRESULT r = DefaultProcOf(w, hwnd, msg, wp, lp);
       SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);

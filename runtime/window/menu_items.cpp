@@ -83,7 +83,7 @@ void MenuState::Replace(MenuItem& item) {
 void MenuState::MarkChanged(MenuObject* menu) {
   ++menu->change_count;
   if (!menu->is_bar) return;
-  if (m_batch == 0)
+  if (m_batch == 0 && m_defer == 0)
     m_port.RedrawBar(menu->handle);
   else
     menu->redraw_pending = true;
@@ -91,7 +91,14 @@ void MenuState::MarkChanged(MenuObject* menu) {
 
 void MenuState::EndBatch() {
   if (m_batch > 0) --m_batch;
-  if (m_batch == 0) DrawPending();
+  if (m_batch == 0 && m_defer == 0) DrawPending();
+}
+
+void MenuState::DeferRedraws(bool on) {
+  if (on)
+    ++m_defer;
+  else if (m_defer > 0)
+    --m_defer;
 }
 
 void MenuState::DrawPending() {

@@ -150,7 +150,11 @@ class MenuState {
   // A batch of changes redraws once at its end.
   void BeginBatch() { ++m_batch; }
   void EndBatch();
-  // The idle step: redraws what is still pending.
+  // While the event loop runs program code the bar's redraws wait for the loop's idle
+  // step, so that every change made by the events of one pass redraws the bar once.
+  // Counted: each DeferRedraws(true) needs its DeferRedraws(false).
+  void DeferRedraws(bool on);
+  // The idle step: redraws what is still pending (not inside a batch).
   void DrawPending();
 
  private:
@@ -162,6 +166,7 @@ class MenuState {
   std::vector<std::unique_ptr<MenuObject>> m_menus;
   std::vector<std::unique_ptr<MenuItem>> m_items;
   int m_batch = 0;
+  int m_defer = 0;
   std::function<void(MenuObject&)> m_relayout;
   void Relayout(MenuObject* menu) {
     if (m_relayout && menu && !menu->is_bar) m_relayout(*menu);

@@ -9,6 +9,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tsl::window::win32 {
@@ -202,6 +204,99 @@ TEST_F(EventLoop, ALoopTimerTicksWhileItsLoopRuns) {
   Accept(r.Body());
   EXPECT_EQ(r.Count("523"), 0);
   EXPECT_EQ(w->timer_id, 0u);
+}
+
+// A thread timer that ends a loop which would otherwise wait forever.
+VOID CALLBACK PostStop(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Post(1023);
+}
+
+TEST_F(EventLoop, ANestedLoopTimerGivesTheOuterLoopItsTimerBack) {
+  Open("W$PLAIN");
+  const UINT_PTR guard = SetTimer(nullptr, 0, 3000, PostStop);
+  int outer_ticks = 0, inner_ticks = 0;
+  Accept([&] {
+    if (Event() == 1023) return kOutcomeBreak;
+    if (Event() == 515)  // (a Timer being handled would hold back the nested loop's ticks)
+      Accept([&] {
+        if (Event() == 523) ++inner_ticks;
+        return inner_ticks == 2 || Event() == 1023 ? kOutcomeBreak : kOutcomeNormal;
+      }, 2);
+    if (Event() != 523) return kOutcomeNormal;
+    return ++outer_ticks == 2 ? kOutcomeBreak : kOutcomeNormal;
+  }, 1);
+  KillTimer(nullptr, guard);
+  EXPECT_EQ(inner_ticks, 2);
+  EXPECT_EQ(outer_ticks, 2) << "the outer loop's timer stopped with the nested loop";
+}
+
+TEST_F(EventLoop, ALoopTimerLetsTimerEventsThroughOnItsOwnWindowOnly) {
+  Open("W$PLAIN");
+  Recorder other;
+  other.decide = [] { return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal; };
+  Accept([&] {
+    if (Event() != 515) return kOutcomeNormal;
+    Open("W$PLAIN");  // the thread's top window now, without a timer
+    Post(523);
+    Post(1023);
+    Accept(other.Body());
+    return kOutcomeBreak;
+  }, 6000);
+  EXPECT_EQ(other.seen, (std::vector<std::string>{"515", "1023"}));
+}
+
+TEST_F(EventLoop, WhileAnotherThreadHoldsTheActivationStateTheLoopDispatchesNothing) {
+  Open("W$PLAIN");
+  std::atomic<bool> held{false}, released{false};
+  std::thread holder([&] {
+    HoldActivation();
+    held = true;
+    Sleep(300);
+    released = true;
+    ReleaseActivation();
+  });
+  while (!held) Sleep(1);
+  Post(1023);
+  std::vector<bool> after_release;
+  Accept([&] {
+    after_release.push_back(released.load());
+    return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal;
+  });
+  holder.join();
+  ASSERT_FALSE(after_release.empty());
+  EXPECT_TRUE(after_release.front()) << "a body ran while another thread held the state";
+
+  // The holder's own loop goes on dispatching.
+  HoldActivation();
+  Post(1023);
+  int bodies = 0;
+  Accept([&] {
+    ++bodies;
+    return Event() == 1023 ? kOutcomeBreak : kOutcomeNormal;
+  });
+  ReleaseActivation();
+  EXPECT_GE(bodies, 1);
+}
+
+TEST_F(EventLoop, MenuChangesABodyMakesRedrawTheBarAtTheIdleStep) {
+  Window* w = Open("W$MENU");
+  MenuItem* file = FindMenuItem(*w, -21);
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(MenuStateOf(*w), nullptr);
+  bool pending_in_body = false, pending_after_idle = true;
+  Accept([&] {
+    if (Event() == 515) {
+      MenuStateOf(*w)->SetText(*file, "&Files");
+      pending_in_body = file->parent->redraw_pending;
+      SetTimer(nullptr, 0, 200, PostStop);  // the loop idles meanwhile
+    }
+    if (Event() != 1023) return kOutcomeNormal;
+    pending_after_idle = file->parent->redraw_pending;
+    return kOutcomeBreak;
+  });
+  EXPECT_TRUE(pending_in_body) << "the bar was redrawn inside the body";
+  EXPECT_FALSE(pending_after_idle) << "the idle step left the redraw pending";
 }
 
 TEST_F(EventLoop, CycleOnCloseWindowKeepsItOpenANormalEndCloses) {

@@ -273,6 +273,22 @@ TEST_F(MenuItems, PendingRedrawWaitsForTheIdleStep) {
   EXPECT_EQ(native.redraws, std::vector<MenuHandle>{kBar});
 }
 
+TEST_F(MenuItems, RedrawsDeferredForTheLoopWaitForTheIdleStep) {
+  state.DeferRedraws(true);
+  state.SetRight(*bar->items[0], true);
+  state.BeginBatch();  // a batch ending inside the deferral leaves its redraw pending
+  state.SetRight(*bar->items[0], false);
+  state.EndBatch();
+  state.DeferRedraws(false);
+  EXPECT_TRUE(native.redraws.empty());
+  EXPECT_TRUE(bar->redraw_pending);
+  state.DrawPending();
+  EXPECT_EQ(native.redraws, std::vector<MenuHandle>{kBar}) << "two changes, one redraw";
+  state.DeferRedraws(false);  // one too many: changes draw at once again
+  state.SetRight(*bar->items[0], true);
+  EXPECT_EQ(native.redraws.size(), 2u);
+}
+
 TEST(MenuFollows, MovesOrRefuses) {
   // Items: 0 cut, 1 copy, 2 paste, 3 check; the edit menu's entry is in the bar.
   struct Row {

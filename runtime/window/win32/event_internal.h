@@ -9,6 +9,11 @@
 
 namespace tsl::window::win32 {
 
+// Timer 2 of a window is its loop's timer: the period (hundredths of a second) of the
+// loop running on `w` with one, 0 when none does. Each tick gives EVENT:Timer.
+inline constexpr UINT_PTR kLoopTimerId = 2;
+std::uint32_t LoopTimerOf(const Window& w);
+
 // The window's control holding the focus, or null.
 ControlObject* FocusControlOf(Window& w);
 // A new event (`code` without the base) for `w` and `control`, with the cursor position

@@ -6,11 +6,13 @@
 #include "runtime/core/error_record.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/window/activation_state.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/key_codes.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/window_style.h"
 
 #include <algorithm>
@@ -48,8 +50,20 @@ thread_local HWND t_post_window = nullptr;
 // pass anyway, and without a loop nobody dispatches.
 thread_local int t_loops = 0;
 thread_local bool t_waiting = false;
-thread_local int t_loop_timers = 0;  // loops of this thread running timer 2
-constexpr UINT_PTR kLoopTimerId = 2;
+// The windows of this thread whose innermost loop runs timer 2, with its period. Kept per
+// window so that one window's loop timer neither lets another window's Timer posts through
+// nor, in a nested loop, stops the timer of the loop it interrupted.
+thread_local std::map<const Window*, std::uint32_t> t_loop_timers;
+
+// Runs (period > 0) or stops timer 2 of `w` for the loop now running on it.
+void SetLoopTimer(Window& w, std::uint32_t period) {
+  if (period && w.hwnd && SetTimer(w.hwnd, kLoopTimerId, period * 10, nullptr)) {
+    t_loop_timers[&w] = period;
+    return;
+  }
+  t_loop_timers.erase(&w);
+  if (w.hwnd && IsWindow(w.hwnd)) KillTimer(w.hwnd, kLoopTimerId);
+}
 
 constexpr char kPostClass[] = "TslEventPost";
 
@@ -109,8 +123,16 @@ class NativePort final : public EventPort {
     ThreadWindows* tw = CurrentThreadWindows();
     return tw && tw->top == &m_w;
   }
+  bool MayDispatch() override {
+    return !ProcessActivation().HeldByOther(GetCurrentThreadId());
+  }
+  void YieldThread() override {
+    Unlock();
+    SwitchToThread();
+    Lock();
+  }
   bool Exists() override { return m_w.hwnd && IsWindow(m_w.hwnd); }
-  bool TimerRunning() override { return m_w.timer_id != 0 || t_loop_timers > 0; }
+  bool TimerRunning() override { return m_w.timer_id != 0 || LoopTimerOf(m_w) != 0; }
   void* FocusControl() override { return FocusControlOf(m_w); }
   std::int32_t FieldOf(void* control) override {
     return control ? static_cast<ControlObject*>(control)->feq : 0;
@@ -331,6 +353,11 @@ bool HandleAlert(Window& w, const MSG& m) {
 
 // Shared with the message handling and dialog navigation.
 
+std::uint32_t LoopTimerOf(const Window& w) {
+  auto it = t_loop_timers.find(&w);
+  return it == t_loop_timers.end() ? 0 : it->second;
+}
+
 ControlObject* FocusControlOf(Window& w) {
   // Up from the focus window (a control, or a part of one such as a combo's edit) to the
   // first window that is one of w's controls.
@@ -418,8 +445,25 @@ void CountRefreshRequest() {
 }
 
 void BringTopToFront() {
-  if (Window* top = TopWindow(); top && top->hwnd) SetForegroundWindow(top->hwnd);
+  Window* top = TopWindow();
+  if (!top || !top->hwnd) return;
+  HoldActivation();
+  SetForegroundWindow(top->hwnd);
+  ReleaseActivation();
 }
+
+void HoldActivation() {
+  const DWORD self = GetCurrentThreadId();
+  MSG m;
+  while (!ProcessActivation().TryHold(self)) {
+    // Messages sent by the holder (its activation changes reach this thread's windows)
+    // are answered while waiting, so the holder is never blocked on this thread.
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+  }
+}
+
+void ReleaseActivation() { ProcessActivation().Release(GetCurrentThreadId()); }
 
 // The loop.
 
@@ -432,16 +476,22 @@ void Accept(LoopBody body, std::uint32_t loop_timer) {
   }
   EnsurePostWindow();
   Lock();
-  BeginLoop(w->events, std::move(body), w);
+  // Menu changes the body makes redraw the bar once, at the idle step.
+  LoopBody deferring = [w, body = std::move(body)] {
+    MenuState* menus = MenuStateOf(*w);
+    if (menus) menus->DeferRedraws(true);
+    const int outcome = body();
+    if (menus && MenuStateOf(*w) == menus) menus->DeferRedraws(false);
+    return outcome;
+  };
+  BeginLoop(w->events, std::move(deferring), w);
   RefreshWindow(*w, 0, 0, false);
   if (!w->modal.shown) FirstDisplay(w);
   NativePort port(*w);
   MSG m{};
-  HWND timer_window = nullptr;
-  if (loop_timer && SetTimer(w->hwnd, kLoopTimerId, loop_timer * 10, nullptr)) {
-    timer_window = w->hwnd;
-    ++t_loop_timers;
-  }
+  // A nested loop runs its own timer (or none) and gives the outer one back at its end.
+  const std::uint32_t outer_timer = LoopTimerOf(*w);
+  if (loop_timer || outer_timer) SetLoopTimer(*w, loop_timer);
   ++t_loops;
   const bool outer_waiting = t_waiting;
   t_waiting = false;
@@ -454,9 +504,19 @@ void Accept(LoopBody body, std::uint32_t loop_timer) {
     }
     if (DispatchQueued(port) == PassResult::kEndLoop) break;
     if (!w->hwnd) break;
-    if (IdleStep idle = g_idle.load()) {
+    // While another thread holds the activation state this pass dispatched nothing. The
+    // thread answers what is sent to it (the holder may be waiting on that), and looks
+    // again shortly instead of sleeping in GetMessage until some message comes.
+    if (!port.MayDispatch()) {
       MSG peek;
-      if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) idle(*w);
+      PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+      continue;
+    }
+    // The idle step: the menu bar's pending redraws, then the installed step.
+    if (MSG peek; !PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
+      if (MenuState* menus = MenuStateOf(*w)) menus->DrawPending();
+      if (IdleStep idle = g_idle.load()) idle(*w);
     }
     t_waiting = true;
     const BOOL got = GetMessageA(&m, nullptr, 0, 0);
@@ -474,7 +534,8 @@ void Accept(LoopBody body, std::uint32_t loop_timer) {
       BringTopToFront();
       continue;
     }
-    if (m.message == WM_TIMER && m.wParam == kLoopTimerId && timer_window && m.hwnd == timer_window) {
+    if (m.message == WM_TIMER && m.wParam == kLoopTimerId && m.hwnd == w->hwnd &&
+        LoopTimerOf(*w)) {
       ArriveAt(*w, MakeEvent(*w, static_cast<std::uint32_t>(EventCode::kTimer), nullptr), false);
       continue;
     }
@@ -492,10 +553,7 @@ void Accept(LoopBody body, std::uint32_t loop_timer) {
   }
   --t_loops;
   t_waiting = outer_waiting;
-  if (timer_window) {
-    if (IsWindow(timer_window)) KillTimer(timer_window, kLoopTimerId);
-    --t_loop_timers;
-  }
+  if (loop_timer || outer_timer) SetLoopTimer(*w, outer_timer);
   EndLoop(w->events);
   if (w->events.accept.marked_to_close && w->hwnd && !w->events.accept.Running()) {
     w->events.accept.marked_to_close = false;

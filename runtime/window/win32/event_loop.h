@@ -121,6 +121,13 @@ PreTranslate SetToolbarPreTranslate(PreTranslate step);
 using IdleStep = void (*)(Window& w);
 IdleStep SetIdleStep(IdleStep step);
 
+// The process-wide activation state, held while the calling thread changes which window
+// is active; re-entrant, each HoldActivation needs its ReleaseActivation. Meanwhile the
+// other threads' loops yield instead of dispatching. A thread that finds it held yields,
+// answering the messages sent to it, until it gets it.
+void HoldActivation();
+void ReleaseActivation();
+
 // The messages registered at start-up: "QX_QUERY_PSCREEN" (a window answers its object)
 // and "QX_QUERY_PFIELD" (a control answers its object).
 UINT QueryScreenMessage();

@@ -61,8 +61,10 @@ void RefuseSessionEnd(HWND hwnd) {
 }
 
 void QueueTimer(Window& w, WPARAM id) {
-  // Only the window's own timer (1) makes events, and only while it runs.
-  if (id == 1 && w.timer_id) Queue(w, EventCode::kTimer);
+  // The window's own timer (1) and its loop's timer (2) make events, each only while it
+  // runs; a tick fetched by another loop (a nested one, a modal one) still arrives.
+  if ((id == 1 && w.timer_id) || (id == kLoopTimerId && LoopTimerOf(w)))
+    Queue(w, EventCode::kTimer);
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ bool HandleEventMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LR
       CountRefreshRequest();
       return true;
     case WM_TIMER:
-      if (wp != 1) return false;
+      if (wp != 1 && wp != kLoopTimerId) return false;
       QueueTimer(*w, wp);
       return true;
     case WM_CLOSE:

@@ -433,12 +433,14 @@ class WindowElement final : public PropertyElement {
         return true;
       case NativeValue::kActive:
         if (!value || !m_w.hwnd) return true;
+        HoldActivation();
         if (m_w.IsMdiChild()) {
           SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(m_w.hwnd), 0);
         } else {
           SetForegroundWindow(m_w.hwnd);
           SetActiveWindow(m_w.hwnd);
         }
+        ReleaseActivation();
         return true;
       default: return false;
     }

@@ -124,7 +124,9 @@ void Window::Close() {
   if (IsMdiChild()) {
     // The MDI client activates the next child when this one is destroyed.
   } else if (HWND next = NextToActivate(*this)) {
+    HoldActivation();
     SetForegroundWindow(next);
+    ReleaseActivation();
   }
   ShowWindow(hwnd, SW_HIDE);
   if (!IsMdiChild() && menubar) {

@@ -184,11 +184,11 @@ int Usage() {
   return 2;
 }
 
-bool ParseVariable(const std::string& spec, Variable& v) {
-  const std::size_t eq = spec.find('=');
+bool ParseVariable(const std::string& option, Variable& v) {
+  const std::size_t eq = option.find('=');
   if (eq == std::string::npos) return false;
-  std::string type = spec.substr(0, eq);
-  const std::string value = spec.substr(eq + 1);
+  std::string type = option.substr(0, eq);
+  const std::string value = option.substr(eq + 1);
   std::size_t size = 20;
   if (const std::size_t colon = type.find(':'); colon != std::string::npos) {
     size = static_cast<std::size_t>(std::strtoul(type.c_str() + colon + 1, nullptr, 10));

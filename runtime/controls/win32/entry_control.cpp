@@ -8,8 +8,10 @@
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/core/type_codes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
@@ -30,8 +32,8 @@ namespace {
 using window::win32::ControlObject;
 
 constexpr char kStateProperty[] = "TslEntryCore";
-constexpr std::uint8_t kEntryKind = 8;
-constexpr std::uint8_t kSpinKind = 16;
+constexpr std::uint8_t kEntryKind = static_cast<std::uint8_t>(window::Kind::kEntry);
+constexpr std::uint8_t kSpinKind = static_cast<std::uint8_t>(window::Kind::kSpin);
 // SPIN record fields beyond the entry's.
 constexpr std::uint32_t kSpinLowField = 84;
 constexpr std::uint32_t kSpinHighField = 92;
@@ -39,7 +41,7 @@ constexpr std::uint32_t kSpinDelayField = 100;
 constexpr std::uint32_t kSpinRepeatField = 102;
 constexpr std::uint32_t kSpinStepField = 104;
 constexpr std::uint32_t kSpinFromField = 112;
-constexpr std::uint8_t kFixedItemsType = 18;
+constexpr std::uint8_t kFixedItemsType = static_cast<std::uint8_t>(core::TypeCode::kString);
 // ENTRY record fields.
 constexpr std::uint32_t kPictureField = 73;
 constexpr std::uint32_t kFlagsField = 81;

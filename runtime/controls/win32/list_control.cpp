@@ -12,8 +12,10 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/core/type_codes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
@@ -33,15 +35,15 @@ namespace {
 using window::win32::ControlObject;
 
 constexpr char kStateProperty[] = "TslListState";
-constexpr std::uint8_t kListKind = 14;
+constexpr std::uint8_t kListKind = static_cast<std::uint8_t>(window::Kind::kList);
 constexpr std::uint32_t kFormatField = 25;
 constexpr std::uint32_t kDropField = 77;
 constexpr std::uint32_t kFromField = 84;
 constexpr std::uint32_t kGridField = 105;
 constexpr std::uint32_t kMarkField = 78;
-constexpr std::uint8_t kFixedItemsType = 18;
+constexpr std::uint8_t kFixedItemsType = static_cast<std::uint8_t>(core::TypeCode::kString);
 constexpr std::uint8_t kRecordGroupType = 25;
-constexpr std::uint8_t kQueueType = 26;
+constexpr std::uint8_t kQueueType = static_cast<std::uint8_t>(core::TypeCode::kQueue);
 constexpr std::string_view kDetailMark = "CTLLUTIL";
 constexpr COLORREF kDefaultGrid = 0x808080;
 constexpr int kCellMargin = 2;

@@ -11,6 +11,7 @@
 #include "runtime/controls/win32/subclass_state.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/description.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
@@ -30,8 +31,8 @@ namespace {
 using window::win32::ControlObject;
 
 constexpr char kStateProperty[] = "TslSheetState";
-constexpr std::uint8_t kSheetKind = 37;
-constexpr std::uint8_t kTabKind = 38;
+constexpr std::uint8_t kSheetKind = static_cast<std::uint8_t>(window::Kind::kSheet);
+constexpr std::uint8_t kTabKind = static_cast<std::uint8_t>(window::Kind::kTab);
 constexpr std::uint32_t kSheetFlagsField = 96;
 constexpr std::uint32_t kTabFlagsField = 41;
 constexpr std::uint32_t kDisabledAttribute = 0x40;  // a TAB the keyboard skips

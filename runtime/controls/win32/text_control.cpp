@@ -10,6 +10,7 @@
 #include "runtime/controls/win32/subclass_state.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/description.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ namespace {
 using window::win32::ControlObject;
 
 constexpr char kStateProperty[] = "TslTextState";
-constexpr std::uint8_t kTextKind = 17;
+constexpr std::uint8_t kTextKind = static_cast<std::uint8_t>(window::Kind::kText);
 constexpr std::uint32_t kFlagsField = 81;
 constexpr std::uint8_t kSingleLine = 0x40;
 PostCreateHook g_previous_hook = nullptr;

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/win32/ratio_reporter.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/core/win32/windows_api.h"
@@ -144,15 +144,6 @@ void BM_BareFromThread(benchmark::State& state) {
 }
 BENCHMARK(BM_BareFromThread)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +156,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tsl::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::pair<const char*, const char*> pairs[] = {
       {"BM_AcceptEvents", "BM_BarePostMessage"}, {"BM_AcceptFromThread", "BM_BareFromThread"}};
@@ -173,9 +164,7 @@ int main(int argc, char** argv) {
     for (const char* suffix : {"", "_median"}) {
       const std::string engine = std::string(engine_name) + suffix;
       const std::string bare = std::string(bare_name) + suffix;
-      auto a = reporter.ns.find(engine), b = reporter.ns.find(bare);
-      if (a != reporter.ns.end() && b != reporter.ns.end() && b->second > 0)
-        std::printf("ratio %s / %s = %.2f\n", engine.c_str(), bare.c_str(), a->second / b->second);
+      reporter.PrintRatio(engine, bare);
     }
   }
   DisposeWindow(std::move(g_window));

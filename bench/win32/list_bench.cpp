@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/win32/ratio_reporter.h"
 #include "runtime/controls/edit_picture.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/layout_builder.h"
@@ -344,15 +344,6 @@ BENCHMARK(BM_EngineAddWithRefresh)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_OwnerDataAddWithRefresh)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ListBoxAddWithRefresh)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,18 +362,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tsl::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* figure : {"BindAndFirstPaint", "PageDowns", "AddWithRefresh"}) {
     const std::string base = std::string("BM_OwnerData") + figure;
     for (const char* other : {"BM_Engine", "BM_ListBox"}) {
       const std::string name = std::string(other) + figure;
-      auto a = reporter.ns.find(name + "/iterations:5");
-      if (a == reporter.ns.end()) a = reporter.ns.find(name + "/iterations:1");
-      auto c = reporter.ns.find(base + "/iterations:5");
-      if (c == reporter.ns.end()) c = reporter.ns.find(base + "/iterations:1");
-      if (a != reporter.ns.end() && c != reporter.ns.end() && c->second > 0)
-        std::printf("ratio %s / %s = %.2f\n", name.c_str(), base.c_str(), a->second / c->second);
+      reporter.PrintRatio(name, {name + "/iterations:5", name + "/iterations:1"}, base,
+                          {base + "/iterations:5", base + "/iterations:1"});
     }
   }
   tsl::core::QueueDispose(g_queue);

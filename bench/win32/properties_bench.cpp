@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/win32/ratio_reporter.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/windows_api.h"
@@ -72,15 +72,6 @@ BENCHMARK(BM_SetTextByCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetTextByName)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareSetText)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,17 +87,15 @@ int main(int argc, char** argv) {
   }
   g_entry = g_window->ControlByFeq(kEntry)->hwnd;
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tsl::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::pair<const char*, const char*> pairs[] = {
       {"BM_GetTextByCode", "BM_BareGetText"}, {"BM_GetTextByName", "BM_BareGetText"},
       {"BM_SetTextByCode", "BM_BareSetText"}, {"BM_SetTextByName", "BM_BareSetText"}};
   for (const char* suffix : {"", "_median"})
-    for (const auto& [ours, bare] : pairs) {
-      auto a = reporter.ns.find(std::string(ours) + suffix), b = reporter.ns.find(std::string(bare) + suffix);
-      if (a != reporter.ns.end() && b != reporter.ns.end() && b->second > 0)
-        std::printf("ratio %s%s / %s = %.2f\n", ours, suffix, bare, a->second / b->second);
-    }
+    for (const auto& [ours, bare] : pairs)
+      reporter.PrintRatio(std::string(ours) + suffix, {std::string(ours) + suffix}, bare,
+                          {std::string(bare) + suffix});
   DisposeWindow(std::move(g_window));
   return 0;
 }

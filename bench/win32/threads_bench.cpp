@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/win32/ratio_reporter.h"
 #include "runtime/core/fault_guard.h"
 #include "runtime/core/module_table.h"
 #include "runtime/core/win32/runtime_init.h"
@@ -115,27 +115,14 @@ void BM_FileCallTrivialDriver(benchmark::State& state) {
 BENCHMARK(BM_FileCallTrivialDriver);
 
 // Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!RuntimeInit(nullptr, &g_module)) return 1;
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tsl::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ratio = [&](const char* a, const char* b) {
-    auto x = reporter.ns.find(a), y = reporter.ns.find(b);
-    if (x != reporter.ns.end() && y != reporter.ns.end() && y->second > 0)
-      std::printf("ratio %s / %s = %.2f\n", a, b, x->second / y->second);
-  };
+  auto ratio = [&](const char* a, const char* b) { reporter.PrintRatio(a, b); };
   ratio("BM_ThreadLocalAddress", "BM_PlainThreadLocal");
   ratio("BM_StartThreadToFirstInstruction/real_time", "BM_CreateThreadToFirstInstruction/real_time");
   ratio("BM_FaultGuardedCall", "BM_DirectCall");

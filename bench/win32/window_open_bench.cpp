@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/win32/ratio_reporter.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/win32/control_object.h"
@@ -136,15 +136,6 @@ void BM_BareWin32OpenClose(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWin32OpenClose)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,14 +146,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  tsl::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* suffix : {"", "_median"}) {
     const std::string engine = std::string("BM_EngineOpenClose") + suffix;
     const std::string bare = std::string("BM_BareWin32OpenClose") + suffix;
-    auto a = reporter.ns.find(engine), b = reporter.ns.find(bare);
-    if (a != reporter.ns.end() && b != reporter.ns.end() && b->second > 0)
-      std::printf("ratio %s / %s = %.2f\n", engine.c_str(), bare.c_str(), a->second / b->second);
+    reporter.PrintRatio(engine, bare);
   }
   return 0;
 }

@@ -26,6 +26,7 @@ enum class FieldEvent : int {
   kScrollTop = 7,
   kScrollBottom = 8,
   kLocate = 9,
+  kScrollDrag = 20,
   kTabChanging = 21,
   kExpanding = 22,
   kContracting = 23,
@@ -34,6 +35,7 @@ enum class FieldEvent : int {
   kRejected = 26,
   kDroppingDown = 27,
   kDroppedDown = 28,
+  kScrollTrack = 29,
   kColumnResize = 30,
   kHeaderPressed = 31,
 };

@@ -1,7 +1,10 @@
 // Hit testing of a list. Portable.
 #include "runtime/controls/list_hit.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "runtime/controls/list_layout.h"
 
 namespace tsl::controls {
 
@@ -40,9 +43,13 @@ ListHit HitTestList(const ListFormat& format, const ListGeometry& g, int x, int 
   }
   hit.row = row;
   const ListColumn& c = format.columns[static_cast<size_t>(column)];
-  if ((c.flags & kColumnTree) && x < left + g.row_height) {
+  TreeCell tree;
+  if (c.flags & kColumnTree)
+    tree = LayoutTreeCell(c.flags, row, g.total_rows >= 0 ? g.total_rows : g.row_count, g.level_of, 1);
+  const CellParts parts = LayoutCell(c, left, g.row_height, (c.flags & kColumnTree) ? &tree : nullptr);
+  if (parts.expander_left >= 0 && x >= parts.expander_left && x < parts.expander_right) {
     hit.part = ListArea::kExpander;
-  } else if ((c.flags & kColumnIcon) && x < left + g.row_height * 5 / 4) {
+  } else if (parts.icon_left >= 0 && x >= parts.icon_left && x < parts.icon_left + parts.icon_side) {
     hit.part = ListArea::kIcon;  // the icon's square is 5/4 of the row height
   } else {
     hit.part = ListArea::kCell;

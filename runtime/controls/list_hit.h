@@ -1,7 +1,10 @@
 // Hit testing of a list: which part of the list a point is over (a column divider, the
 // header, a tree expander, an icon, a cell, or nothing). Portable; pixels throughout.
+// Parts of a cell are placed as the drawing places them (list_layout.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "runtime/controls/list_format.h"
@@ -23,6 +26,10 @@ struct ListGeometry {
   int first_visible = 0;
   int row_count = 0;
   int line_width = 1;  // the divider catches points within three line widths
+  // All the rows of the source (the tree's look ahead); -1 when `row_count` is all of them.
+  int total_rows = -1;
+  // A tree column's level of a row (see list_layout.h); null: every row is a root.
+  std::function<int32_t(int row)> level_of;
 };
 
 ListHit HitTestList(const ListFormat& format, const ListGeometry& geometry, int x, int y);

@@ -140,6 +140,28 @@ bool ListSelection::SourceChanged(const ListKeyCompare& sorted_key) {
   return true;
 }
 
+bool ListSelection::ScrollTo(int first_visible) {
+  const int before = m_first_visible;
+  m_first_visible = std::clamp(first_visible, 0, std::max(0, m_rows->Count() - m_page_rows));
+  return m_first_visible != before;
+}
+
+int FindLocatorRow(int count, int from, std::string_view prefix,
+                   const std::function<std::string(int row)>& text_of) {
+  if (prefix.empty() || count <= 0 || !text_of) return -1;
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+  from = std::clamp(from, 0, count - 1);
+  for (int i = 0; i < count; ++i) {
+    const int row = (from + i) % count;
+    const std::string text = text_of(row);
+    if (text.size() < prefix.size()) continue;
+    bool match = true;
+    for (size_t k = 0; k < prefix.size() && match; ++k) match = upper(text[k]) == upper(prefix[k]);
+    if (match) return row;
+  }
+  return -1;
+}
+
 void ListSelection::SetPageRows(int rows) {
   m_page_rows = std::max(1, rows);
   FitFirstVisible();

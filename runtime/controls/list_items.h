@@ -53,6 +53,12 @@ class FixedItemRows : public ListRows {
   std::vector<ListItem> m_items;
 };
 
+// The locator: the first row, from `from` on and wrapping round, whose text starts with
+// `prefix` (letters compared without regard to case); -1 when none does or the prefix is
+// empty.
+int FindLocatorRow(int count, int from, std::string_view prefix,
+                   const std::function<std::string(int row)>& text_of);
+
 enum class ListKey { kUp, kDown, kPageUp, kPageDown, kHome, kEnd };
 
 // How the previous selection is found in a changed source: by position, or, for a source
@@ -83,6 +89,11 @@ class ListSelection {
 
   // The number of whole rows the list shows; the first visible row follows.
   void SetPageRows(int rows);
+  // Scrolls the view (a scroll bar, the wheel) without moving the selection; the first
+  // visible row is clamped so no empty space shows that rows could fill. Returns whether
+  // it moved.
+  bool ScrollTo(int first_visible);
+  int page_rows() const { return m_page_rows; }
 
   int selected() const { return m_selected; }
   // 1-based for the Selected property; 0 when nothing is selected.

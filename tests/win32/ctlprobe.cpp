@@ -4,12 +4,20 @@
 // that drive controls with real input. Win32 console program.
 //
 //   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE]
-//     TYPE long or string (SIZE characters, blank-padded; default 20)
+//     TYPE long or string (SIZE characters, blank-padded; default 20), or
+//     --var queue=FIELD,FIELD,... with each FIELD long or string:SIZE (an empty queue)
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
 //     cycle EVENT [FEQ]      close
+//     queue add VAR TEXT|TEXT...   queue put VAR ROW TEXT|TEXT...   queue delete VAR ROW
+//       (VAR the 1-based --var of a queue, ROW 1-based; a record's fields in order, then
+//       a refresh of the window's controls, as a program's DISPLAY)
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/list_control.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/core/layout_builder.h"
+#include "runtime/core/queue.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/description_lookup.h"
@@ -67,8 +75,39 @@ struct Variable {
   bool text = false;
   std::int32_t number = 0;
   std::vector<char> chars;
-  void* Address() { return text ? static_cast<void*>(chars.data()) : static_cast<void*>(&number); }
+  // A queue: its record's fields (0 for a long, else a string's size) and the queue.
+  std::vector<std::uint32_t> fields;
+  core::Queue* queue = nullptr;
+  std::vector<std::uint8_t> layout;  // kept for the queue's life
+  void* Address() {
+    if (queue) return static_cast<void*>(&queue);
+    return text ? static_cast<void*>(chars.data()) : static_cast<void*>(&number);
+  }
 };
+
+// Writes bar-separated texts into a queue's record buffer, field by field: strings
+// blank-padded (cut at their size), longs as numbers; fields not given are cleared.
+void FillRecord(Variable& v, const std::string& texts) {
+  std::uint8_t* p = core::QueueBuffer(v.queue);
+  std::size_t start = 0;
+  for (std::size_t f = 0; f < v.fields.size(); ++f) {
+    std::string text;
+    if (start <= texts.size()) {
+      const std::size_t bar = texts.find('|', start);
+      text = texts.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+      start = bar == std::string::npos ? texts.size() + 1 : bar + 1;
+    }
+    if (v.fields[f] == 0) {
+      const std::int32_t n = static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+      std::memcpy(p, &n, sizeof n);
+      p += sizeof n;
+    } else {
+      std::memset(p, ' ', v.fields[f]);
+      std::memcpy(p, text.data(), std::min<std::size_t>(text.size(), v.fields[f]));
+      p += v.fields[f];
+    }
+  }
+}
 
 std::string Json(const std::string& s) {
   std::string out = "\"";
@@ -87,12 +126,92 @@ std::string Json(const std::string& s) {
   return out + "\"";
 }
 
+void Print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The list commands: queue changes (then a refresh, as a program's DISPLAY), a row's
+// and a divider's place on the screen, and the format text a list gives back.
+//   queue add VAR TEXT|...   queue put VAR ROW TEXT|...   queue delete VAR ROW
+//   row FEQ ROW (0-based; its screen rectangle)   divider FEQ COLUMN (the screen x and
+//   the header's height)   listformat FEQ
+bool RunListCommand(const std::string& verb, std::istringstream& in, std::vector<Variable>& vars,
+                    Window* window) {
+  if (verb == "row" || verb == "divider" || verb == "listformat") {
+    std::int32_t feq = 0;
+    int n = 0;
+    in >> feq >> n;
+    ControlObject* c = window->ControlByFeq(feq);
+    const HWND list = c ? c->hwnd : nullptr;
+    if (!list || !tsl::controls::win32::ListSelectionOf(list)) {
+      Print("{\"error\":" + Json("no list " + std::to_string(feq)) + "}");
+      return true;
+    }
+    if (verb == "listformat") {
+      Print("{\"listformat\":" + std::to_string(feq) + ",\"value\":" +
+            Json(tsl::controls::win32::ListFormatText(list)) + "}");
+      return true;
+    }
+    RECT r{};
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    if (verb == "row") {
+      const bool ok = tsl::controls::win32::ListRowRect(list, n, &r);
+      Print("{\"row\":" + std::to_string(n) + ",\"ok\":" + (ok ? "true" : "false") + ",\"rect\":[" +
+            std::to_string(r.left + origin.x) + "," + std::to_string(r.top + origin.y) + "," +
+            std::to_string(r.right + origin.x) + "," + std::to_string(r.bottom + origin.y) + "]}");
+      return true;
+    }
+    int x = 0;
+    const bool ok = tsl::controls::win32::ListColumnRight(list, n, &x);
+    Print("{\"divider\":" + std::to_string(n) + ",\"ok\":" + (ok ? "true" : "false") + ",\"x\":" +
+          std::to_string(x + origin.x) + ",\"top\":" + std::to_string(origin.y) + ",\"header\":" +
+          std::to_string(tsl::controls::win32::ListHeaderHeight(list)) + "}");
+    return true;
+  }
+  if (verb != "queue") return false;
+  std::string op;
+  std::size_t var = 0;
+  in >> op >> var;
+  Variable* v = var >= 1 && var <= vars.size() ? &vars[var - 1] : nullptr;
+  if (!v || !v->queue) {
+    Print("{\"error\":" + Json("no queue variable " + std::to_string(var)) + "}");
+    return true;
+  }
+  std::int32_t row = 0;
+  if (op == "put" || op == "delete") in >> row;
+  std::string texts;
+  std::getline(in >> std::ws, texts);
+  if (op == "add") {
+    FillRecord(*v, texts);
+    core::QueueAdd(v->queue);
+  } else if ((op == "put" || op == "delete") && row >= 1 && row <= core::QueueRecords(v->queue)) {
+    core::QueueGet(v->queue, row);
+    if (op == "put") {
+      FillRecord(*v, texts);
+      core::QueuePut(v->queue);
+    } else {
+      core::QueueDelete(v->queue);
+    }
+  } else {
+    Print("{\"error\":" + Json("bad queue command " + op + " " + std::to_string(row)) + "}");
+    return true;
+  }
+  Display();
+  Print("{\"queue\":" + Json(op) + ",\"var\":" + std::to_string(var) + ",\"records\":" +
+        std::to_string(core::QueueRecords(v->queue)) + "}");
+  return true;
+}
+
 std::string VariablesJson(std::vector<Variable>& vars) {
   std::string out = "[";
   for (std::size_t i = 0; i < vars.size(); ++i) {
     if (i) out += ",";
     Variable& v = vars[i];
-    if (v.text) {
+    if (v.queue) {
+      out += "{\"records\":" + std::to_string(core::QueueRecords(v.queue)) + "}";
+    } else if (v.text) {
       std::string s(v.chars.begin(), v.chars.end());
       while (!s.empty() && s.back() == ' ') s.pop_back();
       out += Json(s);
@@ -101,11 +220,6 @@ std::string VariablesJson(std::vector<Variable>& vars) {
     }
   }
   return out + "]";
-}
-
-void Print(const std::string& line) {
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
 }
 
 struct Probe {
@@ -152,6 +266,7 @@ struct Probe {
       in >> cycle_event >> cycle_field;
       Print("{\"cycle\":" + std::to_string(cycle_event) + ",\"feq\":" + std::to_string(cycle_field) +
             ",\"ok\":true}");
+    } else if (RunListCommand(verb, in, *vars, window)) {
     } else if (verb == "close") {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
@@ -179,7 +294,8 @@ struct Probe {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT]... "
+               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT | "
+               "--var queue=long,string:SIZE,...]... "
                "[--commands FILE]\n");
   return 2;
 }
@@ -189,6 +305,29 @@ bool ParseVariable(const std::string& option, Variable& v) {
   if (eq == std::string::npos) return false;
   std::string type = option.substr(0, eq);
   const std::string value = option.substr(eq + 1);
+  if (type == "queue") {
+    // FIELD,FIELD,...: long or string:SIZE.
+    core::LayoutBuilder b;
+    std::istringstream fields(value);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+      if (field == "long") {
+        b.Add(core::TypeCode::kLong);
+        v.fields.push_back(0);
+      } else if (field.rfind("string:", 0) == 0) {
+        const std::uint32_t n = static_cast<std::uint32_t>(std::strtoul(field.c_str() + 7, nullptr, 10));
+        if (n == 0 || n > 4096) return false;
+        b.Add(core::TypeCode::kString, {}, core::FieldShape().Size(static_cast<std::int32_t>(n)));
+        v.fields.push_back(n);
+      } else {
+        return false;
+      }
+    }
+    if (v.fields.empty()) return false;
+    v.layout = b.Build();
+    v.queue = core::QueueNew(v.layout.data());
+    return v.queue != nullptr;
+  }
   std::size_t size = 20;
   if (const std::size_t colon = type.find(':'); colon != std::string::npos) {
     size = static_cast<std::size_t>(std::strtoul(type.c_str() + colon + 1, nullptr, 10));
@@ -247,16 +386,34 @@ int main(int argc, char** argv) {
   // Commands are read on a thread of their own and handed to the window's thread.
   const int thread = tsl::core::win32::ThreadNumber();
   std::thread reader([commands_file, thread] {
-    std::ifstream file_in;
-    std::istream* src = &std::cin;
-    if (!commands_file.empty()) {
-      file_in.open(commands_file);
-      src = &file_in;
-    }
-    std::string line;
-    while (std::getline(*src, line)) {
+    auto hand_over = [thread](std::string line) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(line)));
+      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(std::move(line))));
+    };
+    if (commands_file.empty()) {
+      std::string line;
+      while (std::getline(std::cin, line)) hand_over(line);
+      return;
+    }
+    // A file is followed as it grows (a script appends commands while the window is
+    // open); only whole lines are handed over.
+    HANDLE file = CreateFileA(commands_file.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr) || n == 0) {
+        Sleep(50);
+        continue;
+      }
+      pending.append(chunk, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        hand_over(pending.substr(0, end));
+        pending.erase(0, end + 1);
+      }
     }
   });
   reader.detach();

@@ -1,4 +1,5 @@
 // Hit testing of a list over a format with a resizable column, a tree and an icon column.
+// Only a node with children has an expander.
 #include "runtime/controls/list_hit.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ TEST(ListHitTest, PartsOfTheList) {
   g.row_height = 16;
   g.first_visible = 2;
   g.row_count = 5;
+  g.level_of = [](int row) { return row == 4 ? 2 : 1; };  // row 3 has a child
   struct Case {
     int x, y;
     ListArea part;
@@ -23,6 +25,8 @@ TEST(ListHitTest, PartsOfTheList) {
       {100, 50, ListArea::kDivider, 0, -1},  // on the resizable edge
       {97, 5, ListArea::kDivider, 0, -1},    // within three line widths, in the header too
       {104, 50, ListArea::kExpander, 1, 3},  // 104 is past the divider's reach
+      {104, 66, ListArea::kCell, 1, 4},      // the child has no expander; its parent's line
+      {120, 50, ListArea::kCell, 1, 3},      // past the expander's slot
       {96, 50, ListArea::kCell, 0, 3},
       {180, 50, ListArea::kIcon, 2, 3},      // the non-resizable edge is no divider
       {199, 50, ListArea::kIcon, 2, 3},      // icon square: 20 pixels

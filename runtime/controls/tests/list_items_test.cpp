@@ -106,6 +106,38 @@ TEST(ListSelectionTest, KeysMoveWithinTheRowsAndKeepTheRowInView) {
   }
 }
 
+// Scrolling moves the view only: the selection stays where it was, and the view stops
+// where the last row fills the last line.
+TEST(ListSelectionTest, ScrollingMovesTheViewNotTheSelection) {
+  CountedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  ListSelection sel(&rows, nullptr, nullptr);
+  sel.SetPageRows(4);
+  sel.Select(1);
+  EXPECT_TRUE(sel.ScrollTo(3));
+  EXPECT_EQ(sel.first_visible(), 3);
+  EXPECT_EQ(sel.selected(), 1);
+  EXPECT_TRUE(sel.ScrollTo(50));
+  EXPECT_EQ(sel.first_visible(), 6);
+  EXPECT_FALSE(sel.ScrollTo(6));
+  EXPECT_TRUE(sel.ScrollTo(-2));
+  EXPECT_EQ(sel.first_visible(), 0);
+}
+
+TEST(ListItemsTest, LocatorFindsTheNextRowByPrefix) {
+  const std::vector<std::string> texts = {"apple", "Banana", "blueberry", "cherry", "Bean"};
+  auto text_of = [&](int row) { return texts[size_t(row)]; };
+  struct Case {
+    int from;
+    const char* prefix;
+    int row;
+  } cases[] = {{0, "b", 1}, {2, "B", 2}, {3, "b", 4}, {0, "BL", 2}, {4, "ap", 0},
+               {0, "z", -1}, {0, "", -1}, {9, "c", 3}, {0, "cherry pie", -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FindLocatorRow(int(texts.size()), c.from, c.prefix, text_of), c.row)
+        << c.from << " " << c.prefix;
+  EXPECT_EQ(FindLocatorRow(0, 0, "a", text_of), -1);
+}
+
 TEST(ListSelectionTest, SourceChangesKeepClampOrClearTheSelection) {
   CountedRows rows({10, 20, 30, 40, 50});
   Variable var;

@@ -1,14 +1,20 @@
-// LIST on its TslList window over fixed items: columns from the format string (default
-// columns when it is empty or invalid), a header when a column has one, rows drawn
-// through the columns' pictures with the grid colour, selection by click and keys,
-// choosing by double-click and Enter, the variable and the events. Win32.
+// LIST on its TslList window over fixed items or a queue: columns from the format string
+// (default columns when it is empty or invalid); headers of one or more lines with their
+// colours and group headers; rows drawn through the columns' pictures with cell and row
+// colours, borders in the grid colour, icons, tree lines and expanders, scrolling ("S")
+// columns with a scroll bar each, and tips for cells too narrow for their text; selection
+// by click and keys, choosing by double-click and Enter, the locator, expanders, the
+// vertical scroll bar, the variable and the events (IMM lists also report scrolling).
+// Win32.
 #include "runtime/controls/win32/list_control.h"
 
 #include "runtime/controls/edit_picture.h"
 #include "runtime/controls/list_format.h"
 #include "runtime/controls/list_hit.h"
+#include "runtime/controls/list_layout.h"
 #include "runtime/controls/list_queue.h"
 #include "runtime/controls/value_binding.h"
+#include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/subclass_state.h"
@@ -21,9 +27,13 @@
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_errors.h"
+#include "runtime/window/window_style.h"
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +57,10 @@ constexpr std::uint8_t kQueueType = static_cast<std::uint8_t>(core::TypeCode::kQ
 constexpr std::string_view kDetailMark = "CTLLUTIL";
 constexpr COLORREF kDefaultGrid = 0x808080;
 constexpr int kCellMargin = 2;
+constexpr int kScrollLine = 8;        // pixels an "S" column moves per arrow click
+constexpr int kWheelRows = 3;         // rows per wheel notch
+constexpr DWORD kLocatorPause = 1000; // ms after which typing starts a new locator text
+constexpr UINT kFirstScrollBarId = 100;
 
 PostCreateHook g_previous_hook = nullptr;
 
@@ -57,7 +71,7 @@ int EngineNow(ControlObject& control, FieldEvent event) {
 }
 std::atomic<SyncEventDeliverer> g_now{&EngineNow};
 
-class Sink : public FieldEventSink {
+class Sink : public controls::FieldEventSink {
  public:
   explicit Sink(ControlObject* c) : m_c(c) {}
   void Post(FieldEvent event, int parameter) override { PostFieldEvent(*m_c, event, parameter); }
@@ -77,8 +91,22 @@ struct ListState {
   ListFormat format;
   std::vector<PictureEditor> pictures;  // one per column
   int32_t grid = -1;
+  int text_height = 0;
   int row_height = 0;
-  int header_height = 0;
+  HeaderBands bands;
+  int header_height = 0;  // both bands
+  // "S" columns: how far each column's text is scrolled (pixels) and its scroll bar, in
+  // a band at the bottom of the list.
+  std::vector<int> scroll;
+  std::vector<HWND> scroll_bars;
+  int scroll_band = 0;
+  std::vector<HICON> icons;  // icon n of an icon field is icons[n - 1]; not owned
+  HWND tip = nullptr;        // the tip window for cells
+  std::string tip_text;      // what it shows for the cell under the mouse
+  bool imm = false;          // reports its scrolling as events
+  bool vscroll = false;      // has a vertical scroll bar
+  std::string locator;
+  DWORD locator_time = 0;
   // A divider being dragged: its column, where the drag began and the width then.
   int drag_column = -1;
   int drag_start_x = 0;
@@ -88,10 +116,14 @@ struct ListState {
 
 ListState* StateOf(HWND hwnd) { return AttachedState<ListState>(hwnd, kStateProperty); }
 
-int PageRows(HWND hwnd, const ListState& s) {
+int RowsBottom(HWND hwnd, const ListState& s) {
   RECT r{};
   GetClientRect(hwnd, &r);
-  return std::max(1, static_cast<int>(r.bottom - s.header_height) / std::max(1, s.row_height));
+  return static_cast<int>(r.bottom) - s.scroll_band;
+}
+
+int PageRows(HWND hwnd, const ListState& s) {
+  return std::max(1, (RowsBottom(hwnd, s) - s.header_height) / std::max(1, s.row_height));
 }
 
 RECT RowRect(HWND hwnd, const ListState& s, int row) {
@@ -101,91 +133,443 @@ RECT RowRect(HWND hwnd, const ListState& s, int row) {
   return RECT{0, y, client.right, y + s.row_height};
 }
 
+int ColumnPixels(const ListState& s, size_t column) {
+  return s.control->window->ToPixelsX(s.format.columns[column].width);
+}
+
+int ColumnLeft(const ListState& s, size_t column) {
+  int x = 0;
+  for (size_t c = 0; c < column; ++c) x += ColumnPixels(s, c);
+  return x;
+}
+
 UINT AlignFormat(Align a) {
   switch (a) {
-    case Align::kRight: return DT_RIGHT;
+    case Align::kRight:
+    case Align::kDecimal: return DT_RIGHT;
     case Align::kCentre: return DT_CENTER;
     default: return DT_LEFT;
   }
 }
 
-// The text of a cell through its column's picture: a queue's field, or for fixed items
-// (one field) the item's text.
+// A field of a row as text: a queue's field, or for fixed items (one field) the item's
+// text.
+std::string FieldText(const ListState& s, int row, int field) {
+  if (field <= 0) return {};
+  if (s.queue) return s.queue->FieldText(row, field);
+  if (s.fixed && field == 1 && row >= 0 && row < s.rows->Count())
+    return s.fixed->items()[static_cast<size_t>(row)].text;
+  return {};
+}
+
+int32_t FieldNumber(const ListState& s, int row, int field) {
+  const std::string text = FieldText(s, row, field);
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// The text of a cell through its column's picture.
 std::string CellText(const ListState& s, int row, size_t column) {
   const ListColumn& c = s.format.columns[column];
-  std::string text;
-  if (s.queue) {
-    text = s.queue->FieldText(row, c.source_field);
-  } else if (s.fixed && c.source_field == 1) {
-    text = s.fixed->items()[static_cast<size_t>(row)].text;
-  }
+  const std::string text = FieldText(s, row, c.source_field);
   const PictureEditor& p = s.pictures[column];
   return p.has_picture() ? p.Format(text) : text;
 }
 
-void Paint(HWND hwnd, ListState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+std::function<int32_t(int)> LevelReader(const ListState& s, const ListColumn& c) {
+  const int field = FieldsOfColumn(c).tree;
+  return [&s, field](int row) { return FieldNumber(s, row, field); };
+}
+
+TreeCell TreeOf(const ListState& s, const ListColumn& c, int row) {
+  return LayoutTreeCell(c.flags, row, s.rows->Count(), LevelReader(s, c));
+}
+
+// Where a cell's text goes: after its tree and icon, inside the margins, moved by the
+// column's offset; an "S" column lays it out over its scroll width, moved by the scroll.
+RECT TextRect(const ListState& s, size_t column, const CellParts& parts, int left, int top,
+              int bottom) {
+  const ListColumn& c = s.format.columns[column];
+  RECT t{parts.text_left + kCellMargin + s.control->window->ToPixelsX(c.offset), top,
+         left + ColumnPixels(s, column) - kCellMargin, bottom};
+  if (c.flags & kColumnScroll) {
+    const int area = s.control->window->ToPixelsX(c.scroll_width) - (parts.text_left - left) -
+                     2 * kCellMargin;
+    t.left -= s.scroll[column];
+    t.right = t.left + std::max(0, area);
+  }
+  return t;
+}
+
+COLORREF SystemOr(int32_t colour, int index) {
+  if (colour != kNoColour)
+    if (const auto c = ColourOf(colour)) return *c;
+  return GetSysColor(index);
+}
+
+void Line(HDC dc, int x0, int y0, int x1, int y1) {
+  MoveToEx(dc, x0, y0, nullptr);
+  LineTo(dc, x1, y1);
+}
+
+// A header box: its background (HB, else the face colour), a raised edge, and its lines
+// of text in the header's colour (HT), aligned and offset, centred as a block.
+void DrawHeaderPart(HDC dc, const ListState& s, const ListPart& part, RECT r) {
+  if (part.header_background_colour != kNoColour) {
+    HBRUSH b = CreateSolidBrush(SystemOr(part.header_background_colour, COLOR_BTNFACE));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  } else {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  }
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  if (!part.has_header) return;
+  SetTextColor(dc, SystemOr(part.header_text_colour, COLOR_BTNTEXT));
+  const std::vector<std::string> lines = HeaderLines(part.header);
+  const int block = static_cast<int>(lines.size()) * s.text_height;
+  int y = r.top + (r.bottom - r.top - block) / 2;
+  const int offset = part.has_header_offset ? s.control->window->ToPixelsX(part.header_offset) : 0;
+  for (const std::string& line : lines) {
+    RECT t{r.left + kCellMargin + offset, y, r.right - kCellMargin, y + s.text_height};
+    DrawTextA(dc, line.c_str(), static_cast<int>(line.size()), &t,
+              AlignFormat(part.header_align()) | DT_SINGLELINE | DT_NOPREFIX);
+    y += s.text_height;
+  }
+}
+
+void DrawHeader(HDC dc, const ListState& s) {
+  const int top_band = s.bands.group_height;
+  for (const ListGroup& g : s.format.groups) {
+    if (!g.has_header || g.column_count <= 0) continue;
+    const int left = ColumnLeft(s, static_cast<size_t>(g.first_column));
+    const int right = ColumnLeft(s, static_cast<size_t>(g.first_column + g.column_count));
+    DrawHeaderPart(dc, s, g, RECT{left, 0, right, top_band});
+  }
+  for (size_t c = 0; c < s.format.columns.size(); ++c) {
+    const ListColumn& col = s.format.columns[c];
+    // A column under a group's header starts below it; any other spans both bands.
+    const bool under = col.group >= 0 && s.format.groups[static_cast<size_t>(col.group)].has_header;
+    const int left = ColumnLeft(s, c);
+    DrawHeaderPart(dc, s, col, RECT{left, under ? top_band : 0, left + ColumnPixels(s, c),
+                                    s.header_height});
+  }
+}
+
+// The tree's lines (dotted) and the expander of a node with children: a box with a minus,
+// or a plus when the node is contracted.
+void DrawTree(HDC dc, const TreeCell& t, const CellParts& p, int top, int height) {
+  HPEN dots = CreatePen(PS_DOT, 1, GetSysColor(COLOR_GRAYTEXT));
+  HGDIOBJ old = SelectObject(dc, dots);
+  const int middle = top + height / 2;
+  for (int k = 0; k < t.slots; ++k) {
+    const int cx = p.tree_left + k * p.slot_width + p.slot_width / 2;
+    const uint8_t l = t.lines[static_cast<size_t>(k)];
+    if (l & TreeCell::kLineUp) Line(dc, cx, top, cx, middle);
+    if (l & TreeCell::kLineDown) Line(dc, cx, middle, cx, top + height);
+    if (l & TreeCell::kLineRight) Line(dc, cx, middle, p.tree_left + (k + 1) * p.slot_width, middle);
+  }
+  SelectObject(dc, old);
+  DeleteObject(dots);
+  if (p.expander_left < 0) return;
+  const int side = (std::max(5, p.slot_width / 2)) | 1;
+  const int cx = p.expander_left + p.slot_width / 2;
+  RECT box{cx - side / 2, middle - side / 2, cx + side / 2 + 1, middle + side / 2 + 1};
+  FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+  FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));
+  HPEN sign = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+  old = SelectObject(dc, sign);
+  Line(dc, box.left + 2, middle, box.right - 2, middle);
+  if (t.contracted) Line(dc, cx, box.top + 2, cx, box.bottom - 2);
+  SelectObject(dc, old);
+  DeleteObject(sign);
+}
+
+void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& cell, bool selected,
+              HPEN grid) {
+  const ListColumn& col = s.format.columns[column];
+  const ColumnFields fields = FieldsOfColumn(col);
+  int32_t row_colours[4] = {kNoColour, kNoColour, kNoColour, kNoColour};
+  if (fields.colours)
+    for (int i = 0; i < 4; ++i) row_colours[i] = ColourFromText(FieldText(s, row, fields.colours + i));
+  const CellColours colours = ResolveCellColours(col, fields.colours ? row_colours : nullptr, selected);
+  if (colours.background != kNoColour) {
+    HBRUSH b = CreateSolidBrush(SystemOr(colours.background, COLOR_WINDOW));
+    FillRect(dc, &cell, b);
+    DeleteObject(b);
+  }
+  // An underlined cell gives its last line to the line.
+  const int bottom = static_cast<int>(cell.bottom) - ((col.flags & kColumnUnderline) ? 1 : 0);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, cell.left, cell.top, cell.right, bottom);
+  TreeCell tree;
+  const bool is_tree = col.flags & kColumnTree;
+  if (is_tree) tree = TreeOf(s, col, row);
+  const CellParts parts = LayoutCell(col, cell.left, s.row_height, is_tree ? &tree : nullptr);
+  if (is_tree) DrawTree(dc, tree, parts, cell.top, s.row_height);
+  if (parts.icon_left >= 0) {
+    const int n = FieldNumber(s, row, fields.icon);
+    if (n >= 1 && static_cast<size_t>(n) <= s.icons.size() && s.icons[static_cast<size_t>(n - 1)]) {
+      // The icon, one row high, centred in its square; "J" draws it through its mask.
+      const int size = std::min(s.row_height, parts.icon_side);
+      const UINT how = (col.flags & kColumnTransparent) ? DI_NORMAL : DI_IMAGE;
+      DrawIconEx(dc, parts.icon_left + (parts.icon_side - size) / 2,
+                 cell.top + (s.row_height - size) / 2, s.icons[static_cast<size_t>(n - 1)], size,
+                 size, 0, nullptr, how);
+    }
+  }
+  SetTextColor(dc, SystemOr(colours.text, selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const std::string text = CellText(s, row, column);
+  RECT t = TextRect(s, column, parts, cell.left, cell.top, bottom);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
+            AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  RestoreDC(dc, saved);
+  if (selected && col.has_bar_colour && col.bar_colour != kNoColour) {
+    HBRUSH b = CreateSolidBrush(SystemOr(col.bar_colour, COLOR_HIGHLIGHT));
+    FrameRect(dc, &cell, b);
+    DeleteObject(b);
+  }
+  if (grid) {
+    if (col.flags & kColumnUnderline) Line(dc, cell.left, bottom, cell.right, bottom);
+    if (col.flags & kColumnRightBorder) Line(dc, cell.right - 1, cell.top, cell.right - 1, cell.bottom);
+  }
+}
+
+void Draw(HWND hwnd, HDC dc, ListState& s) {
   RECT client{};
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ old_font = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
   SetBkMode(dc, TRANSPARENT);
-  const window::win32::Window* w = s.control->window;
-  if (s.header_height) {
-    int x = 0;
-    for (const ListColumn& c : s.format.columns) {
-      const int width = w->ToPixelsX(c.width);
-      RECT r{x, 0, x + width, s.header_height};
-      DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-      RECT t{r.left + kCellMargin, r.top, r.right - kCellMargin, r.bottom};
-      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-      DrawTextA(dc, c.header.c_str(), static_cast<int>(c.header.size()), &t,
-                AlignFormat(c.header_align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-      x += width;
-    }
-  }
-  HPEN grid = s.grid != -1 ? CreatePen(PS_SOLID, 1, static_cast<COLORREF>(s.grid)) : nullptr;
+  if (s.header_height) DrawHeader(dc, s);
+  HPEN grid = s.grid != -1 ? CreatePen(PS_SOLID, 1, SystemOr(s.grid, COLOR_GRAYTEXT)) : nullptr;
   HGDIOBJ old_pen = grid ? SelectObject(dc, grid) : nullptr;
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, 0, s.header_height, client.right, RowsBottom(hwnd, s));
   const int last = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   for (int row = s.selection->first_visible(); row < last; ++row) {
     const RECT r = RowRect(hwnd, s, row);
     const bool selected = row == s.selection->selected();
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     int x = 0;
     for (size_t c = 0; c < s.format.columns.size(); ++c) {
-      const ListColumn& col = s.format.columns[c];
-      const int width = w->ToPixelsX(col.width);
-      RECT cell{x + kCellMargin + w->ToPixelsX(col.offset), r.top, x + width - kCellMargin, r.bottom};
-      const std::string text = CellText(s, row, c);
-      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+      const int width = ColumnPixels(s, c);
+      DrawCell(dc, s, row, c, RECT{x, r.top, x + width, r.bottom}, selected, grid);
       x += width;
-      if (grid && (col.flags & kColumnRightBorder)) {
-        MoveToEx(dc, x - 1, r.top, nullptr);
-        LineTo(dc, x - 1, r.bottom);
-      }
-    }
-    if (grid) {
-      MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-      LineTo(dc, r.right, r.bottom - 1);
     }
   }
+  RestoreDC(dc, saved);
   if (old_pen) SelectObject(dc, old_pen);
   if (grid) DeleteObject(grid);
   if (old_font) SelectObject(dc, old_font);
+}
+
+void Paint(HWND hwnd, ListState& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  Draw(hwnd, dc, s);
   EndPaint(hwnd, &ps);
 }
 
 ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   ListGeometry g;
-  for (const ListColumn& c : s.format.columns) g.widths.push_back(s.control->window->ToPixelsX(c.width));
+  for (size_t c = 0; c < s.format.columns.size(); ++c) g.widths.push_back(ColumnPixels(s, c));
   g.header_height = s.header_height;
   g.row_height = s.row_height;
   g.first_visible = s.selection->first_visible();
   g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
-  return HitTestList(s.format, g, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+  g.total_rows = s.rows->Count();
+  const int x = static_cast<short>(LOWORD(lp));
+  const int column = [&] {
+    for (size_t c = 0, left = 0; c < g.widths.size(); left += size_t(g.widths[c]), ++c)
+      if (x >= int(left) && x < int(left) + g.widths[c]) return int(c);
+    return -1;
+  }();
+  if (column >= 0 && (s.format.columns[size_t(column)].flags & kColumnTree))
+    g.level_of = LevelReader(s, s.format.columns[size_t(column)]);
+  const int y = static_cast<short>(HIWORD(lp));
+  if (y >= RowsBottom(hwnd, s)) return ListHit{};  // the scroll bars' band
+  return HitTestList(s.format, g, x, y);
+}
+
+// The tip for the cell under a point: its own ("P"), the column's ("Q"), or the whole
+// text when the cell is too narrow for it.
+std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
+  const ListHit hit = Hit(hwnd, s, MAKELPARAM(x, y));
+  if (hit.row < 0 || hit.column < 0 || (hit.part != ListArea::kCell && hit.part != ListArea::kIcon))
+    return {};
+  const size_t column = static_cast<size_t>(hit.column);
+  const ListColumn& col = s.format.columns[column];
+  const std::string text = CellText(s, hit.row, column);
+  TreeCell tree;
+  if (col.flags & kColumnTree) tree = TreeOf(s, col, hit.row);
+  const int left = ColumnLeft(s, column);
+  const CellParts parts = LayoutCell(col, left, s.row_height, (col.flags & kColumnTree) ? &tree : nullptr);
+  RECT t = TextRect(s, column, parts, left, 0, s.row_height);
+  // What shows of the text area: an "S" column shows only the column's width of it.
+  const int visible = std::min<int>(t.right, left + ColumnPixels(s, column) - kCellMargin) -
+                      std::max<int>(t.left, parts.text_left + kCellMargin);
+  std::string shown = text;
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  // A scrolled column's text is cut on the left by the scroll.
+  const int text_pixels = static_cast<int>(size.cx) + ((col.flags & kColumnScroll) ? s.scroll[column] : 0);
+  return CellTip(col, FieldText(s, hit.row, FieldsOfColumn(col).tip), shown, text_pixels, visible);
+}
+
+void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
+  if (!s.tip) return;
+  std::string text = TipAt(hwnd, s, x, y);
+  if (text == s.tip_text) return;
+  s.tip_text = std::move(text);
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.hwnd = hwnd;
+  ti.uId = 1;
+  ti.lpszText = const_cast<char*>(s.tip_text.c_str());
+  SendMessageA(s.tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+  if (s.tip_text.empty()) SendMessageA(s.tip, TTM_POP, 0, 0);
+}
+
+void UpdateVScroll(HWND hwnd, const ListState& s) {
+  if (!s.vscroll) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, s.rows->Count() - 1);
+  si.nPage = static_cast<UINT>(s.selection->page_rows());
+  si.nPos = s.selection->first_visible();
+  SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
+// The scroll bars of "S" columns, under their columns in the bottom band.
+void LayoutScrollBars(HWND hwnd, ListState& s) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+    if (!s.scroll_bars[c]) continue;
+    const int width = ColumnPixels(s, c);
+    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    s.scroll[c] = ClampScrollOffset(s.scroll[c], width, area);
+    MoveWindow(s.scroll_bars[c], ColumnLeft(s, c), client.bottom - s.scroll_band, width, s.scroll_band,
+               TRUE);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    si.nMin = 0;
+    si.nMax = std::max(0, area - 1);
+    si.nPage = static_cast<UINT>(std::max(1, width));
+    si.nPos = s.scroll[c];
+    SetScrollInfo(s.scroll_bars[c], SB_CTL, &si, TRUE);
+  }
+}
+
+void PostIfImm(ListState& s, FieldEvent event) {
+  if (s.imm) PostFieldEvent(*s.control, event, 0);
+}
+
+void Changed(HWND hwnd, ListState& s) {
+  UpdateVScroll(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// A scroll bar's request on an "S" column.
+void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
+  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+    if (s.scroll_bars[c] != bar) continue;
+    const int width = ColumnPixels(s, c);
+    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_TRACKPOS;
+    GetScrollInfo(bar, SB_CTL, &si);
+    int offset = s.scroll[c];
+    switch (code) {
+      case SB_LINELEFT: offset -= kScrollLine; break;
+      case SB_LINERIGHT: offset += kScrollLine; break;
+      case SB_PAGELEFT: offset -= width; break;
+      case SB_PAGERIGHT: offset += width; break;
+      case SB_LEFT: offset = 0; break;
+      case SB_RIGHT: offset = area; break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION: offset = si.nTrackPos; break;
+      default: return;
+    }
+    offset = ClampScrollOffset(offset, width, area);
+    if (offset == s.scroll[c]) return;
+    s.scroll[c] = offset;
+    si.fMask = SIF_POS;
+    si.nPos = offset;
+    SetScrollInfo(bar, SB_CTL, &si, TRUE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return;
+  }
+}
+
+// The vertical scroll bar moves the view; an IMM list reports each move.
+void ScrollRows(HWND hwnd, ListState& s, WORD code) {
+  const int first = s.selection->first_visible();
+  const int page = s.selection->page_rows();
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_TRACKPOS;
+  GetScrollInfo(hwnd, SB_VERT, &si);
+  FieldEvent event;
+  int to = first;
+  switch (code) {
+    case SB_LINEUP: to = first - 1; event = FieldEvent::kScrollUp; break;
+    case SB_LINEDOWN: to = first + 1; event = FieldEvent::kScrollDown; break;
+    case SB_PAGEUP: to = first - page; event = FieldEvent::kPageUp; break;
+    case SB_PAGEDOWN: to = first + page; event = FieldEvent::kPageDown; break;
+    case SB_TOP: to = 0; event = FieldEvent::kScrollTop; break;
+    case SB_BOTTOM: to = s.rows->Count(); event = FieldEvent::kScrollBottom; break;
+    case SB_THUMBTRACK: to = si.nTrackPos; event = FieldEvent::kScrollTrack; break;
+    case SB_THUMBPOSITION: to = si.nTrackPos; event = FieldEvent::kScrollDrag; break;
+    default: return;
+  }
+  if (s.selection->ScrollTo(to)) Changed(hwnd, s);
+  PostIfImm(s, event);
+}
+
+void Locate(HWND hwnd, ListState& s, char ch) {
+  size_t column = s.format.columns.size();
+  for (size_t c = 0; c < s.format.columns.size(); ++c)
+    if (s.format.columns[c].flags & kColumnLocator) {
+      column = c;
+      break;
+    }
+  if (column == s.format.columns.size()) return;  // no locator column
+  const DWORD now = GetTickCount();
+  if (now - s.locator_time > kLocatorPause) s.locator.clear();
+  s.locator_time = now;
+  s.locator += ch;
+  // A first letter moves on from the selected row; a longer text may stay on it.
+  const int selected = s.selection->selected();
+  const int from = s.locator.size() == 1 ? selected + 1 : std::max(0, selected);
+  const int row = FindLocatorRow(s.rows->Count(), std::max(0, from) % std::max(1, s.rows->Count()),
+                                 s.locator, [&](int r) { return CellText(s, r, column); });
+  if (row >= 0 && s.selection->Select(row)) Changed(hwnd, s);
+  PostFieldEvent(*s.control, FieldEvent::kLocate, 0);
+}
+
+// An expander clicked (or + and - on the selected row): the row is selected, then
+// Expanding or Contracting is delivered at once (CYCLE refuses), then Expanded or
+// Contracted posted. The program changes its rows.
+void Expand(HWND hwnd, ListState& s, int row, size_t column, bool want_expand, bool toggle) {
+  const ListColumn& col = s.format.columns[column];
+  const TreeCell tree = TreeOf(s, col, row);
+  if (!tree.has_children || (col.flags & kTreeNoButtons)) return;
+  const bool expand = toggle ? tree.contracted : want_expand;
+  if (expand != tree.contracted) return;  // already so
+  if (s.selection->Select(row)) Changed(hwnd, s);
+  const SyncEventDeliverer now = g_now.load();
+  const int outcome = now ? now(*s.control, expand ? FieldEvent::kExpanding : FieldEvent::kContracting) : 0;
+  if (outcome == 1) return;  // CYCLE
+  PostFieldEvent(*s.control, expand ? FieldEvent::kExpanded : FieldEvent::kContracted, 0);
 }
 
 // The variable's value selects the fixed item whose value it is, without an event. A
@@ -211,11 +595,50 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     case WM_PAINT:
       Paint(hwnd, *s);
       return 0;
+    case WM_PRINTCLIENT:
+      Draw(hwnd, reinterpret_cast<HDC>(wp), *s);
+      return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_SIZE:
+    case WM_SIZE: {
       s->selection->SetPageRows(PageRows(hwnd, *s));
-      InvalidateRect(hwnd, nullptr, TRUE);
+      LayoutScrollBars(hwnd, *s);
+      if (s->tip) {
+        TOOLINFOA ti{};
+        ti.cbSize = TTTOOLINFOA_V1_SIZE;
+        ti.hwnd = hwnd;
+        ti.uId = 1;
+        GetClientRect(hwnd, &ti.rect);
+        SendMessageA(s->tip, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&ti));
+      }
+      Changed(hwnd, *s);
+      break;
+    }
+    case WM_HSCROLL:
+      if (lp) {
+        ScrollColumn(hwnd, *s, reinterpret_cast<HWND>(lp), LOWORD(wp));
+        return 0;
+      }
+      break;
+    case WM_VSCROLL:
+      if (!lp) {
+        ScrollRows(hwnd, *s, LOWORD(wp));
+        return 0;
+      }
+      break;
+    case WM_MOUSEWHEEL: {
+      const int notches = static_cast<short>(HIWORD(wp)) / WHEEL_DELTA;
+      if (notches == 0) return 0;
+      if (s->selection->ScrollTo(s->selection->first_visible() - notches * kWheelRows))
+        Changed(hwnd, *s);
+      PostIfImm(*s, notches > 0 ? FieldEvent::kScrollUp : FieldEvent::kScrollDown);
+      return 0;
+    }
+    case WM_CHAR:
+      if (wp >= 0x20 && wp < 0x100 && wp != 0x7F) {
+        Locate(hwnd, *s, static_cast<char>(wp));
+        return 0;
+      }
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -236,9 +659,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         const int pixels = std::max(1, s->drag_start_width + x - s->drag_start_x);
         s->format.columns[static_cast<size_t>(s->drag_column)].width =
             s->control->window->FromPixelsX(pixels);
+        LayoutScrollBars(hwnd, *s);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
       }
+      UpdateTip(hwnd, *s, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       break;
     case WM_LBUTTONUP:
       if (s->drag_column >= 0) {
@@ -267,29 +692,47 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       }
       const int row = hit.row;
       if (row < 0) return 0;  // below the last row or outside the columns
-      if (s->selection->Select(row)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (hit.part == ListArea::kExpander) {
+        Expand(hwnd, *s, row, static_cast<size_t>(hit.column), false, true);
+        return 0;
+      }
+      if (s->selection->Select(row)) Changed(hwnd, *s);
       if (message == WM_LBUTTONDBLCLK) s->selection->Choose();
       return 0;
     }
     case WM_KEYDOWN: {
       ListKey key;
+      FieldEvent event;
       switch (wp) {
-        case VK_UP: key = ListKey::kUp; break;
-        case VK_DOWN: key = ListKey::kDown; break;
-        case VK_PRIOR: key = ListKey::kPageUp; break;
-        case VK_NEXT: key = ListKey::kPageDown; break;
-        case VK_HOME: key = ListKey::kHome; break;
-        case VK_END: key = ListKey::kEnd; break;
+        case VK_UP: key = ListKey::kUp; event = FieldEvent::kScrollUp; break;
+        case VK_DOWN: key = ListKey::kDown; event = FieldEvent::kScrollDown; break;
+        case VK_PRIOR: key = ListKey::kPageUp; event = FieldEvent::kPageUp; break;
+        case VK_NEXT: key = ListKey::kPageDown; event = FieldEvent::kPageDown; break;
+        case VK_HOME: key = ListKey::kHome; event = FieldEvent::kScrollTop; break;
+        case VK_END: key = ListKey::kEnd; event = FieldEvent::kScrollBottom; break;
         case VK_RETURN:
           if (s->selection->selected() >= 0) s->selection->Choose();
           return 0;
+        case VK_ADD:
+        case VK_SUBTRACT: {
+          // + and - open and close the selected row's node in the first tree column.
+          const int row = s->selection->selected();
+          for (size_t c = 0; row >= 0 && c < s->format.columns.size(); ++c)
+            if (s->format.columns[c].flags & kColumnTree) {
+              Expand(hwnd, *s, row, c, wp == VK_ADD, false);
+              break;
+            }
+          return 0;
+        }
         default:
           return CallWindowProcA(previous, hwnd, message, wp, lp);
       }
-      if (s->selection->Key(key)) InvalidateRect(hwnd, nullptr, TRUE);
+      if (s->selection->Key(key)) Changed(hwnd, *s);
+      PostIfImm(*s, event);
       return 0;
     }
     case WM_NCDESTROY:
+      if (s->tip) DestroyWindow(s->tip);
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
@@ -354,15 +797,50 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
   ReleaseDC(c.hwnd, dc);
+  s->text_height = tm.tmHeight;
   s->row_height = tm.tmHeight + 2;
-  int header_lines = 0;
-  for (const ListColumn& col : s->format.columns) header_lines = std::max(header_lines, col.header_lines());
-  s->header_height = header_lines ? header_lines * tm.tmHeight + 4 : 0;
+  const window::win32::Window* w = c.window;
+  s->bands = LayoutHeader(s->format, tm.tmHeight, [w](int units) { return w->ToPixelsY(units); });
+  s->header_height = s->bands.total();
+  s->imm = c.attributes & window::control_attr::kImm;
+  s->vscroll = c.attributes & window::control_attr::kVScroll;
+  if (s->vscroll) {
+    SetWindowLongA(c.hwnd, GWL_STYLE, GetWindowLongA(c.hwnd, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(c.hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  s->scroll.assign(s->format.columns.size(), 0);
+  s->scroll_bars.assign(s->format.columns.size(), nullptr);
+  for (size_t col = 0; col < s->format.columns.size(); ++col) {
+    if (!(s->format.columns[col].flags & kColumnScroll)) continue;
+    s->scroll_band = GetSystemMetrics(SM_CYHSCROLL);
+    s->scroll_bars[col] = CreateWindowExA(
+        0, "SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, c.hwnd,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstScrollBarId + col)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(c.hwnd, GWLP_HINSTANCE)), nullptr);
+  }
+  // One tool over the client area; its text follows the cell under the mouse.
+  s->tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, c.hwnd, nullptr, nullptr, nullptr);
+  if (s->tip) {
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V1_SIZE;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = c.hwnd;
+    ti.uId = 1;
+    GetClientRect(c.hwnd, &ti.rect);
+    ti.lpszText = const_cast<char*>("");
+    SendMessageA(s->tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessageA(s->tip, TTM_SETMAXTIPWIDTH, 0, 600);
+  }
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
   ListState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &ListProc);
   state->selection->SetPageRows(PageRows(c.hwnd, *state));
+  LayoutScrollBars(c.hwnd, *state);
   SyncFromVariable(*state);
+  UpdateVScroll(c.hwnd, *state);
 }
 
 // A refresh notices a queue's added and deleted records through its change counter and
@@ -377,7 +855,7 @@ void RefreshLists(window::win32::Window& w, std::int32_t first, std::int32_t las
     ListState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
     if (!s) continue;
     if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
-    if (all || s->queue) InvalidateRect(c->hwnd, nullptr, TRUE);
+    if (all || s->queue) Changed(c->hwnd, *s);
   }
 }
 
@@ -420,6 +898,40 @@ bool ListColumnRight(HWND hwnd, int column, int* x) {
   for (int c = 0; c <= column; ++c)
     *x += s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(c)].width);
   return true;
+}
+
+void SetListIcons(HWND hwnd, std::vector<HICON> icons) {
+  if (ListState* s = StateOf(hwnd)) {
+    s->icons = std::move(icons);
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+std::string ListTipAt(HWND hwnd, int x, int y) {
+  ListState* s = StateOf(hwnd);
+  return s ? TipAt(hwnd, *s, x, y) : std::string();
+}
+
+HWND ListTipWindow(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? s->tip : nullptr;
+}
+
+HWND ListScrollBar(HWND hwnd, int column) {
+  ListState* s = StateOf(hwnd);
+  if (!s || column < 0 || static_cast<size_t>(column) >= s->scroll_bars.size()) return nullptr;
+  return s->scroll_bars[static_cast<size_t>(column)];
+}
+
+int ListColumnScroll(HWND hwnd, int column) {
+  ListState* s = StateOf(hwnd);
+  if (!s || column < 0 || static_cast<size_t>(column) >= s->scroll.size()) return 0;
+  return s->scroll[static_cast<size_t>(column)];
+}
+
+int ListHeaderHeight(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? s->header_height : 0;
 }
 
 bool ListRowRect(HWND hwnd, int row, RECT* rect) {

@@ -1,5 +1,6 @@
 // LIST behaviour on its TslList window (fixed items or a queue): columns from the format string,
-// drawing, selection by click and keys, choosing, the variable and the events. Win32.
+// drawing of every format modifier, selection by click and keys, choosing, the locator,
+// expanders, scrolling, tips, the variable and the events. Win32.
 #pragma once
 
 #include "runtime/controls/list_items.h"
@@ -7,6 +8,7 @@
 #include "runtime/core/win32/windows_api.h"
 
 #include <string>
+#include <vector>
 
 namespace tsl::window::win32 {
 class ControlObject;
@@ -34,5 +36,18 @@ bool ListColumnRight(HWND hwnd, int column, int* x);
 std::string ListCellText(HWND hwnd, int row, int column);
 // A row's rectangle in the list's client coordinates; false for a row it does not have.
 bool ListRowRect(HWND hwnd, int row, RECT* rect);
+// The height of the header (group and column bands) in pixels; 0 without headers.
+int ListHeaderHeight(HWND hwnd);
+
+// The icons an icon field ("I", "J") names by number: n draws icons[n - 1]. The list
+// does not own them.
+void SetListIcons(HWND hwnd, std::vector<HICON> icons);
+// The tip the list shows for the cell under a client point ("" for none), and its tip
+// window (whose tool text follows the mouse).
+std::string ListTipAt(HWND hwnd, int x, int y);
+HWND ListTipWindow(HWND hwnd);
+// An "S" column's scroll bar (null for another column) and how far its text is scrolled.
+HWND ListScrollBar(HWND hwnd, int column);
+int ListColumnScroll(HWND hwnd, int column);
 
 }  // namespace tsl::controls::win32

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Real input on a list over a queue that ctlprobe shows and changes: rows added through
+# the queue, a row clicked, keys, a double-click (NewSelection then Accepted, the
+# variable following), the selected record deleted and changed through the queue (the
+# selection found again at the refresh), a header press refused by CYCLE (no selection),
+# a divider dragged (ColumnResize, the new width in the format text), a screenshot; then
+# the error window's list (NBERROR) with queue rows, screenshot and format text.
+# Usage: ctlprobe_list.sh CTLPROBE.exe WINTOOL.exe LISTTEST.bin NBERROR.bin
+source "$(dirname "$0")/lib.sh"
+probe=$(realpath "$1")
+TSL_WINTOOL=$(realpath "$2")
+export TSL_WINTOOL
+bin=$(realpath "$3")
+nberror=$(realpath "$4")
+exe=$(basename "$probe")
+wp_begin ctlprobe_list
+
+send() { printf '%s\n' "$1" >>commands.txt; }
+lines() { wc -l <ctlprobe.out; }
+# after MARK TEXT: waits up to 5 s for a line after line MARK containing TEXT; prints it.
+after() {
+  local _ line
+  for _ in $(seq 1 50); do
+    line=$(tail -n +$(($1 + 1)) ctlprobe.out | grep -F -- "$2" | head -1)
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    sleep 0.1
+  done
+  wp_fail "no line with $2 after line $1 in: $(cat ctlprobe.out)"
+}
+# ask COMMAND TEXT: sends the command and prints its answer (the next line with TEXT).
+ask() {
+  local mark
+  mark=$(lines)
+  send "$1"
+  after "$mark" "$2"
+}
+numbers() { grep -oE -- '-?[0-9]+' | tr '\n' ' '; }
+row_middle() {
+  local l t r b
+  read -r l t r b <<<"$(ask "row 1 $1" "{\"row\":$1,\"ok\":true" | sed -E 's/.*"rect":\[(.*)\].*/\1/' | numbers)"
+  echo "$((l + 30)) $(((t + b) / 2))"
+}
+
+: >commands.txt
+wp_start "$probe" "$bin" LISTTEST 'W$QUEUE' --var string:20= --var queue=string:20,string:10 \
+  --commands commands.txt
+probe_pid=$wp_last_pid
+main=$(wp_tool wait caption="Queue list" --exe "$exe" --timeout 30000) ||
+  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
+ctl=$(wp_tool ctl "Queue list" 1) || wp_fail "wintool ctl found no list"
+grep -qE '"class":"TslList_[0-9A-F]+"' <<<"$ctl" || wp_fail "wintool ctl: $ctl"
+
+for record in 'File not found|System' 'Access denied|System' 'Disk full|Device' 'Paper out|Printer'; do
+  ask "queue add 2 $record" '{"queue":"add"' >/dev/null
+done
+ask "listformat 1" '"listformat"' | grep -qF '"value":"80L(2)|M~Message~' || wp_fail "format text"
+
+# A click on the second row; Down and End; a double-click on the first.
+mark=$(lines)
+read -r x y <<<"$(row_middle 1)"
+xdotool mousemove "$x" "$y" click 1
+after "$mark" '{"event":2,"field":1,"vars":["Access denied",{"records":4}]}' >/dev/null
+mark=$(lines)
+xdotool key Down
+after "$mark" '{"event":2,"field":1,"vars":["Disk full",{"records":4}]}' >/dev/null
+xdotool key End
+after "$mark" '{"event":2,"field":1,"vars":["Paper out",{"records":4}]}' >/dev/null
+mark=$(lines)
+read -r x y <<<"$(row_middle 0)"
+xdotool mousemove "$x" "$y" click --repeat 2 --delay 60 1
+after "$mark" '{"event":2,"field":1,"vars":["File not found",{"records":4}]}' >/dev/null
+after "$mark" '{"event":1,"field":1,"vars":["File not found",{"records":4}]}' >/dev/null
+
+# The selected record deleted, then the record now in its place changed: each refresh
+# finds the selection again and the variable follows.
+mark=$(lines)
+ask "queue delete 2 1" '{"queue":"delete","var":2,"records":3}' >/dev/null
+after "$mark" '{"event":2,"field":1,"vars":["Access denied",{"records":3}]}' >/dev/null
+mark=$(lines)
+ask "queue put 2 1 Access granted|System" '{"queue":"put"' >/dev/null
+after "$mark" '{"event":2,"field":1,"vars":["Access granted",{"records":3}]}' >/dev/null
+
+# A header press delivered at once and refused by CYCLE: no selection follows it.
+read -r dx top header <<<"$(ask "divider 1 0" '{"divider":0,"ok":true' | sed -E 's/.*"x":(-?[0-9]+),"top":(-?[0-9]+),"header":([0-9]+).*/\1 \2 \3/')"
+[ "$header" -gt 0 ] || wp_fail "no header"
+ask "cycle 31 1" '{"cycle":31' >/dev/null
+mark=$(lines)
+xdotool mousemove $((dx - 30)) $((top + header / 2)) click 1
+after "$mark" '{"event":31,"field":1,"vars":["Access granted",{"records":3}],"cycle":true}' >/dev/null
+sleep 0.5
+if tail -n +$((mark + 1)) ctlprobe.out | grep -qF '"event":2,'; then wp_fail "the header press selected: $(cat ctlprobe.out)"; fi
+
+# The first column's divider dragged 40 pixels to the right.
+mark=$(lines)
+y=$((top + header + 5))
+xdotool mousemove $((dx - 1)) "$y" mousedown 1 sleep 0.2 mousemove $((dx + 20)) "$y" sleep 0.2 \
+  mousemove $((dx + 39)) "$y" sleep 0.2 mouseup 1
+after "$mark" '{"event":30,"field":1,' >/dev/null
+format=$(ask "listformat 1" '"listformat"')
+width=$(sed -E 's/.*"value":"([0-9]+)L.*/\1/' <<<"$format")
+[ "$width" -gt 80 ] || wp_fail "the dragged column's width: $format"
+grep -qF "\"value\":\"${width}L(2)|M~Message~@s20@S(255)40L(2)|M~Category~L(1)@s10@\"" <<<"$format" ||
+  wp_fail "format after the drag: $format"
+
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
+wp_shot queue_list "$l" "$t" "$r" "$b"
+send close
+wp_wait_exit "$probe_pid" 20
+rc=$?
+[ $rc -eq 0 ] || wp_fail "the probe's exit code is $rc"
+
+# The error window with three messages in its queue.
+mv ctlprobe.out queue_list.out
+: >commands.txt
+wp_start "$probe" "$nberror" NBERROR '$WINDOW' --var queue=string:255,string:255 --commands commands.txt
+probe_pid=$wp_last_pid
+main=$(wp_tool wait caption="Error" --exe "$exe" --timeout 30000) ||
+  wp_fail "the error window did not appear: $(cat ctlprobe.err)"
+ask "queue add 1 The file C:\\DATA\\CUSTOMER.TPS could not be opened: access denied by the system|File" '"records":1' >/dev/null
+ask "queue add 1 Record not found|Lookup" '"records":2' >/dev/null
+ask "queue add 1 Printer is out of paper|Printer" '"records":3' >/dev/null
+ask "listformat 2" '"listformat"' |
+  grep -qF '"value":"217L(2)|M~Message~@s255@S(255)42L(2)|M~Category~L(1)@s255@"' ||
+  wp_fail "NBERROR format: $(tail -1 ctlprobe.out)"
+# The second message selected by a click, for the picture.
+read -r l t r b <<<"$(ask "row 2 1" '{"row":1,"ok":true' | sed -E 's/.*"rect":\[(.*)\].*/\1/' | numbers)"
+mark=$(lines)
+xdotool mousemove $((l + 30)) $(((t + b) / 2)) click 1
+after "$mark" '{"event":2,"field":2,' >/dev/null
+sleep 0.3
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
+wp_shot nberror_list "$l" "$t" "$r" "$b"
+send close
+wp_wait_exit "$probe_pid" 20
+rc=$?
+[ $rc -eq 0 ] || wp_fail "the error window's probe exit code is $rc"
+echo "PASS"

@@ -72,8 +72,9 @@ struct ListState {
   FixedItemRows* fixed = nullptr;  // the rows, when they are fixed items
   QueueRows* queue = nullptr;      // the rows, when they are a queue
   std::unique_ptr<TypedVariable> variable;
-  std::unique_ptr<Sink> sink;
+  std::unique_ptr<FieldEventSink> sink;
   std::unique_ptr<ListSelection> selection;
+  bool takes_focus = true;  // false on a drop-down's popup, which leaves the focus alone
   ListFormat format;
   std::vector<PictureEditor> pictures;  // one per column
   int32_t grid = -1;
@@ -250,7 +251,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
+      if (s->takes_focus) SetFocus(hwnd);
       const ListHit hit = Hit(hwnd, *s, lp);
       if (hit.part == ListArea::kDivider) {
         s->drag_column = hit.column;
@@ -299,10 +300,19 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
 
 void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_hook) g_previous_hook(c, d, record);
-  // TODO: the drop-down form (TslDrop) and the queue, record-group and bound sources.
+  // The drop-down form attaches the list to its popup itself (drop_control.cpp).
   if (!c.hwnd || d.Byte(record + kDropField)) return;
+  AttachListBehaviour(c, c.hwnd, d, record, nullptr, true);
+}
+
+}  // namespace
+
+void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description& d,
+                         std::uint32_t record, std::unique_ptr<FieldEventSink> events,
+                         bool takes_focus) {
   auto s = std::make_unique<ListState>();
   s->control = &c;
+  s->takes_focus = takes_focus;
   window::UseVariableList* uses = c.window ? c.window->UseVariables() : nullptr;
   // The MARK variable comes next in the use list; only a record group or a queue can be one.
   if (const std::uint32_t mark = d.ULong(record + kMarkField)) {
@@ -325,12 +335,12 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   if (c.binding.address)
     s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
                                                   c.binding.descriptor.size);
-  s->sink = std::make_unique<Sink>(&c);
+  s->sink = events ? std::move(events) : std::make_unique<Sink>(&c);
   const std::string format_text(d.String(d.ULong(record + kFormatField)));
   // An empty or invalid format gives one column per field: fixed items have one.
   if (format_text.empty() || !ParseListFormat(format_text, &s->format)) {
     RECT r{};
-    GetClientRect(c.hwnd, &r);
+    GetClientRect(hwnd, &r);
     s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
   }
   for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
@@ -348,22 +358,24 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   const std::int32_t grid = d.Long(record + kGridField);
   s->grid = grid == 0 ? static_cast<std::int32_t>(kDefaultGrid) : grid;
 
-  HDC dc = GetDC(c.hwnd);
+  HDC dc = GetDC(hwnd);
   HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
-  ReleaseDC(c.hwnd, dc);
+  ReleaseDC(hwnd, dc);
   s->row_height = tm.tmHeight + 2;
   int header_lines = 0;
   for (const ListColumn& col : s->format.columns) header_lines = std::max(header_lines, col.header_lines());
   s->header_height = header_lines ? header_lines * tm.tmHeight + 4 : 0;
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
-  ListState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &ListProc);
-  state->selection->SetPageRows(PageRows(c.hwnd, *state));
+  ListState* state = AttachState(hwnd, kStateProperty, std::move(s), &ListProc);
+  state->selection->SetPageRows(PageRows(hwnd, *state));
   SyncFromVariable(*state);
 }
+
+namespace {
 
 // A refresh notices a queue's added and deleted records through its change counter and
 // finds the selection again.
@@ -374,10 +386,7 @@ void RefreshLists(window::win32::Window& w, std::int32_t first, std::int32_t las
   const bool all = !changed_only;
   for (const auto& c : w.Controls()) {
     if ((first != 0 || last != 0) && (c->feq < first || c->feq > last)) continue;
-    ListState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
-    if (!s) continue;
-    if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
-    if (all || s->queue) InvalidateRect(c->hwnd, nullptr, TRUE);
+    if (c->hwnd) RefreshList(c->hwnd, all);
   }
 }
 
@@ -420,6 +429,70 @@ bool ListColumnRight(HWND hwnd, int column, int* x) {
   for (int c = 0; c <= column; ++c)
     *x += s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(c)].width);
   return true;
+}
+
+void RefreshList(HWND hwnd, bool all) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return;
+  if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
+  if (all || s->queue) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+int ListRowAt(HWND hwnd, POINT client) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return -1;
+  const ListHit hit = Hit(hwnd, *s, MAKELPARAM(client.x, client.y));
+  return hit.part == ListArea::kCell ? hit.row : -1;
+}
+
+bool ListSelectRow(HWND hwnd, int row) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->selection->Select(row)) return false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+int ListRowCount(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? s->rows->Count() : 0;
+}
+
+int ListRowHeight(HWND hwnd, int* header_height) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return 0;
+  if (header_height) *header_height = s->header_height;
+  return s->row_height;
+}
+
+bool SetListFormatText(HWND hwnd, std::string_view text) {
+  ListState* s = StateOf(hwnd);
+  ListFormat format;
+  if (!s || !ParseListFormat(std::string(text), &format)) return false;
+  s->format = std::move(format);
+  s->pictures.clear();
+  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+std::string ListItemsText(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s && s->fixed ? JoinListItems(s->fixed->items()) : std::string();
+}
+
+void SetListItemsText(HWND hwnd, std::string_view text) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return;
+  auto rows = std::make_unique<FixedItemRows>(SplitListItems(text));
+  FixedItemRows* fixed = rows.get();
+  // The selection keeps pointing at the rows object it reads: swap the rows under it.
+  s->selection = std::make_unique<ListSelection>(rows.get(), s->variable.get(), s->sink.get());
+  s->rows = std::move(rows);
+  s->fixed = fixed;
+  s->queue = nullptr;
+  s->selection->SetPageRows(PageRows(hwnd, *s));
+  SyncFromVariable(*s);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 bool ListRowRect(HWND hwnd, int row, RECT* rect) {

@@ -4,6 +4,7 @@
 #include "runtime/controls/win32/button_controls.h"
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
+#include "runtime/controls/win32/drop_control.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/kind_properties.h"
 #include "runtime/controls/win32/shape_controls.h"
@@ -325,6 +326,7 @@ void StartControls() {
     StartTextControls();
     StartSheetControls();
     StartListControls();
+    StartDropControls();
   });
 }
 

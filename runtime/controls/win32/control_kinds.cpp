@@ -14,6 +14,7 @@
 #include "runtime/controls/win32/text_control.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/controls/win32/toolbar.h"
+#include "runtime/controls/win32/vcr_buttons.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
@@ -327,6 +328,7 @@ void StartControls() {
     StartSheetControls();
     StartListControls();
     StartDropControls();
+    StartVcrButtons();
   });
 }
 

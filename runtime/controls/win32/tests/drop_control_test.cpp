@@ -6,7 +6,10 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/list_control.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/window/property_chain.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
@@ -206,6 +209,67 @@ TEST_F(DropControl, ComboEntryFollowsTheList) {
                               {2, FieldEvent::kDroppingDown},
                               {2, FieldEvent::kDroppedDown},
                               {2, FieldEvent::kNewSelection}}));
+}
+
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+constexpr std::int32_t kFormat = 31877, kFrom = 31842, kSelected = 31887, kItems = 31886,
+                       kDrop = 31840, kVcr = 31766;
+
+// The list properties on the drop-down kinds reach the popup's list: Format (an invalid
+// one ignored), From (fixed items from a text), Selected (1-based, with the variable and
+// NewSelection), Items and Drop.
+TEST_F(DropControl, ListPropertiesOfTheDropKinds) {
+  ControlObject& pick = *m_window->ControlByFeq(1);
+  ControlObject& combo = *m_window->ControlByFeq(2);
+  struct Get {
+    ControlObject* c;
+    std::int32_t code;
+    const char* expected;
+  };
+  const Get gets[] = {
+      {&pick, kFormat, "40L(2)"}, {&pick, kFrom, "Yes|#Y|No|#N|Maybe|#M"},
+      {&pick, kSelected, "2"},    {&pick, kItems, "3"},
+      {&pick, kDrop, "3"},        {&combo, kSelected, "2"},
+      {&combo, kFrom, "Red|Green|Blue"}, {&pick, kVcr, ""},
+  };
+  for (const Get& g : gets) EXPECT_EQ(GetProperty(*g.c, g.code), g.expected) << g.c->feq << "/" << g.code;
+
+  EXPECT_TRUE(SetProperty(pick, kFormat, "50R(1)|"));
+  EXPECT_EQ(GetProperty(pick, kFormat), "50R(1)|");
+  EXPECT_TRUE(SetProperty(pick, kFormat, "50Q("));  // does not validate: kept
+  EXPECT_EQ(GetProperty(pick, kFormat), "50R(1)|");
+
+  EXPECT_TRUE(SetProperty(pick, kSelected, "3"));
+  EXPECT_EQ(m_pick, 'M');
+  EXPECT_TRUE(SetProperty(pick, kSelected, "3"));  // the same row: no event
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
+
+  EXPECT_TRUE(SetProperty(pick, kFrom, "Up|#U|Down|#D"));
+  EXPECT_EQ(GetProperty(pick, kItems), "2");
+  EXPECT_TRUE(SetProperty(pick, kSelected, "2"));
+  EXPECT_EQ(m_pick, 'D');
+
+  EXPECT_TRUE(SetProperty(pick, kDrop, "1"));
+  EXPECT_EQ(GetProperty(pick, kDrop), "1");
+  DropDown(Control(1));
+  int header = 0;
+  const int row = ListRowHeight(DropListOf(Control(1)), &header);
+  RECT client{};
+  GetClientRect(DropListOf(Control(1)), &client);
+  EXPECT_EQ(client.bottom, header + row);  // one row shown
+  CloseDropDown(Control(1));
+  EXPECT_EQ(core::StringStackDepth(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // VCR buttons under Wine: each of the six, clicked with the mouse, moves the list's
-// selection as its key would, with the variable and the events following.
+// selection as its key would, with the variable and the events following; the VCR and
+// VCRFeq properties.
 #include "runtime/controls/win32/vcr_buttons.h"
 
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/list_control.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/window/property_chain.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
 
@@ -96,13 +100,32 @@ TEST(VcrButtons, EachButtonMovesTheSelectionLikeItsKey) {
   EXPECT_EQ(g_events, std::vector<FieldEvent>(6, FieldEvent::kNewSelection));
   EXPECT_EQ(GetFocus(), list);
 
-  // Turned off, the strip goes and the client area takes its room back.
+  // Through the VCR and VCRFeq properties: turned off, the strip goes and the client area
+  // takes its room back.
+  ControlObject& c = *w->ControlByFeq(1);
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  auto get = [&](std::int32_t code) {
+    window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+    return h.get(c, call) ? core::PopString() : std::string("<none>");
+  };
+  auto set = [&](std::int32_t code, std::string_view value) {
+    window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+    return h.set(c, call, value);
+  };
+  EXPECT_EQ(get(31766), "1");
+  EXPECT_EQ(get(31767), "0");
+  EXPECT_EQ(get(31886), "12");  // Items and Selected of a plain LIST
+  EXPECT_EQ(get(31887), std::to_string(page + 1));
   RECT before{}, after{};
   GetClientRect(list, &before);
-  ShowVcrButtons(*w->ControlByFeq(1), false);
+  EXPECT_TRUE(set(31766, ""));
   GetClientRect(list, &after);
   EXPECT_EQ(after.right, before.right + GetSystemMetrics(SM_CXVSCROLL));
   EXPECT_FALSE(HasVcrButtons(list));
+  EXPECT_EQ(get(31766), "");
+  EXPECT_TRUE(set(31767, "7"));
+  EXPECT_EQ(get(31767), "7");
+  EXPECT_EQ(core::StringStackDepth(), 0);
 
   window::win32::CloseWindow(w.get());
   SetFieldEventPoster(old);

@@ -378,9 +378,11 @@ void AttachDrop(ControlObject& c, const window::Description& d, std::uint32_t re
   GetWindowRect(c.hwnd, &field);
   const int width = s->drop_width > 0 && c.window ? c.window->ToPixelsX(s->drop_width)
                                                   : static_cast<int>(field.right - field.left);
-  // Hidden until dropped; owned by the top-level window so that it stays above it.
-  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_BORDER, 0, 0,
-                             width, 100, GetAncestor(c.hwnd, GA_ROOT), nullptr,
+  // Hidden until dropped, and topmost while shown. It has no owner: the field's top-level
+  // window may belong to another thread (an MDI frame), and owning across threads would
+  // join the two threads' input. The field destroys it.
+  s->popup = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "",
+                             WS_POPUP | WS_BORDER, 0, 0, width, 100, nullptr, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
   if (!s->popup) return;
   AttachListBehaviour(c, s->popup, d, record, std::make_unique<DropSink>(&c), false);

@@ -109,8 +109,24 @@ void Close(HWND hwnd, DropState& s) {
   RedrawField(hwnd, s);
 }
 
+// Before the list moves or drops, the selection is found again from the variable, which
+// the program or the COMBO's entry may have changed since. Text typed into a COMBO is
+// accepted first, as when the entry is left; false when it is rejected (the text stays
+// for correction and nothing moves).
+bool TakeFieldValue(HWND hwnd, DropState& s) {
+  if (s.combo) {
+    EditCore* core = EntryCoreOf(hwnd);
+    if (core && core->modified()) {
+      if (core->Accept() != RejectCode::kNone) return false;
+      DisplayEntry(hwnd);
+    }
+  }
+  ListSyncFromVariable(s.popup);
+  return true;
+}
+
 void Drop(HWND hwnd, DropState& s) {
-  if (s.dropped || !IsWindowEnabled(hwnd)) return;
+  if (s.dropped || !IsWindowEnabled(hwnd) || !TakeFieldValue(hwnd, s)) return;
   PostFieldEvent(*s.control, FieldEvent::kDroppingDown, 0);
   RECT field{};
   GetWindowRect(hwnd, &field);
@@ -293,7 +309,8 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         return 0;
       }
       if (NavigationKey(wp, s->combo)) {
-        SendMessageA(s->popup, WM_KEYDOWN, wp, lp);
+        // A dropped list already shows the selection the keys move.
+        if (s->dropped || TakeFieldValue(hwnd, *s)) SendMessageA(s->popup, WM_KEYDOWN, wp, lp);
         return 0;
       }
       break;

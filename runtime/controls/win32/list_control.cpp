@@ -464,6 +464,14 @@ int ListRowHeight(HWND hwnd, int* header_height) {
   return s->row_height;
 }
 
+void ListSyncFromVariable(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->fixed || !s->variable) return;
+  s->selection->SelectQuietly(-1);
+  SyncFromVariable(*s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 bool SetListFormatText(HWND hwnd, std::string_view text) {
   ListState* s = StateOf(hwnd);
   ListFormat format;

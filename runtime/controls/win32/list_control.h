@@ -42,6 +42,9 @@ bool ListSelectRow(HWND hwnd, int row);
 int ListRowCount(HWND hwnd);
 // The row height in pixels; the header's height goes to `header_height` when given.
 int ListRowHeight(HWND hwnd, int* header_height);
+// Fixed items: the item holding the variable's value becomes the selection, quietly (none
+// when no item holds it). A queue's rows are not searched.
+void ListSyncFromVariable(HWND hwnd);
 // A new format: false (and nothing changes) when it does not validate.
 bool SetListFormatText(HWND hwnd, std::string_view text);
 // The fixed items as text ("Yes|#Y|No|#N"), and new fixed items from such a text.

@@ -56,6 +56,19 @@ void Press(WORD vk) {
   Key(vk, false);
   Key(vk, true);
 }
+// Characters as the keyboard would type them.
+void Type(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wScan = static_cast<WORD>(*c);
+      i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+  }
+}
 void AltDown() {
   Key(VK_MENU, false);
   Press(VK_DOWN);
@@ -209,6 +222,22 @@ TEST_F(DropControl, ComboEntryFollowsTheList) {
                               {2, FieldEvent::kDroppingDown},
                               {2, FieldEvent::kDroppedDown},
                               {2, FieldEvent::kNewSelection}}));
+
+  // Text typed into the entry is accepted before Down moves on from it; the list follows
+  // a variable the program changed.
+  g_posted.clear();
+  SendMessageA(combo, EM_SETSEL, 0, -1);
+  Type("Blue");
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Blue"; }, 3000));
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
+  EXPECT_EQ(std::string(m_answer, 8), "Green   ");
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kAccepted}, {2, FieldEvent::kNewSelection}}));
+  std::memcpy(m_answer, "Blue    ", 8);
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Red"; }, 3000));
 }
 
 std::string GetProperty(ControlObject& c, std::int32_t code) {

@@ -49,6 +49,7 @@ class SpinStepper {
   // changes from outside.
   void SyncFromVariable();
   int position() const { return m_position; }
+  const SpinSettings& settings() const { return m_settings; }
 
  private:
   bool StepNumber(bool up, int count, const std::string& before);

@@ -4,6 +4,7 @@
 #include "runtime/controls/win32/button_controls.h"
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
+#include "runtime/controls/win32/drop_control.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/kind_properties.h"
 #include "runtime/controls/win32/shape_controls.h"
@@ -13,6 +14,7 @@
 #include "runtime/controls/win32/text_control.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/controls/win32/toolbar.h"
+#include "runtime/controls/win32/vcr_buttons.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/drop_ids.h"
@@ -325,6 +327,8 @@ void StartControls() {
     StartTextControls();
     StartSheetControls();
     StartListControls();
+    StartDropControls();
+    StartVcrButtons();
   });
 }
 

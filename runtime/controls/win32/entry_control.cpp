@@ -86,6 +86,8 @@ class PosterSink : public FieldEventSink {
   ControlObject* m_control;
 };
 
+enum class SpinButton { kNone, kUp, kDown };
+
 struct EntryState {
   ControlObject* control = nullptr;
   std::unique_ptr<TypedVariable> variable;
@@ -97,9 +99,13 @@ struct EntryState {
   std::string shown_value;  // the variable's value the text was last made from
   int caret_height = 0;
   int char_width = 0;
+  // A SPIN's step buttons: the one held down (none, up, down) and how often it repeated.
+  SpinButton pressed = SpinButton::kNone;
+  int repeats = 0;
 };
 
 EntryState* StateOf(HWND hwnd) { return AttachedState<EntryState>(hwnd, kStateProperty); }
+
 
 UINT RefocusMessage() {
   static const UINT message = RegisterWindowMessageA("TslEntryRefocus");
@@ -161,6 +167,162 @@ void Redisplay(HWND hwnd, EntryState& s) {
   Push(hwnd, s);
 }
 
+// ---- SPIN step buttons ------------------------------------------------------------------
+// The buttons sit in the non-client area at the right of the edit, inside its border, so
+// the SPIN stays one native window (moved, hidden and enabled as one). Their hit test
+// answers HTCLIENT so that presses arrive as client mouse messages right of the client.
+
+constexpr UINT_PTR kSpinTimer = 0x5350;
+// A record without repeat timing repeats like a held key would.
+constexpr int kDefaultSpinDelayMs = 400;
+constexpr int kDefaultSpinIntervalMs = 80;
+
+int SpinButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+// The button area in client coordinates: right of the client rectangle, full height.
+RECT SpinButtonArea(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return RECT{client.right, 0, client.right + SpinButtonWidth(), client.bottom};
+}
+
+SpinButton SpinButtonAt(HWND hwnd, POINT client_point) {
+  const RECT area = SpinButtonArea(hwnd);
+  if (!PtInRect(&area, client_point)) return SpinButton::kNone;
+  return client_point.y < (area.top + area.bottom) / 2 ? SpinButton::kUp : SpinButton::kDown;
+}
+
+void PaintSpinButtons(HWND hwnd, const EntryState& s) {
+  RECT area = SpinButtonArea(hwnd);
+  // Client to window coordinates.
+  RECT window{};
+  GetWindowRect(hwnd, &window);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  OffsetRect(&area, origin.x - window.left, origin.y - window.top);
+  HDC dc = GetWindowDC(hwnd);
+  const int middle = (area.top + area.bottom) / 2;
+  RECT up{area.left, area.top, area.right, middle};
+  RECT down{area.left, middle, area.right, area.bottom};
+  const UINT disabled = IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE;
+  DrawFrameControl(dc, &up, DFC_SCROLL,
+                   DFCS_SCROLLUP | disabled | (s.pressed == SpinButton::kUp ? DFCS_PUSHED : 0));
+  DrawFrameControl(dc, &down, DFC_SCROLL,
+                   DFCS_SCROLLDOWN | disabled | (s.pressed == SpinButton::kDown ? DFCS_PUSHED : 0));
+  ReleaseDC(hwnd, dc);
+}
+
+void RedrawSpinButtons(HWND hwnd) {
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+// One Up or Down action of `count` steps, by key or button; the text follows the variable.
+void SpinStep(HWND hwnd, EntryState& s, bool up, int count) {
+  s.spin->Step(up, count);
+  s.shown_value = s.variable ? s.variable->Read() : std::string();
+  Push(hwnd, s);
+}
+
+void ArmSpinTimer(HWND hwnd, const EntryState& s) {
+  int ms = SpinRepeatMilliseconds(s.spin->settings(), s.repeats);
+  if (ms <= 0) ms = s.repeats == 0 ? kDefaultSpinDelayMs : kDefaultSpinIntervalMs;
+  SetTimer(hwnd, kSpinTimer, static_cast<UINT>(ms), nullptr);
+}
+
+void ReleaseSpinButton(HWND hwnd, EntryState& s) {
+  if (s.pressed == SpinButton::kNone) return;
+  s.pressed = SpinButton::kNone;
+  KillTimer(hwnd, kSpinTimer);
+  if (GetCapture() == hwnd) ReleaseCapture();
+  RedrawSpinButtons(hwnd);
+}
+
+// The SPIN's part of the edit's messages; true when it answered.
+bool SpinButtonMessage(HWND hwnd, EntryState& s, UINT message, WPARAM wp, LPARAM lp,
+                       LRESULT& result) {
+  switch (message) {
+    case WM_NCCALCSIZE: {
+      result = CallWindowProcA(s.previous, hwnd, message, wp, lp);
+      // Both forms start with the proposed client rectangle.
+      RECT* r = reinterpret_cast<RECT*>(lp);
+      r->right = std::max(r->left, r->right - SpinButtonWidth());
+      return true;
+    }
+    case WM_NCPAINT:
+      result = CallWindowProcA(s.previous, hwnd, message, wp, lp);
+      PaintSpinButtons(hwnd, s);
+      return true;
+    case WM_NCHITTEST: {
+      POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      ScreenToClient(hwnd, &p);
+      if (SpinButtonAt(hwnd, p) == SpinButton::kNone) return false;
+      result = HTCLIENT;
+      return true;
+    }
+    case WM_SETCURSOR: {
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
+      if (LOWORD(lp) != HTCLIENT || SpinButtonAt(hwnd, p) == SpinButton::kNone) return false;
+      SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+      result = TRUE;
+      return true;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const SpinButton which =
+          SpinButtonAt(hwnd, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+      if (which == SpinButton::kNone) return false;
+      result = 0;
+      // The press takes the focus first; an entry that keeps it (a rejected text) wins.
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (GetFocus() != hwnd) return true;
+      s.pressed = which;
+      s.repeats = 0;
+      SetCapture(hwnd);
+      RedrawSpinButtons(hwnd);
+      SpinStep(hwnd, s, which == SpinButton::kUp, 1);
+      ArmSpinTimer(hwnd, s);
+      return true;
+    }
+    case WM_MOUSEMOVE:
+      if (s.pressed == SpinButton::kNone) return false;
+      result = 0;
+      return true;
+    case WM_LBUTTONUP:
+      if (s.pressed == SpinButton::kNone) return false;
+      ReleaseSpinButton(hwnd, s);
+      result = 0;
+      return true;
+    case WM_CAPTURECHANGED:
+      if (s.pressed != SpinButton::kNone && reinterpret_cast<HWND>(lp) != hwnd)
+        ReleaseSpinButton(hwnd, s);
+      return false;
+    case WM_TIMER: {
+      if (wp != kSpinTimer) return false;
+      result = 0;
+      if (s.pressed == SpinButton::kNone) {
+        KillTimer(hwnd, kSpinTimer);
+        return true;
+      }
+      // A held button repeats only while the mouse is over it.
+      POINT p{};
+      GetCursorPos(&p);
+      ScreenToClient(hwnd, &p);
+      ++s.repeats;
+      if (SpinButtonAt(hwnd, p) == s.pressed) SpinStep(hwnd, s, s.pressed == SpinButton::kUp, 1);
+      ArmSpinTimer(hwnd, s);
+      return true;
+    }
+    case WM_ENABLE:
+      result = CallWindowProcA(s.previous, hwnd, message, wp, lp);
+      RedrawSpinButtons(hwnd);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A block caret in overwrite mode, a line in insert mode.
 void ShowCaretShape(HWND hwnd, EntryState& s) {
   if (GetFocus() != hwnd) return;
@@ -198,6 +360,10 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
     SetFocus(hwnd);
     return 0;
   }
+  if (s->spin) {
+    LRESULT result = 0;
+    if (SpinButtonMessage(hwnd, *s, message, wp, lp, result)) return result;
+  }
   switch (message) {
     case WM_CHAR: {
       PullSelection(hwnd, core);
@@ -229,10 +395,7 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       if (key == EditKey::kUp || key == EditKey::kDown) {
         if (!s->spin) break;
         // One step per key press, more when the key repeats.
-        const int count = std::max(1, static_cast<int>(lp & 0xFFFF));
-        s->spin->Step(key == EditKey::kUp, count);
-        s->shown_value = s->variable ? s->variable->Read() : std::string();
-        Push(hwnd, *s);
+        SpinStep(hwnd, *s, key == EditKey::kUp, std::max(1, static_cast<int>(lp & 0xFFFF)));
         return 0;
       }
       PullSelection(hwnd, core);
@@ -332,6 +495,9 @@ void SpinPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   }
   s->spin = std::make_unique<SpinStepper>(settings, s->core.get(), s->variable.get(),
                                           s->sink.get(), s->spin_list.get());
+  // The step buttons take their room from the client area.
+  SetWindowPos(c.hwnd, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 // Accept-all mode stops at an entry whose text does not check or store, and at a REQ

@@ -1,12 +1,15 @@
-// The properties of buttons, check boxes, option groups, strings, shapes and the image
-// control, entered as their kinds' class handlers. Values travel as text on the calling
+// The properties of buttons, check boxes, option groups, strings, shapes, the image
+// control and the lists (LIST, DROPLIST, COMBO), entered as their kinds' class handlers. Values travel as text on the calling
 // thread's string stack. Win32.
 #include "runtime/controls/win32/kind_properties.h"
 
 #include "runtime/controls/win32/button_controls.h"
 #include "runtime/controls/win32/control_behaviour.h"
+#include "runtime/controls/win32/drop_control.h"
 #include "runtime/controls/win32/image_control.h"
+#include "runtime/controls/win32/list_control.h"
 #include "runtime/controls/win32/shape_controls.h"
+#include "runtime/controls/win32/vcr_buttons.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/window_style.h"
@@ -40,16 +43,22 @@ enum class Prop : std::int32_t {
   kXOrigin = 31299,
   kYOrigin = 31300,
   kExtend = 31324,
+  kVcr = 31766,
+  kVcrFeq = 31767,
   kText = 31744,
   kDefault = 31838,
   kDisable = 31839,
+  kDrop = 31840,
   kFill = 31841,
+  kFrom = 31842,
   kHide = 31845,
   kHScroll = 31847,
   kReadOnly = 31867,
   kReq = 31868,
   kRound = 31870,
+  kFormat = 31877,
   kVScroll = 31883,
+  kItems = 31886,
   kSelected = 31887,
   kImageBits = 31892,
   kActive = 31895,
@@ -308,6 +317,66 @@ bool ImageKindSet(ControlObject& c, const PropertyCall& call, std::string_view v
   return ImageProp(p, ip) && p != Prop::kTempImageResult && ImageSet(c, ip, Number(value));
 }
 
+// ---- LIST, DROPLIST, COMBO ---------------------------------------------------------------
+
+// The window carrying a list's rows: the list itself, or a drop-down field's popup.
+HWND ListWindowOf(const ControlObject& c) {
+  if (!c.hwnd) return nullptr;
+  const HWND popup = DropListOf(c.hwnd);
+  return popup ? popup : c.hwnd;
+}
+
+bool ListKindGet(ControlObject& c, const PropertyCall& call) {
+  if (!Plain(call)) return false;
+  const HWND list = ListWindowOf(c);
+  const ListSelection* selection = list ? ListSelectionOf(list) : nullptr;
+  if (!selection) return false;
+  switch (CodeOf(call)) {
+    case Prop::kFormat: return Answer(ListFormatText(list));
+    case Prop::kFrom: return Answer(ListItemsText(list));
+    case Prop::kSelected: return Answer(selection->selected_property());
+    case Prop::kItems: return Answer(ListRowCount(list));
+    case Prop::kDrop: return Answer(DropRows(c.hwnd));
+    case Prop::kVcr: return AnswerFlag(HasVcrButtons(c.hwnd));
+    case Prop::kVcrFeq: return Answer(VcrTarget(c.hwnd));
+    default: return false;
+  }
+}
+
+bool ListKindSet(ControlObject& c, const PropertyCall& call, std::string_view value) {
+  if (!Plain(call)) return false;
+  const HWND list = ListWindowOf(c);
+  if (!list || !ListSelectionOf(list)) return false;
+  switch (CodeOf(call)) {
+    case Prop::kFormat:
+      // A format that does not validate is ignored.
+      SetListFormatText(list, value);
+      return true;
+    case Prop::kFrom:
+      SetListItemsText(list, value);
+      return true;
+    case Prop::kSelected:
+      ListSelectRow(list, Number(value) - 1);
+      return true;
+    case Prop::kItems:
+      return true;  // read only
+    case Prop::kDrop:
+      if (!DropListOf(c.hwnd)) return false;
+      SetDropRows(c.hwnd, Number(value));
+      return true;
+    case Prop::kVcr:
+      if (!IsKind(c, Kind::kList) || DropListOf(c.hwnd)) return false;
+      ShowVcrButtons(c, Truth(value));
+      return true;
+    case Prop::kVcrFeq:
+      if (!IsKind(c, Kind::kList) || DropListOf(c.hwnd)) return false;
+      SetVcrTarget(c, Number(value));
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void RegisterKindProperties() {
@@ -322,6 +391,10 @@ void RegisterKindProperties() {
   KindProperties image;
   image.kind_class = {ImageKindGet, ImageKindSet, nullptr};
   window::win32::RegisterKindProperties(static_cast<std::uint8_t>(Kind::kImage), image);
+  KindProperties lists;
+  lists.kind_class = {ListKindGet, ListKindSet, nullptr};
+  for (Kind k : {Kind::kList, Kind::kDropList, Kind::kCombo})
+    window::win32::RegisterKindProperties(static_cast<std::uint8_t>(k), lists);
 }
 
 }  // namespace tsl::controls::win32

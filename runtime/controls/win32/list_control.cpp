@@ -86,8 +86,9 @@ struct ListState {
   FixedItemRows* fixed = nullptr;  // the rows, when they are fixed items
   QueueRows* queue = nullptr;      // the rows, when they are a queue
   std::unique_ptr<TypedVariable> variable;
-  std::unique_ptr<Sink> sink;
+  std::unique_ptr<controls::FieldEventSink> sink;
   std::unique_ptr<ListSelection> selection;
+  bool takes_focus = true;  // false on a drop-down's popup, which leaves the focus alone
   ListFormat format;
   std::vector<PictureEditor> pictures;  // one per column
   int32_t grid = -1;
@@ -675,7 +676,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      SetFocus(hwnd);
+      if (s->takes_focus) SetFocus(hwnd);
       const ListHit hit = Hit(hwnd, *s, lp);
       if (hit.part == ListArea::kDivider) {
         s->drag_column = hit.column;
@@ -740,12 +741,44 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
+// What depends on the format's columns: the header bands, one scroll bar per "S" column
+// and the rows a page holds. Done again when the program sets a new format.
+void ApplyFormatLayout(HWND hwnd, ListState& s) {
+  const window::win32::Window* w = s.control->window;
+  s.bands = LayoutHeader(s.format, s.text_height, [w](int units) { return w->ToPixelsY(units); });
+  s.header_height = s.bands.total();
+  for (HWND bar : s.scroll_bars)
+    if (bar) DestroyWindow(bar);
+  s.scroll.assign(s.format.columns.size(), 0);
+  s.scroll_bars.assign(s.format.columns.size(), nullptr);
+  s.scroll_band = 0;
+  for (size_t col = 0; col < s.format.columns.size(); ++col) {
+    if (!(s.format.columns[col].flags & kColumnScroll)) continue;
+    s.scroll_band = GetSystemMetrics(SM_CYHSCROLL);
+    s.scroll_bars[col] = CreateWindowExA(
+        0, "SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstScrollBarId + col)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)), nullptr);
+  }
+  s.selection->SetPageRows(PageRows(hwnd, s));
+  LayoutScrollBars(hwnd, s);
+}
+
 void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_hook) g_previous_hook(c, d, record);
-  // TODO: the drop-down form (TslDrop) and the queue, record-group and bound sources.
+  // The drop-down form attaches the list to its popup itself (drop_control.cpp).
   if (!c.hwnd || d.Byte(record + kDropField)) return;
+  AttachListBehaviour(c, c.hwnd, d, record, nullptr, true);
+}
+
+}  // namespace
+
+void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description& d,
+                         std::uint32_t record, std::unique_ptr<controls::FieldEventSink> events,
+                         bool takes_focus) {
   auto s = std::make_unique<ListState>();
   s->control = &c;
+  s->takes_focus = takes_focus;
   window::UseVariableList* uses = c.window ? c.window->UseVariables() : nullptr;
   // The MARK variable comes next in the use list; only a record group or a queue can be one.
   if (const std::uint32_t mark = d.ULong(record + kMarkField)) {
@@ -768,12 +801,12 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   if (c.binding.address)
     s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
                                                   c.binding.descriptor.size);
-  s->sink = std::make_unique<Sink>(&c);
+  s->sink = events ? std::move(events) : std::make_unique<Sink>(&c);
   const std::string format_text(d.String(d.ULong(record + kFormatField)));
   // An empty or invalid format gives one column per field: fixed items have one.
   if (format_text.empty() || !ParseListFormat(format_text, &s->format)) {
     RECT r{};
-    GetClientRect(c.hwnd, &r);
+    GetClientRect(hwnd, &r);
     s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
   }
   for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
@@ -791,57 +824,45 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   const std::int32_t grid = d.Long(record + kGridField);
   s->grid = grid == 0 ? static_cast<std::int32_t>(kDefaultGrid) : grid;
 
-  HDC dc = GetDC(c.hwnd);
+  HDC dc = GetDC(hwnd);
   HGDIOBJ old = c.font ? SelectObject(dc, c.font->handle) : nullptr;
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   if (old) SelectObject(dc, old);
-  ReleaseDC(c.hwnd, dc);
+  ReleaseDC(hwnd, dc);
   s->text_height = tm.tmHeight;
   s->row_height = tm.tmHeight + 2;
-  const window::win32::Window* w = c.window;
-  s->bands = LayoutHeader(s->format, tm.tmHeight, [w](int units) { return w->ToPixelsY(units); });
-  s->header_height = s->bands.total();
   s->imm = c.attributes & window::control_attr::kImm;
   s->vscroll = c.attributes & window::control_attr::kVScroll;
   if (s->vscroll) {
-    SetWindowLongA(c.hwnd, GWL_STYLE, GetWindowLongA(c.hwnd, GWL_STYLE) | WS_VSCROLL);
-    SetWindowPos(c.hwnd, nullptr, 0, 0, 0, 0,
+    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
-  s->scroll.assign(s->format.columns.size(), 0);
-  s->scroll_bars.assign(s->format.columns.size(), nullptr);
-  for (size_t col = 0; col < s->format.columns.size(); ++col) {
-    if (!(s->format.columns[col].flags & kColumnScroll)) continue;
-    s->scroll_band = GetSystemMetrics(SM_CYHSCROLL);
-    s->scroll_bars[col] = CreateWindowExA(
-        0, "SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, c.hwnd,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstScrollBarId + col)),
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(c.hwnd, GWLP_HINSTANCE)), nullptr);
   }
   // One tool over the client area; its text follows the cell under the mouse.
   s->tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
                            WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, c.hwnd, nullptr, nullptr, nullptr);
+                           CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, nullptr, nullptr);
   if (s->tip) {
     TOOLINFOA ti{};
     ti.cbSize = TTTOOLINFOA_V1_SIZE;
     ti.uFlags = TTF_SUBCLASS;
-    ti.hwnd = c.hwnd;
+    ti.hwnd = hwnd;
     ti.uId = 1;
-    GetClientRect(c.hwnd, &ti.rect);
+    GetClientRect(hwnd, &ti.rect);
     ti.lpszText = const_cast<char*>("");
     SendMessageA(s->tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
     SendMessageA(s->tip, TTM_SETMAXTIPWIDTH, 0, 600);
   }
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
-  ListState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &ListProc);
-  state->selection->SetPageRows(PageRows(c.hwnd, *state));
-  LayoutScrollBars(c.hwnd, *state);
+  ListState* state = AttachState(hwnd, kStateProperty, std::move(s), &ListProc);
+  ApplyFormatLayout(hwnd, *state);
   SyncFromVariable(*state);
-  UpdateVScroll(c.hwnd, *state);
+  UpdateVScroll(hwnd, *state);
 }
+
+namespace {
 
 // A refresh notices a queue's added and deleted records through its change counter and
 // finds the selection again.
@@ -852,10 +873,7 @@ void RefreshLists(window::win32::Window& w, std::int32_t first, std::int32_t las
   const bool all = !changed_only;
   for (const auto& c : w.Controls()) {
     if ((first != 0 || last != 0) && (c->feq < first || c->feq > last)) continue;
-    ListState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
-    if (!s) continue;
-    if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
-    if (all || s->queue) Changed(c->hwnd, *s);
+    if (c->hwnd) RefreshList(c->hwnd, all);
   }
 }
 
@@ -932,6 +950,80 @@ int ListColumnScroll(HWND hwnd, int column) {
 int ListHeaderHeight(HWND hwnd) {
   ListState* s = StateOf(hwnd);
   return s ? s->header_height : 0;
+}
+
+void RefreshList(HWND hwnd, bool all) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return;
+  if (s->queue && s->queue->Changed()) s->selection->SourceChanged();
+  if (all || s->queue) Changed(hwnd, *s);
+}
+
+int ListRowAt(HWND hwnd, POINT client) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return -1;
+  const ListHit hit = Hit(hwnd, *s, MAKELPARAM(client.x, client.y));
+  return hit.part == ListArea::kCell ? hit.row : -1;
+}
+
+bool ListSelectRow(HWND hwnd, int row) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->selection->Select(row)) return false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+int ListRowCount(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s ? s->rows->Count() : 0;
+}
+
+int ListRowHeight(HWND hwnd, int* header_height) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return 0;
+  if (header_height) *header_height = s->header_height;
+  return s->row_height;
+}
+
+void ListSyncFromVariable(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->fixed || !s->variable) return;
+  s->selection->SelectQuietly(-1);
+  SyncFromVariable(*s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+bool SetListFormatText(HWND hwnd, std::string_view text) {
+  ListState* s = StateOf(hwnd);
+  ListFormat format;
+  if (!s || !ParseListFormat(std::string(text), &format)) return false;
+  s->format = std::move(format);
+  s->pictures.clear();
+  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
+  ApplyFormatLayout(hwnd, *s);
+  UpdateVScroll(hwnd, *s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+std::string ListItemsText(HWND hwnd) {
+  ListState* s = StateOf(hwnd);
+  return s && s->fixed ? JoinListItems(s->fixed->items()) : std::string();
+}
+
+void SetListItemsText(HWND hwnd, std::string_view text) {
+  ListState* s = StateOf(hwnd);
+  if (!s) return;
+  auto rows = std::make_unique<FixedItemRows>(SplitListItems(text));
+  FixedItemRows* fixed = rows.get();
+  // The selection keeps pointing at the rows object it reads: swap the rows under it.
+  s->selection = std::make_unique<ListSelection>(rows.get(), s->variable.get(), s->sink.get());
+  s->rows = std::move(rows);
+  s->fixed = fixed;
+  s->queue = nullptr;
+  s->selection->SetPageRows(PageRows(hwnd, *s));
+  SyncFromVariable(*s);
+  Changed(hwnd, *s);
 }
 
 bool ListRowRect(HWND hwnd, int row, RECT* rect) {

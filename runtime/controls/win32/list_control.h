@@ -7,9 +7,15 @@
 #include "runtime/controls/edit_core.h"
 #include "runtime/core/win32/windows_api.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace tsl::window {
+class Description;
+}
 namespace tsl::window::win32 {
 class ControlObject;
 }
@@ -19,6 +25,33 @@ namespace tsl::controls::win32 {
 // Installs the post-creation step of LIST (kind 14). Once per process; StartControls
 // calls it.
 void StartListControls();
+
+// Gives `hwnd` the list behaviour of the LIST, DROPLIST or COMBO `record` of control `c`
+// (the TslList window itself, or a drop-down's popup): its columns, source, variable and
+// selection. `events` receives the selection's events (null: the control's field events);
+// a list that does not take the focus leaves it where it is when clicked. Once per window.
+void AttachListBehaviour(window::win32::ControlObject& c, HWND hwnd,
+                         const window::Description& d, std::uint32_t record,
+                         std::unique_ptr<controls::FieldEventSink> events, bool takes_focus);
+// A refresh of one list window: a queue's changes noticed, then redrawn (a queue list
+// always, any list when `all`).
+void RefreshList(HWND hwnd, bool all);
+
+// The row under a client point, -1 outside the rows.
+int ListRowAt(HWND hwnd, POINT client);
+// Selects `row` (0-based, -1 none) as a click would: variable and events on a change.
+bool ListSelectRow(HWND hwnd, int row);
+int ListRowCount(HWND hwnd);
+// The row height in pixels; the header's height goes to `header_height` when given.
+int ListRowHeight(HWND hwnd, int* header_height);
+// Fixed items: the item holding the variable's value becomes the selection, quietly (none
+// when no item holds it). A queue's rows are not searched.
+void ListSyncFromVariable(HWND hwnd);
+// A new format: false (and nothing changes) when it does not validate.
+bool SetListFormatText(HWND hwnd, std::string_view text);
+// The fixed items as text ("Yes|#Y|No|#N"), and new fixed items from such a text.
+std::string ListItemsText(HWND hwnd);
+void SetListItemsText(HWND hwnd, std::string_view text);
 
 // The selection of a list window, or null for any other window. Window's thread only.
 const ListSelection* ListSelectionOf(HWND hwnd);

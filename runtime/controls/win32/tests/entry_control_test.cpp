@@ -268,6 +268,69 @@ TEST_F(EntryControl, SpinStepsByKeys) {
   EXPECT_EQ(g_posted.size(), 2u);
 }
 
+// A real mouse press at a screen point of `hwnd`'s window, given in client coordinates
+// (the step buttons lie right of the client area); `up` false leaves the button held.
+void MouseAt(HWND hwnd, POINT client, DWORD flags) {
+  ClientToScreen(hwnd, &client);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(client.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(client.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+// The middle of a SPIN's up (or down) step button, in its client coordinates.
+POINT StepButton(HWND spin, bool up) {
+  RECT client{};
+  GetClientRect(spin, &client);
+  const int width = GetSystemMetrics(SM_CXVSCROLL);
+  return POINT{client.right + width / 2, up ? client.bottom / 4 : client.bottom * 3 / 4};
+}
+
+// SPIN by its step buttons, pressed with the mouse: the press takes the focus and steps
+// once, a held button repeats after its delay and then at its interval, and only changes
+// post NewSelection.
+TEST_F(EntryControl, SpinStepButtonsClickedAndHeld) {
+  const HWND level = Control(13);
+  SetFocus(Control(9));
+  RECT client{}, window{};
+  GetClientRect(level, &client);
+  GetWindowRect(level, &window);
+  EXPECT_LT(client.right, window.right - window.left - GetSystemMetrics(SM_CXVSCROLL) + 1);
+
+  const POINT up = StepButton(level, true);
+  MouseAt(level, up, MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(window::win32::testing::PumpUntil([&] { return v.level == 10; }, 3000));
+  EXPECT_EQ(GetFocus(), level);
+  MouseAt(level, up, MOUSEEVENTF_LEFTUP);
+  PumpFor(50);
+  MouseAt(level, up, MOUSEEVENTF_LEFTDOWN);  // at the upper bound: nothing
+  MouseAt(level, up, MOUSEEVENTF_LEFTUP);
+  PumpFor(100);
+  EXPECT_EQ(v.level, 10);
+  EXPECT_EQ(Text(level), " 10");
+  EXPECT_EQ(g_posted, (Posted{{13, FieldEvent::kNewSelection, 0}}));
+
+  g_posted.clear();
+  const POINT down = StepButton(level, false);
+  MouseAt(level, down, MOUSEEVENTF_LEFTDOWN);
+  PumpFor(150);  // within the delay: one step
+  EXPECT_EQ(v.level, 7);
+  // 10 -> 7 at the press, then 4, 1 and 0 by repeats; held at the lower bound after that.
+  EXPECT_TRUE(window::win32::testing::PumpUntil([&] { return v.level == 0; }, 3000));
+  PumpFor(200);
+  MouseAt(level, down, MOUSEEVENTF_LEFTUP);
+  PumpFor(50);
+  EXPECT_EQ(Text(level), "  0");
+  EXPECT_EQ(g_posted, (Posted(4, {13, FieldEvent::kNewSelection, 0})));
+
+  // Released: no more repeats.
+  v.level = 5;
+  PumpFor(200);
+  EXPECT_EQ(v.level, 5);
+}
+
 // Through the engine's own poster the events reach the window's ACCEPT loop, for their
 // controls; a changed variable is shown again at the next refresh.
 TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {

@@ -1,0 +1,305 @@
+// Drop-down lists under Wine, driven by real mouse and keyboard input: a DROPLIST dropped
+// by a click and by Alt+Down, rows chosen in its popup, and a COMBO whose entry follows
+// the list. Events are recorded through the field-event poster.
+#include "runtime/controls/win32/drop_control.h"
+
+#include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/list_control.h"
+#include "runtime/core/string_stack.h"
+#include "runtime/window/property_chain.h"
+#include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/window_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tsl::controls::win32 {
+namespace {
+
+using window::win32::ControlObject;
+using window::win32::testing::PumpFor;
+using window::win32::testing::PumpUntil;
+using window::win32::testing::Watchdog;
+
+using Posted = std::vector<std::tuple<int, FieldEvent>>;
+Posted g_posted;
+void Record(ControlObject& control, FieldEvent event, int) { g_posted.emplace_back(control.feq, event); }
+
+void Mouse(POINT screen, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+void Click(POINT screen) {
+  Mouse(screen, MOUSEEVENTF_LEFTDOWN);
+  Mouse(screen, MOUSEEVENTF_LEFTUP);
+}
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+void Press(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+// Characters as the keyboard would type them.
+void Type(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wScan = static_cast<WORD>(*c);
+      i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+  }
+}
+void AltDown() {
+  Key(VK_MENU, false);
+  Press(VK_DOWN);
+  Key(VK_MENU, true);
+}
+
+POINT ScreenPoint(HWND hwnd, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(hwnd, &p);
+  return p;
+}
+// The middle of a row of a popup list, on the screen.
+POINT RowPoint(HWND popup, int row) {
+  RECT r{};
+  EXPECT_TRUE(ListRowRect(popup, row, &r)) << row;
+  return ScreenPoint(popup, r.left + 5, (r.top + r.bottom) / 2);
+}
+
+class DropControl : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window::win32::testing::StartGuiRuntime();
+    StartControls();
+  }
+  void SetUp() override {
+    m_old = SetFieldEventPoster(&Record);
+    g_posted.clear();
+    std::memcpy(m_answer, "Green   ", 8);
+    m_window = window::win32::DeclareWindow("LISTTEST", "W$DROP", {&m_pick, m_answer});
+    window::win32::OpenWindow(m_window.get());
+    ASSERT_NE(m_window->hwnd, nullptr);
+    ShowWindow(m_window->hwnd, SW_SHOW);
+    SetForegroundWindow(m_window->hwnd);
+    SetFocus(Control(3));
+    PumpFor(50);
+  }
+  void TearDown() override {
+    window::win32::CloseWindow(m_window.get());
+    SetFieldEventPoster(m_old);
+  }
+  HWND Control(int feq) const {
+    const ControlObject* c = m_window->ControlByFeq(feq);
+    return c ? c->hwnd : nullptr;
+  }
+  std::string Text(HWND hwnd) const {
+    char buffer[64] = {};
+    GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+  }
+
+  char m_pick = 'N';
+  char m_answer[8];
+  FieldEventPoster m_old = nullptr;
+  std::unique_ptr<window::win32::Window> m_window;
+  Watchdog m_watchdog{"DropControl test", 60000};
+};
+
+// A click on the field takes the focus and drops the list (DroppingDown, then DroppedDown)
+// at the dropped width; a click on a row stores its value, posts NewSelection and closes
+// the list. Alt+Down drops it again, Down moves the selection, Enter closes it; a click
+// outside closes it without a change.
+TEST_F(DropControl, DropListByMouseAndKeys) {
+  const HWND field = Control(1);
+  ASSERT_NE(field, nullptr);
+  const HWND popup = DropListOf(field);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(ListSelectionOf(popup)->selected(), 1);  // the variable's item, no event
+
+  RECT fr{};
+  GetWindowRect(field, &fr);
+  Click(ScreenPoint(field, 10, 5));
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  RECT pr{};
+  GetWindowRect(popup, &pr);
+  EXPECT_EQ(pr.top, fr.bottom);
+  EXPECT_EQ(pr.right - pr.left, m_window->ToPixelsX(90));
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
+
+  g_posted.clear();
+  Click(RowPoint(popup, 2));
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(m_pick, 'M');
+  EXPECT_FALSE(IsWindowVisible(popup));
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
+
+  g_posted.clear();
+  AltDown();
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
+  Press(VK_RETURN);
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown},
+                              {1, FieldEvent::kDroppedDown},
+                              {1, FieldEvent::kNewSelection}}));
+
+  // Closed: the keys still move the selection; the same row again posts nothing.
+  g_posted.clear();
+  Press(VK_HOME);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
+  Press(VK_HOME);
+  PumpFor(50);
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
+
+  // A click outside the dropped list closes it and changes nothing.
+  g_posted.clear();
+  Press(VK_F4);
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
+  RECT client{};
+  GetClientRect(m_window->hwnd, &client);
+  Click(ScreenPoint(m_window->hwnd, client.right - 5, client.bottom - 5));
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(m_pick, 'Y');
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
+}
+
+// The COMBO's entry shows the variable; Down in the entry steps through the list, and a
+// row picked from the list dropped by its button lands in the entry and the variable.
+TEST_F(DropControl, ComboEntryFollowsTheList) {
+  const HWND combo = Control(2);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_NE(EntryCoreOf(combo), nullptr);
+  EXPECT_EQ(Text(combo), "Green");
+  const HWND popup = DropListOf(combo);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(ListSelectionOf(popup)->selected(), 1);
+
+  SetFocus(combo);
+  PumpFor(30);
+  Press(VK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Blue"; }, 3000));
+  EXPECT_EQ(std::string(m_answer, 8), "Blue    ");
+
+  // The button sits right of the entry's client area, inside its border.
+  SetFocus(Control(3));
+  PumpFor(30);
+  RECT client{};
+  GetClientRect(combo, &client);
+  Click(ScreenPoint(combo, client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom / 2));
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(combo); }, 3000));
+  EXPECT_EQ(GetFocus(), combo);
+  Click(RowPoint(popup, 0));
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(combo); }, 3000));
+  EXPECT_EQ(Text(combo), "Red");
+  EXPECT_EQ(std::string(m_answer, 8), "Red     ");
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kNewSelection},
+                              {2, FieldEvent::kDroppingDown},
+                              {2, FieldEvent::kDroppedDown},
+                              {2, FieldEvent::kNewSelection}}));
+
+  // Text typed into the entry is accepted before Down moves on from it; the list follows
+  // a variable the program changed.
+  g_posted.clear();
+  SendMessageA(combo, EM_SETSEL, 0, -1);
+  Type("Blue");
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Blue"; }, 3000));
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
+  EXPECT_EQ(std::string(m_answer, 8), "Green   ");
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kAccepted}, {2, FieldEvent::kNewSelection}}));
+  std::memcpy(m_answer, "Blue    ", 8);
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
+  Press(VK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Red"; }, 3000));
+}
+
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+constexpr std::int32_t kFormat = 31877, kFrom = 31842, kSelected = 31887, kItems = 31886,
+                       kDrop = 31840, kVcr = 31766;
+
+// The list properties on the drop-down kinds reach the popup's list: Format (an invalid
+// one ignored), From (fixed items from a text), Selected (1-based, with the variable and
+// NewSelection), Items and Drop.
+TEST_F(DropControl, ListPropertiesOfTheDropKinds) {
+  ControlObject& pick = *m_window->ControlByFeq(1);
+  ControlObject& combo = *m_window->ControlByFeq(2);
+  struct Get {
+    ControlObject* c;
+    std::int32_t code;
+    const char* expected;
+  };
+  const Get gets[] = {
+      {&pick, kFormat, "40L(2)"}, {&pick, kFrom, "Yes|#Y|No|#N|Maybe|#M"},
+      {&pick, kSelected, "2"},    {&pick, kItems, "3"},
+      {&pick, kDrop, "3"},        {&combo, kSelected, "2"},
+      {&combo, kFrom, "Red|Green|Blue"}, {&pick, kVcr, ""},
+  };
+  for (const Get& g : gets) EXPECT_EQ(GetProperty(*g.c, g.code), g.expected) << g.c->feq << "/" << g.code;
+
+  EXPECT_TRUE(SetProperty(pick, kFormat, "50R(1)|"));
+  EXPECT_EQ(GetProperty(pick, kFormat), "50R(1)|");
+  EXPECT_TRUE(SetProperty(pick, kFormat, "50Q("));  // does not validate: kept
+  EXPECT_EQ(GetProperty(pick, kFormat), "50R(1)|");
+
+  EXPECT_TRUE(SetProperty(pick, kSelected, "3"));
+  EXPECT_EQ(m_pick, 'M');
+  EXPECT_TRUE(SetProperty(pick, kSelected, "3"));  // the same row: no event
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
+
+  EXPECT_TRUE(SetProperty(pick, kFrom, "Up|#U|Down|#D"));
+  EXPECT_EQ(GetProperty(pick, kItems), "2");
+  EXPECT_TRUE(SetProperty(pick, kSelected, "2"));
+  EXPECT_EQ(m_pick, 'D');
+
+  EXPECT_TRUE(SetProperty(pick, kDrop, "1"));
+  EXPECT_EQ(GetProperty(pick, kDrop), "1");
+  DropDown(Control(1));
+  int header = 0;
+  const int row = ListRowHeight(DropListOf(Control(1)), &header);
+  RECT client{};
+  GetClientRect(DropListOf(Control(1)), &client);
+  EXPECT_EQ(client.bottom, header + row);  // one row shown
+  CloseDropDown(Control(1));
+  EXPECT_EQ(core::StringStackDepth(), 0);
+}
+
+}  // namespace
+}  // namespace tsl::controls::win32

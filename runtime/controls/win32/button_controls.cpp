@@ -460,16 +460,22 @@ bool RadioMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
       return true;
     case BM_SETCHECK: {
       if (b->syncing || !option) return false;
+      const auto radios = RadiosOf(*option);
       if (wp == BST_UNCHECKED) {
-        // Only a checked (or indeterminate) radio can be unchecked from outside.
-        if (CallBaseProc(hwnd, BM_GETCHECK, 0, 0) == BST_UNCHECKED) {
+        // Only a checked (or indeterminate) radio can be unchecked from outside, and
+        // never its group's choice, which only the group's own choosing moves: a clicked
+        // native radio unchecks every automatic radio among its siblings, the chosen
+        // radios of the window's other option groups included.
+        const int selected = GroupOf(*option)->selected;
+        const bool chosen = selected >= 0 && selected < static_cast<int>(radios.size()) && radios[selected] == &c;
+        if (chosen || CallBaseProc(hwnd, BM_GETCHECK, 0, 0) == BST_UNCHECKED) {
           result = 0;
           return true;
         }
         return false;
       }
       result = CallBaseProc(hwnd, msg, wp, lp);
-      const auto radios = RadiosOf(*option);
+
       for (int i = 0; i < static_cast<int>(radios.size()); ++i)
         if (radios[i] == &c) Choose(*option, i, true);
       return true;

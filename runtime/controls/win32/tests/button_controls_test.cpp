@@ -186,6 +186,16 @@ TEST_F(Buttons, OptionsChooseByPositionAndByText) {
   Click(11);
   EXPECT_EQ(std::string(v.word, 4), "Low ");
   EXPECT_EQ(Events().back(), (std::pair<std::int32_t, std::uint16_t>{10, kEventAccepted}));
+  // The native button unchecks the automatic radios among its siblings when one is
+  // clicked; the other groups keep their choices all the same.
+  EXPECT_EQ(Check(9), BST_CHECKED);
+  EXPECT_EQ(Check(14), BST_CHECKED);
+  EXPECT_EQ(Check(12), BST_UNCHECKED);
+  Click(8);
+  EXPECT_EQ(Check(11), BST_CHECKED);
+  EXPECT_EQ(Check(14), BST_CHECKED);
+  EXPECT_EQ(Check(9), BST_UNCHECKED);
+  EXPECT_EQ(v.level, 2);
 
   // The program's choice: radios only, above the count the last, below 1 none.
   SelectPosition(C(6), 1);

@@ -6,6 +6,7 @@
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description_layout.h"
@@ -179,6 +180,13 @@ void Press(ControlObject& c) {
     return;
   }
   PostFieldEvent(c, kEventAccepted);
+}
+
+// The edit kinds' answer to the required-field query: a REQ entry whose text is blank
+// (or a numeric zero) is not satisfied.
+bool EditRequirementUnsatisfied(const ControlObject& c) {
+  const EditCore* core = c.hwnd ? EntryCoreOf(c.hwnd) : nullptr;
+  return core && (core->flags() & kEntryReq) != 0 && core->RequiredUnsatisfied();
 }
 
 // A REQ button: the unsatisfied required control with the lowest field equate takes the
@@ -475,7 +483,6 @@ bool RadioMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
         return false;
       }
       result = CallBaseProc(hwnd, msg, wp, lp);
-
       for (int i = 0; i < static_cast<int>(radios.size()); ++i)
         if (radios[i] == &c) Choose(*option, i, true);
       return true;
@@ -666,6 +673,11 @@ void StartButtonKinds() {
   SetControlMessageHook(KindByte(Kind::kGroup), GroupMessage);
   SetRefreshHook(KindByte(Kind::kCheck), SyncFromVariable);
   SetRefreshHook(KindByte(Kind::kOption), SyncFromVariable);
+  // Every kind with an edit core can be a required field; a query the edit kinds'
+  // own code installed already is kept.
+  for (Kind k : {Kind::kEntry, Kind::kSpin, Kind::kCombo, Kind::kText})
+    if (RequirementQuery before = SetRequirementQuery(KindByte(k), EditRequirementUnsatisfied))
+      SetRequirementQuery(KindByte(k), before);
 }
 
 void SyncFromVariable(ControlObject& c) {

@@ -1,12 +1,14 @@
 // Strings, shapes and the image control under Wine, read back by pixels: a transparent
 // and an opaque STRING over a filled BOX, a bevelled PANEL, a LINE to the left, a rounded
 // BOX, an empty REGION, the image at its natural size against the same picture drawn
-// directly; a STRING showing a variable; the shape and image properties' functions.
+// directly, an animated GIF playing and frozen while hidden, ImageBits; a STRING showing
+// a variable; the shape and image properties' functions.
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/shape_controls.h"
 #include "runtime/format/format.h"
+#include "runtime/images/gif_image.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/gdi_surface.h"
 #include "runtime/core/string_stack.h"
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tsl::controls::win32 {
@@ -371,7 +374,9 @@ TEST_F(Shapes, ScrollingImageHasItsOwnWindow) {
 
 // A 4x4 picture with distinct corners (red, green / blue, white over black) in each mode:
 // at the top left, centred, tiled, stretched by MaxWidth and MaxHeight, and turned.
-TEST_F(Shapes, ImageModesPlaceTheCorners) {
+// A 4 x 4 BMP file, 24 bits, black with distinct corners: red top left, green top right,
+// blue bottom left, white bottom right.
+std::vector<std::uint8_t> CornersBmp() {
   std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
                                    40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0,
                                    0, 0, 0, 0, 48, 0, 0, 0};
@@ -389,12 +394,23 @@ TEST_F(Shapes, ImageModesPlaceTheCorners) {
       if (row == 0 && x == 3) p = white;
       bmp.insert(bmp.end(), p, p + 3);
     }
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bmp.size());
-  std::memcpy(GlobalLock(block), bmp.data(), bmp.size());
+  return bmp;
+}
+
+// Loads `bytes` into an image control through a memory block, as ImageBlob does.
+bool LoadBytes(ControlObject& pic, const std::uint8_t* bytes, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(GlobalLock(block), bytes, size);
   GlobalUnlock(block);
-  ControlObject& pic = C(6);
-  ASSERT_TRUE(LoadImageBlob(pic, block));
+  const bool loaded = LoadImageBlob(pic, block);
   GlobalFree(block);
+  return loaded;
+}
+
+TEST_F(Shapes, ImageModesPlaceTheCorners) {
+  const std::vector<std::uint8_t> bmp = CornersBmp();
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, bmp.data(), bmp.size()));
   const COLORREF kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
   const int l = pic.rect.left, t = pic.rect.top;
   const int w = pic.rect.right - l, h = pic.rect.bottom - t;
@@ -431,24 +447,51 @@ TEST_F(Shapes, ImageModesPlaceTheCorners) {
   corners(l, t, 4, kGreen, kWhite, kRed, kBlue);
 }
 
-// A two-frame animated GIF (red, then green, 100 ms each) plays while it is drawn: the
-// control is the image's client and repaints through its parent.
-TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
-  const std::uint8_t gif[] = {
-      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // 1x1, 2-colour table
-      255, 0, 0, 0, 255, 0,                                   // red, green
-      0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
-      0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
-      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel 0
-      0x21, 0xF9, 4, 0, 10, 0, 0, 0,
-      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel 1
-      0x3B};
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof gif);
-  std::memcpy(GlobalLock(block), gif, sizeof gif);
-  GlobalUnlock(block);
+// ImageBits: the kept encoded bytes of the file; a turned bitmap, which keeps none, gives
+// its picture as a BMP file; an empty control gives nothing.
+TEST_F(Shapes, ImageBitsGiveTheEncodedBytesOrThePicture) {
+  const std::vector<std::uint8_t> bmp = CornersBmp();
   ControlObject& pic = C(6);
-  ASSERT_TRUE(LoadImageBlob(pic, block));
-  GlobalFree(block);
+  ASSERT_TRUE(LoadBytes(pic, bmp.data(), bmp.size()));
+  EXPECT_EQ(ImageBits(pic), std::string(bmp.begin(), bmp.end()));
+  ASSERT_TRUE(ImageSet(pic, ImageProperty::kAngle, 900));
+  const std::string turned = ImageBits(pic);
+  ASSERT_GE(turned.size(), 54u + 48u);
+  EXPECT_EQ(turned.substr(0, 2), "BM");
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, turned.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(18), 4u);
+  EXPECT_EQ(u32(22), 4u);
+  // Turned a quarter counter-clockwise: green comes to the top left (the last row of a
+  // bottom-up file), white to the top right.
+  const std::size_t top = u32(10) + 3 * 12;
+  EXPECT_EQ(static_cast<unsigned char>(turned[top + 1]), 255);
+  EXPECT_EQ(static_cast<unsigned char>(turned[top + 2]), 0);
+  EXPECT_EQ(turned.substr(top + 9, 3), std::string(3, '\xFF'));
+  LoadNamedImage(pic, "no such picture.bmp");
+  EXPECT_EQ(ImageBits(pic), "");
+  EXPECT_EQ(core::StringStackDepth(), 0);
+}
+
+// A two-frame animated GIF (red, then green, 100 ms each).
+const std::uint8_t kTwoFrameGif[] = {
+    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // 1x1, 2-colour table
+    255, 0, 0, 0, 255, 0,                                   // red, green
+    0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+    0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel 0
+    0x21, 0xF9, 4, 0, 10, 0, 0, 0,
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel 1
+    0x3B};
+
+// The GIF plays while it is drawn: the control is the image's client and repaints through
+// its parent.
+TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, kTwoFrameGif, sizeof kTwoFrameGif));
   int red = 0, green = 0;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 700) {
@@ -459,6 +502,49 @@ TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
   }
   EXPECT_GT(red, 0);
   EXPECT_GT(green, 0);
+}
+
+// Hidden, the GIF stops advancing (its frame stays, nothing is drawn); shown again, it
+// plays on.
+TEST_F(Shapes, HiddenGifFreezesAndPlaysOnWhenShown) {
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, kTwoFrameGif, sizeof kTwoFrameGif));
+  auto* gif = dynamic_cast<images::GifImage*>(ShownImage(pic));
+  ASSERT_NE(gif, nullptr);
+  // Frame changes seen in `ms` of pumping, and the colours seen at the control's corner.
+  struct Seen {
+    int changes = 0, red = 0, green = 0;
+  };
+  auto watch = [&](DWORD ms) {
+    Seen seen;
+    int frame = gif->current();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      PumpFor(15);
+      seen.changes += gif->current() != frame;
+      frame = gif->current();
+      const COLORREF p = ClientPixel(pic.rect.left, pic.rect.top);
+      seen.red += Near(p, kRed);
+      seen.green += Near(p, kGreen);
+    }
+    return seen;
+  };
+  const Seen playing = watch(500);
+  EXPECT_GE(playing.changes, 2);
+
+  SetImageHidden(pic, true);
+  PumpFor(40);
+  const Seen hidden = watch(600);
+  EXPECT_EQ(hidden.changes, 0);
+  EXPECT_EQ(hidden.red + hidden.green, 0) << "a hidden control draws nothing";
+  EXPECT_FALSE(gif->gif_flags() & images::kGifRunning);
+
+  SetImageHidden(pic, false);
+  const Seen shown = watch(600);
+  EXPECT_GE(shown.changes, 2);
+  EXPECT_GT(shown.red, 0);
+  EXPECT_GT(shown.green, 0);
+  EXPECT_EQ(ShownImage(pic), gif) << "the same picture plays on";
 }
 
 // Hide through the property interface: a windowless box vanishes from its parent and

@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/visual_styles.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description_layout.h"
@@ -269,21 +270,49 @@ void PaintPlain(ControlObject& c, const ButtonState& b, HWND hwnd) {
   else
     FillRect(dc, &r, c.background ? c.background : GetSysColorBrush(COLOR_BTNFACE));
   const LRESULT state = CallBaseProc(hwnd, BM_GETSTATE, 0, 0);
-  const bool down = (state & BST_PUSHED) || (b.kind != ButtonKind::kButton && (state & BST_CHECKED));
+  const bool checked = b.kind != ButtonKind::kButton && (state & (BST_CHECKED | BST_INDETERMINATE));
+  const bool down = (state & BST_PUSHED) || checked;
   const bool flat = (c.attributes & attr::kFlat) != 0;
-  RECT edge = r;
-  if (down)
-    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-  else if (b.hot || !flat)
-    DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
-  if (b.default_look) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const DefaultEligibility where = EligibilityOf(c);
+  ButtonThemeInput themed{b.kind,
+                          (c.attributes & attr::kTransparent) != 0,
+                          where.on_toolbar || where.in_toolbox,
+                          b.hot,
+                          (state & BST_PUSHED) != 0,
+                          !IsWindowEnabled(hwnd),
+                          checked,
+                          b.default_look};
+  const ThemeLook look = ButtonThemeLook(themed);
+  const ThemeData theme(hwnd, look.theme_class);
   RECT text = r;
+  if (theme) {
+    // A check box or radio button shows its glyph at the left. A push button (or a
+    // toolbar button) shows its face only when hot, pressed or checked: at rest a TRN
+    // one leaves what lies beneath showing and a FLAT one has no face, and the theme's
+    // face is opaque.
+    const bool glyph = look.theme_class == ThemeClass::kButton && b.kind != ButtonKind::kButton;
+    if (glyph) {
+      const SIZE g = theme.PartSize(dc, look.part, look.state).value_or(SIZE{13, 13});
+      const RECT box{2, (r.bottom - g.cy) / 2, 2 + g.cx, (r.bottom - g.cy) / 2 + g.cy};
+      theme.DrawBackground(dc, look.part, look.state, box);
+      text.left = box.right + 4;
+    } else if (b.hot || down) {
+      theme.DrawBackground(dc, look.part, look.state, r);
+    }
+  } else {
+    RECT edge = r;
+    if (down)
+      DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    else if (b.hot || !flat)
+      DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+    if (b.default_look) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   if (b.icon) {
     const int size = std::min<int>(GetSystemMetrics(SM_CXSMICON), std::max<int>(r.bottom - 4, 0));
-    DrawIconEx(dc, 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, text.left + 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr, DI_NORMAL);
     text.left += size + 4;
   }
-  if (down) OffsetRect(&text, 1, 1);
+  if (down && !theme) OffsetRect(&text, 1, 1);
   char buffer[256] = "";
   const int n = GetWindowTextA(hwnd, buffer, sizeof buffer);
   HGDIOBJ old_font = c.font ? SelectObject(dc, c.font->handle) : nullptr;
@@ -509,7 +538,11 @@ void PaintGroupBox(ControlObject& c, HWND hwnd) {
   GetTextExtentPoint32A(dc, n ? text : "Ay", n ? n : 2, &extent);
   RECT frame = r;
   frame.top += extent.cy / 2;
-  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  // With visual styles the theme's group-box part draws the frame (and gives the text
+  // colour); without, an etched edge.
+  const ThemeData theme(hwnd, ThemeClass::kButton);
+  const ThemeLook box = GroupBoxThemeLook(IsWindowEnabled(hwnd) != FALSE);
+  if (!theme.DrawBackground(dc, box.part, box.state, frame)) DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
   if (n) {
     HWND parent = GetParent(hwnd);
     const int x = GetSystemMetrics(SM_CXEDGE) + extent.cy / 2;
@@ -528,8 +561,9 @@ void PaintGroupBox(ControlObject& c, HWND hwnd) {
     const bool standard = wanted == -1 || wanted == static_cast<std::int32_t>(0x80000000u | COLOR_BTNTEXT) ||
                           wanted == static_cast<std::int32_t>(0x80000000u | COLOR_WINDOWTEXT);
     const std::optional<COLORREF> own = standard ? std::nullopt : ColourOf(wanted);
-    COLORREF colour = own ? *own : GetSysColor(COLOR_BTNTEXT);
-    if (!own && !IsWindowEnabled(hwnd)) colour = GetSysColor(COLOR_GRAYTEXT);
+    const std::optional<COLORREF> themed = own ? std::nullopt : theme.TextColour(box.part, box.state);
+    COLORREF colour = own ? *own : themed ? *themed : GetSysColor(COLOR_BTNTEXT);
+    if (!own && !themed && !IsWindowEnabled(hwnd)) colour = GetSysColor(COLOR_GRAYTEXT);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     UINT format = DT_SINGLELINE | DT_LEFT | DT_TOP;

@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/shape_controls.h"
+#include "runtime/controls/win32/visual_styles.h"
 #include "runtime/format/format.h"
 #include "runtime/images/gif_image.h"
 #include "runtime/images/image_registry.h"
@@ -274,9 +275,13 @@ TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
   EXPECT_EQ(StringShownText(C(3)), "New");
 }
 
-// A TRN button shows the box's fill through its face; a FLAT one has no 3-D edge until
-// it is pressed.
+// A TRN button shows the box's fill through its face; a FLAT one has no face until it is
+// pressed: then, with visual styles, the theme's pressed push button (compared with the
+// part drawn into memory), else a sunken edge.
 TEST_F(Shapes, TransparentAndFlatButtons) {
+  const bool themed = VisualStylesApply();
+  if (const char* expect = std::getenv("TSL_EXPECT_THEME"); expect && *expect)
+    EXPECT_EQ(themed, std::strcmp(expect, "on") == 0) << "TSL_EXPECT_THEME=" << expect;
   EXPECT_TRUE(Near(Pixel(C(10).hwnd, 15, 10), kRed)) << std::hex << Pixel(C(10).hwnd, 15, 10);
   HWND flat = C(11).hwnd;
   const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -285,7 +290,30 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   SendMessageA(flat, BM_SETSTATE, TRUE, 0);
   UpdateWindow(flat);
   PumpFor(30);
-  EXPECT_TRUE(Near(Pixel(flat, 0, 12), shadow, 2)) << std::hex << Pixel(flat, 0, 12);
+  if (themed) {
+    RECT r;
+    GetClientRect(flat, &r);
+    const ThemeData theme(flat, ThemeClass::kButton);
+    ASSERT_TRUE(theme);
+    const ThemeLook pressed = ButtonThemeLook({ButtonKind::kButton, true, false, false, true});
+    HDC dc = GetDC(flat);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+    theme.DrawBackground(mem, pressed.part, pressed.state, r);
+    // The left edge's middle, clear of the text and of the rounded corners.
+    int equal = 0;
+    for (int y = 6; y < r.bottom - 6; ++y) equal += GetPixel(mem, 0, y) == GetPixel(dc, 0, y);
+    EXPECT_EQ(equal, r.bottom - 12);
+    EXPECT_FALSE(Near(Pixel(flat, 0, 12), face, 2)) << "the pressed face differs from the plain one";
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(flat, dc);
+  } else {
+    EXPECT_TRUE(Near(Pixel(flat, 0, 12), shadow, 2)) << std::hex << Pixel(flat, 0, 12);
+  }
   SendMessageA(flat, BM_SETSTATE, FALSE, 0);
   UpdateWindow(flat);
   PumpFor(30);

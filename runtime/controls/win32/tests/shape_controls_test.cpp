@@ -320,6 +320,71 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
 }
 
+// A TRN check box is drawn by the engine: with visual styles its glyph is the theme's
+// check-box part (unchecked, then checked), else it looks like a latching button whose
+// checked state is a sunken edge.
+TEST_F(Shapes, TransparentCheckBoxDrawnByTheEngine) {
+  const bool themed = VisualStylesApply();
+  if (const char* expect = std::getenv("TSL_EXPECT_THEME"); expect && *expect)
+    EXPECT_EQ(themed, std::strcmp(expect, "on") == 0) << "TSL_EXPECT_THEME=" << expect;
+  HWND check = C(15).hwnd;
+  RECT r;
+  GetClientRect(check, &r);
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    SendMessageA(check, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    RedrawWindow(check, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(30);
+    HDC dc = GetDC(check);
+    if (themed) {
+      const ThemeData theme(check, ThemeClass::kButton);
+      ASSERT_TRUE(theme);
+      const ThemeLook look = ButtonThemeLook({ButtonKind::kCheck, true, false, false, false, false, checked});
+      EXPECT_EQ(look.state, checked ? 5 : 1);
+      const SIZE g = theme.PartSize(dc, look.part, look.state).value_or(SIZE{13, 13});
+      const RECT box{2, (r.bottom - g.cy) / 2, 2 + g.cx, (r.bottom - g.cy) / 2 + g.cy};
+      HDC mem = CreateCompatibleDC(dc);
+      HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+      HGDIOBJ old = SelectObject(mem, bitmap);
+      BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+      theme.DrawBackground(mem, look.part, look.state, box);
+      int compared = 0, equal = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+          ++compared;
+          equal += GetPixel(mem, x, y) == GetPixel(dc, x, y);
+        }
+      EXPECT_EQ(equal, compared) << "the glyph is the theme's check box";
+      SelectObject(mem, old);
+      DeleteObject(bitmap);
+      DeleteDC(mem);
+    } else {
+      const bool sunken = GetPixel(dc, 0, r.bottom / 2) == GetSysColor(COLOR_BTNSHADOW);
+      EXPECT_EQ(sunken, checked);
+    }
+    ReleaseDC(check, dc);
+  }
+  if (themed) {
+    // The glyph differs between the two states, so the comparison above tells them apart.
+    const ThemeData theme(check, ThemeClass::kButton);
+    HDC dc = GetDC(check);
+    const SIZE g = theme.PartSize(dc, 3, 1).value_or(SIZE{13, 13});
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 2 * g.cx, g.cy);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    theme.DrawBackground(mem, 3, 1, RECT{0, 0, g.cx, g.cy});
+    theme.DrawBackground(mem, 3, 5, RECT{g.cx, 0, 2 * g.cx, g.cy});
+    int differing = 0;
+    for (int y = 0; y < g.cy; ++y)
+      for (int x = 0; x < g.cx; ++x) differing += GetPixel(mem, x, y) != GetPixel(mem, g.cx + x, y);
+    EXPECT_GT(differing, 4);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(check, dc);
+  }
+}
+
 std::vector<std::pair<std::int32_t, std::uint16_t>> g_region_events;
 void RecordRegionEvent(ControlObject& c, std::uint16_t code) { g_region_events.emplace_back(c.feq, code); }
 

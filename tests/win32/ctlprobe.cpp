@@ -3,17 +3,22 @@
 // body) and runs commands on the window's thread, answering each in JSON. For scripts
 // that drive controls with real input. Win32 console program.
 //
-//   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE]
+//   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE | --follow FILE]
 //     TYPE long or string (SIZE characters, blank-padded; default 20)
+//     --follow reads the file as it grows (a script appends commands while the window runs)
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
 //     cycle EVENT [FEQ]      close
+//     sheet FEQ  (the current tab, each tab's screen rectangle and page, the arrows)
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/sheet_control.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/event_dispatch.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/properties.h"
@@ -108,6 +113,44 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string RectJson(RECT r, HWND from) {
+  MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom) + "]";
+}
+
+// sheet FEQ: {"sheet":FEQ,"current":N,"tabs":[{"rect":[l,t,r,b]|null,"page":0|1},...],
+// "arrows":[[back],[forward]]|null}, rectangles in screen coordinates.
+bool RunSheetCommand(Window* window, const std::string& verb, std::istringstream& in) {
+  if (verb != "sheet") return false;
+  std::int32_t feq = 0;
+  in >> feq;
+  const ControlObject* sheet = window->ControlByFeq(feq);
+  const tsl::controls::TabSheet* state = sheet ? tsl::controls::win32::SheetOf(sheet->hwnd) : nullptr;
+  if (!state) {
+    Print("{\"error\":\"no sheet " + std::to_string(feq) + "\"}");
+    return true;
+  }
+  std::string tabs;
+  int index = 0;
+  for (const auto& c : window->Controls()) {
+    if (c->container != sheet || c->kind != static_cast<std::uint8_t>(window::Kind::kTab)) continue;
+    RECT r{};
+    const bool shown = tsl::controls::win32::SheetTabRect(sheet->hwnd, index++, &r);
+    if (!tabs.empty()) tabs += ",";
+    tabs += "{\"rect\":" + (shown ? RectJson(r, sheet->hwnd) : std::string("null")) +
+            ",\"page\":" + (IsWindowVisible(c->hwnd) ? "1" : "0") + "}";
+  }
+  RECT back{}, forward{};
+  const std::string arrows =
+      tsl::controls::win32::SheetArrowRects(sheet->hwnd, &back, &forward)
+          ? "[" + RectJson(back, sheet->hwnd) + "," + RectJson(forward, sheet->hwnd) + "]"
+          : std::string("null");
+  Print("{\"sheet\":" + std::to_string(feq) + ",\"current\":" + std::to_string(state->current()) +
+        ",\"tabs\":[" + tabs + "],\"arrows\":" + arrows + "}");
+  return true;
+}
+
 struct Probe {
   Window* window = nullptr;
   std::vector<Variable>* vars = nullptr;
@@ -155,6 +198,7 @@ struct Probe {
     } else if (verb == "close") {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
+    } else if (RunSheetCommand(window, verb, in)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }
@@ -180,7 +224,7 @@ struct Probe {
 int Usage() {
   std::fprintf(stderr,
                "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT]... "
-               "[--commands FILE]\n");
+               "[--commands FILE | --follow FILE]\n");
   return 2;
 }
 
@@ -212,12 +256,15 @@ int main(int argc, char** argv) {
   const std::string file = argv[1], module = argv[2], label = argv[3];
   std::vector<Variable> vars;
   std::string commands_file;
+  bool follow = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--var") == 0 && i + 1 < argc) {
       Variable v;
       if (!ParseVariable(argv[++i], v)) return Usage();
       vars.push_back(std::move(v));
-    } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--commands") == 0 || std::strcmp(argv[i], "--follow") == 0) &&
+               i + 1 < argc) {
+      follow = std::strcmp(argv[i], "--follow") == 0;
       commands_file = argv[++i];
     } else {
       return Usage();
@@ -246,7 +293,34 @@ int main(int argc, char** argv) {
 
   // Commands are read on a thread of their own and handed to the window's thread.
   const int thread = tsl::core::win32::ThreadNumber();
-  std::thread reader([commands_file, thread] {
+  std::thread reader([commands_file, follow, thread] {
+    auto send = [thread](std::string line) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(line)));
+    };
+    if (follow) {
+      // Read as the file grows: at its end, wait and read again.
+      HANDLE f = CreateFileA(commands_file.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      if (f == INVALID_HANDLE_VALUE) return;
+      std::string pending;
+      char buffer[512];
+      DWORD n = 0;
+      while (ReadFile(f, buffer, sizeof buffer, &n, nullptr)) {
+        if (n == 0) {
+          Sleep(50);
+          continue;
+        }
+        pending.append(buffer, n);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+          send(pending.substr(0, end));
+          pending.erase(0, end + 1);
+        }
+      }
+      CloseHandle(f);
+      return;
+    }
     std::ifstream file_in;
     std::istream* src = &std::cin;
     if (!commands_file.empty()) {
@@ -254,10 +328,7 @@ int main(int argc, char** argv) {
       src = &file_in;
     }
     std::string line;
-    while (std::getline(*src, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(line)));
-    }
+    while (std::getline(*src, line)) send(line);
   });
   reader.detach();
 

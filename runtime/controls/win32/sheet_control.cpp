@@ -114,7 +114,7 @@ struct SheetState;
 class SheetHost : public TabSheetHost {
  public:
   explicit SheetHost(SheetState* s) : m_s(s) {}
-  bool WindowClosing() override { return false; }
+  bool WindowClosing() override;
   bool TakeFocusFromTab(int tab) override;
   bool TabChanging() override;
   int FirstUnsatisfiedRequired(int tab) override;
@@ -179,6 +179,10 @@ HFONT SheetFont(const SheetState& s) {
 }
 
 void Layout(HWND hwnd, SheetState& s);
+
+bool SheetHost::WindowClosing() {
+  return m_s->control->window && m_s->control->window->closing;
+}
 
 bool SheetHost::TakeFocusFromTab(int tab) {
   m_saved_focus = GetFocus();

@@ -111,6 +111,17 @@ TEST_F(SheetControl, KeyboardStepsSkipTheDisabledTabAndWrap) {
   EXPECT_EQ(m_choice, 2);
 }
 
+TEST_F(SheetControl, ClosingWindowKeepsItsTab) {
+  m_window->closing = true;
+  Click(3);
+  Key(VK_RIGHT);
+  m_window->closing = false;
+  EXPECT_EQ(Current(), 1);
+  EXPECT_EQ(m_choice, 2);
+  Click(3);
+  EXPECT_EQ(Current(), 3);
+}
+
 TEST_F(SheetControl, RequiredTabWithAnEmptyEntryRefusesTheChange) {
   Click(0);
   ASSERT_EQ(Current(), 0);

@@ -16,6 +16,8 @@
 #include "runtime/controls/win32/subclass_state.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -134,10 +136,14 @@ struct SheetState {
   ~SheetState() {
     if (theme) Theme().close(theme);
     if (turned_font) DeleteObject(turned_font);
+    for (HICON icon : icons)
+      if (icon) DestroyIcon(icon);
   }
 
   ControlObject* control = nullptr;
   std::vector<ControlObject*> tabs;
+  std::vector<HICON> icons;  // per tab; null without one
+  int icon_size = 0;         // a square as tall as the text
   std::unique_ptr<TypedVariable> variable;
   SheetHost host{this};
   std::unique_ptr<TabSheet> sheet;
@@ -267,24 +273,31 @@ void MakeTurnedFont(SheetState& s) {
   s.turned_font = CreateFontIndirectA(&lf);
 }
 
-// Each tab's length along the strip: its text, turned by the angle, and margins; `across`
-// receives the thickest text across the strip.
-std::vector<int> MeasureTabs(HWND hwnd, const SheetState& s, int* across) {
+// Each tab's length along the strip: its icon, its text turned by the angle, and margins;
+// `across` receives the thickest tab across the strip, `icon_size` the side of an icon's
+// square (the text's height).
+std::vector<int> MeasureTabs(HWND hwnd, const SheetState& s, int* across, int* icon_size = nullptr) {
   HDC dc = GetDC(hwnd);
   HGDIOBJ old = SelectObject(dc, SheetFont(s));
   SIZE size{};
   GetTextExtentPoint32A(dc, "Ag", 2, &size);
+  const int icon = size.cy;
   int thickest = TextExtentOnStrip(0, size.cy, s.angle, s.side).across;
   std::vector<int> widths;
-  for (const TabInfo& t : s.sheet->tabs()) {
+  const auto& tabs = s.sheet->tabs();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const TabInfo& t = tabs[i];
     GetTextExtentPoint32A(dc, t.text.c_str(), static_cast<int>(t.text.size()), &size);
     const TabExtent e = TextExtentOnStrip(size.cx, size.cy, s.angle, s.side);
-    widths.push_back(e.along + 2 * kTabMargin);
-    if (!t.hidden) thickest = std::max(thickest, e.across);
+    // An icon goes before the text along the strip.
+    const bool has_icon = i < s.icons.size() && s.icons[i];
+    widths.push_back(e.along + 2 * kTabMargin + (has_icon ? icon + kTabMargin / 2 : 0));
+    if (!t.hidden) thickest = std::max(thickest, has_icon ? std::max(e.across, icon) : e.across);
   }
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   if (across) *across = thickest;
+  if (icon_size) *icon_size = icon;
   return widths;
 }
 
@@ -302,7 +315,7 @@ void Layout(HWND hwnd, SheetState& s) {
   const auto& tabs = s.sheet->tabs();
 
   int across = 0;
-  const std::vector<int> widths = MeasureTabs(hwnd, s, &across);
+  const std::vector<int> widths = MeasureTabs(hwnd, s, &across, &s.icon_size);
   s.row_thickness = across + kTabMargin;
 
   StripOptions o;
@@ -462,6 +475,26 @@ void DrawBrokenCorner(HDC dc, const RECT& r, StripSide side) {
   DeleteObject(shadow);
 }
 
+// A tab's icon at the start of its outline (along the strip), centred across it; returns
+// the rest of the outline for the text.
+RECT DrawTabIcon(HDC dc, const SheetState& s, const RECT& r, HICON icon) {
+  const int size = s.icon_size;
+  const bool horizontal = s.side == StripSide::kAbove || s.side == StripSide::kBelow;
+  RECT rest = r;
+  int x = 0, y = 0;
+  if (horizontal) {
+    x = r.left + kTabMargin;
+    y = (r.top + r.bottom - size) / 2;
+    rest.left = x + size;
+  } else {
+    x = (r.left + r.right - size) / 2;
+    y = r.top + kTabMargin;
+    rest.top = y + size;
+  }
+  DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+  return rest;
+}
+
 void DrawArrows(HDC dc, const SheetState& s) {
   if (!s.layout.arrows || Wizard(s)) return;
   const bool horizontal = s.side == StripSide::kAbove || s.side == StripSide::kBelow;
@@ -517,7 +550,9 @@ void Paint(HWND hwnd, SheetState& s, HDC dc) {
       if (s.broken) DrawBrokenCorner(dc, r, s.side);
     }
     SetTextColor(dc, GetSysColor(tabs[i].disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    DrawTabText(dc, s, r, tabs[i].text);
+    RECT text_box = r;
+    if (i < s.icons.size() && s.icons[i]) text_box = DrawTabIcon(dc, s, r, s.icons[i]);
+    DrawTabText(dc, s, text_box, tabs[i].text);
     if (selected && GetFocus() == hwnd) {
       RECT focus = r;
       InflateRect(&focus, -3, -3);
@@ -743,6 +778,18 @@ void SheetPostCreate(ControlObject& c, const window::Description& d, std::uint32
   PostMessageA(c.hwnd, SyncMessage(), 0, 0);
 }
 
+// A tab's icon, by the same names a button's icon takes (resources first).
+HICON LoadTabIcon(const std::string& name) {
+  if (name.empty()) return nullptr;
+  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, name, nullptr,
+                                                 images::kDoNotKeepData);
+  if (!image) return nullptr;
+  HICON icon = nullptr;
+  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
+  image->Release();
+  return icon;
+}
+
 void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_tab_hook) g_previous_tab_hook(c, d, record);
   SheetState* s = c.container && c.container->hwnd ? StateOf(c.container->hwnd) : nullptr;
@@ -754,6 +801,7 @@ void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t
   info.required = (d.Byte(record + kTabFlagsField) & kTabRequired) != 0;
   s->sheet->tabs().push_back(info);
   s->tabs.push_back(&c);
+  s->icons.push_back(LoadTabIcon(c.icon_name));
   // Pages are shown by selection only.
   ShowWindow(c.hwnd, SW_HIDE);
   EnableWindow(c.hwnd, FALSE);

@@ -379,6 +379,15 @@ TEST_F(SheetControl, StripGoesOnTheSideItsPropertiesName) {
     EXPECT_EQ(text_tall, c.tall);
     EXPECT_EQ(a.bottom - a.top > a.right - a.left, c.tall);
   }
+  // An icon goes before the text: the third tab, the first's text with an icon, is longer
+  // by the icon's square (the text's height) and a margin.
+  w.Set("Above", "1");
+  w.Set("Angle", "0");
+  RECT plain{}, with_icon{};
+  ASSERT_TRUE(w.TabRect(0, &plain));
+  ASSERT_TRUE(w.TabRect(2, &with_icon));
+  const int height = plain.bottom - plain.top;
+  EXPECT_GE(with_icon.right - with_icon.left - (plain.right - plain.left), height / 2);
   w.Set("UpsideDown", "1");
   EXPECT_EQ(w.Get("Angle"), "1800");
   w.Set("UpsideDown", "");

@@ -28,17 +28,20 @@ expect() {
 }
 # send LINE: appends a command for the probe to follow.
 send() { echo "$1" >>commands.txt; }
-# sheet_state: the answer to a fresh `sheet 1` (the last line starting with it).
+# sheet_state: the answer to a fresh `sheet 1` (the last line starting with it, once it is
+# whole: the probe's output may be read half written).
 sheet_state() {
-  local before
+  local before line= _
   before=$(grep -c '^{"sheet":1,' ctlprobe.out)
   send "sheet 1"
-  local _
   for _ in $(seq 1 50); do
-    [ "$(grep -c '^{"sheet":1,' ctlprobe.out)" -gt "$before" ] && break
+    if [ "$(grep -c '^{"sheet":1,' ctlprobe.out)" -gt "$before" ]; then
+      line=$(grep '^{"sheet":1,' ctlprobe.out | tail -1 | tr -d '\r')
+      jq -e .current >/dev/null 2>&1 <<<"$line" && break
+    fi
     sleep 0.1
   done
-  grep '^{"sheet":1,' ctlprobe.out | tail -1 | tr -d '\r'
+  echo "$line"
 }
 current() { sheet_state | jq -r .current; }
 pages() { sheet_state | jq -r '[.tabs[].page] | map(if . == 1 then "x" else "." end) | join("")'; }

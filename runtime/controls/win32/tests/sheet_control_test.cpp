@@ -257,6 +257,14 @@ class Drawing {
     DeleteObject(m_bitmap);
     DeleteDC(m_dc);
   }
+  COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+  // How many pixels of `r` differ from `other`'s.
+  int Differences(const Drawing& other, const RECT& r) const {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += At(x, y) != other.At(x, y);
+    return n;
+  }
   // The box around the pixels in `r` much darker than the button face (text, arrows).
   RECT DarkBox(const RECT& r) const {
     // Inside the outline's edges, whose darkest shadow is lighter than text.
@@ -435,6 +443,32 @@ TEST_F(SheetControl, MinWidthSpreadAndTheAnswersNobodyGives) {
     }
   }
   EXPECT_EQ(w.Get("ThemeActive"), themed ? "1" : "");
+}
+
+// With visual styles the tabs come from the "TAB" theme class; a sheet whose window has
+// them switched off draws its outlines itself in the system colours, text and arrows alike.
+TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
+  OpenSheet w("W$JOIN");
+  const HWND sheet = w.sheet();
+  RECT tab{}, back{}, forward{};
+  ASSERT_TRUE(w.TabRect(0, &tab));
+  ASSERT_TRUE(SheetArrowRects(sheet, &back, &forward));
+  const bool themed = w.Get("ThemeActive") == "1";
+  Drawing before(sheet);
+  HMODULE ux = LoadLibraryA("uxtheme.dll");
+  ASSERT_NE(ux, nullptr);
+  auto set_theme = reinterpret_cast<HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR)>(
+      reinterpret_cast<void*>(GetProcAddress(ux, "SetWindowTheme")));
+  ASSERT_NE(set_theme, nullptr);
+  set_theme(sheet, L" ", L" ");  // no class list names a class: no theme for the window
+  SendMessageA(sheet, WM_THEMECHANGED, 0, 0);
+  EXPECT_EQ(w.Get("ThemeActive"), "");
+  Drawing after(sheet);
+  if (themed) EXPECT_GT(after.Differences(before, tab), 0);
+  // The plain outline: a raised edge, its inner line on the left in the highlight colour.
+  EXPECT_EQ(after.At(tab.left + 1, (tab.top + tab.bottom) / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_LT(after.DarkBox(tab).left, tab.right);  // the text
+  EXPECT_LT(after.DarkBox(forward).left, forward.right);  // the live arrow
 }
 
 TEST_F(SheetControl, WizardModeHasNoStripAndCannotBeClicked) {

@@ -807,8 +807,16 @@ void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t
   EnableWindow(c.hwnd, FALSE);
 }
 
-// A TAB holds its page's controls: transparent entries on it take its background.
+// A TAB holds its page's controls: transparent entries on it take its background, and a
+// TAB with a background colour fills its page with it.
 bool TabMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_ERASEBKGND && c.background) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(reinterpret_cast<HDC>(wp), &r, c.background);
+    result = 1;
+    return true;
+  }
   if ((msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) &&
       TransparentEditColour(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp), &result))
     return true;

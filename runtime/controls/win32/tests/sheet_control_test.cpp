@@ -469,6 +469,18 @@ TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
   EXPECT_EQ(after.At(tab.left + 1, (tab.top + tab.bottom) / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_LT(after.DarkBox(tab).left, tab.right);  // the text
   EXPECT_LT(after.DarkBox(forward).left, forward.right);  // the live arrow
+  // The current tab's background fills the page, drawn by the sheet and by the TAB.
+  const RECT page = w.Page();
+  const COLORREF green = RGB(192, 255, 192);
+  EXPECT_EQ(after.At(Centre(page).x, Centre(page).y), green);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(SendMessageA(w.control(2), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+  EXPECT_EQ(GetPixel(dc, 1, 1), green);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST_F(SheetControl, WizardModeHasNoStripAndCannotBeClicked) {

@@ -373,9 +373,9 @@ void Relayout(HWND hwnd, SheetState& s) {
 
 int TabAt(const SheetState& s, POINT p) {
   for (size_t i = 0; i < s.tab_rects.size(); ++i) {
-    if (IsRectEmpty(&s.tab_rects[i])) continue;
-    // A tab other than the current one stands back from its outline's outer edge.
-    if (PtInRect(&s.tab_rects[i], p)) return static_cast<int>(i);
+    // The whole slot counts, also the strip a tab other than the current one stands back
+    // from when drawn.
+    if (!IsRectEmpty(&s.tab_rects[i]) && PtInRect(&s.tab_rects[i], p)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -613,10 +613,14 @@ int NativeIndex(const SheetState& s, int index) {
 std::string TabTipText(HWND hwnd) {
   SheetState* s = StateOf(hwnd);
   if (!s) return {};
-  POINT p{};
-  GetCursorPos(&p);
-  ScreenToClient(hwnd, &p);
-  const int tab = TabAt(*s, p);
+  // The tab the last mouse move found; the cursor's position when none did yet.
+  int tab = s->hot_tab;
+  if (tab < 0) {
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(hwnd, &p);
+    tab = TabAt(*s, p);
+  }
   if (tab < 0) return {};
   const ControlObject* t = s->tabs[static_cast<size_t>(tab)];
   return std::string(TipTextOf(t->texts.tip, t->texts.msg));
@@ -698,9 +702,20 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
         // A tip showing for another tab goes, so that the next one asks for its text.
         if (HWND tip = ThreadTipWindow()) SendMessageA(tip, TTM_POP, 0, 0);
         if (s->theme) InvalidateRect(hwnd, nullptr, FALSE);
+        if (tab >= 0) {
+          // The hot look goes when the mouse leaves the sheet.
+          TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+          TrackMouseEvent(&track);
+        }
       }
       break;
     }
+    case WM_MOUSELEAVE:
+      if (s->hot_tab >= 0) {
+        s->hot_tab = -1;
+        if (s->theme) InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      break;
     case WM_NCHITTEST: {
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       ScreenToClient(hwnd, &p);

@@ -464,7 +464,9 @@ TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
   SendMessageA(sheet, WM_THEMECHANGED, 0, 0);
   EXPECT_EQ(w.Get("ThemeActive"), "");
   Drawing after(sheet);
-  if (themed) EXPECT_GT(after.Differences(before, tab), 0);
+  if (themed) {
+    EXPECT_GT(after.Differences(before, tab), 0);
+  }
   // The plain outline: a raised edge, its inner line on the left in the highlight colour.
   EXPECT_EQ(after.At(tab.left + 1, (tab.top + tab.bottom) / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
   EXPECT_LT(after.DarkBox(tab).left, tab.right);  // the text
@@ -547,12 +549,8 @@ TEST_F(SheetControl, TipIsTheTextOfTheTabUnderTheMouse) {
   auto ask = [&](int tab) {
     RECT r{};
     EXPECT_TRUE(w.TabRect(tab, &r));
-    POINT p = Centre(r);
-    ClientToScreen(sheet, &p);
-    SetCursorPos(p.x, p.y);
-    // The display takes the move a moment later.
-    POINT now{};
-    for (int i = 0; i < 100 && (GetCursorPos(&now), now.x != p.x || now.y != p.y); ++i) PumpFor(10);
+    const POINT p = Centre(r);
+    SendMessageA(sheet, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
     NMTTDISPINFOA info{};
     info.hdr.hwndFrom = tip;
     info.hdr.idFrom = reinterpret_cast<UINT_PTR>(sheet);

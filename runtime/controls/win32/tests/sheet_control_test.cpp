@@ -483,6 +483,20 @@ TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+
+  // NOSHEET leaves out the page's frame: its inner highlight line becomes page.
+  const int mid = Centre(page).y;
+  EXPECT_EQ(after.At(page.left + 1, mid), GetSysColor(COLOR_BTNHIGHLIGHT));
+  w.Set("NoSheet", "1");
+  EXPECT_EQ(w.Get("NoSheet"), "1");
+  Drawing bare(sheet);
+  EXPECT_EQ(bare.At(page.left + 1, mid), green);
+  // BrokenTabs cuts the outer corner at the end of each tab.
+  EXPECT_NE(bare.At(tab.right - 2, tab.top + 1), GetSysColor(COLOR_BTNFACE));
+  w.Set("BrokenTabs", "1");
+  EXPECT_EQ(w.Get("BrokenTabs"), "1");
+  Drawing broken(sheet);
+  EXPECT_EQ(broken.At(tab.right - 2, tab.top + 1), GetSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(SheetControl, WizardModeHasNoStripAndCannotBeClicked) {

@@ -120,6 +120,13 @@ click_tab 1
 expect '{"event":2,"field":1,"vars":[2,"Bob",7]}'
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot sheet "$l" "$t" "$r" "$b"
+# The second page's button (5) shows over the page: the sheet's own painting leaves the
+# page to the TAB and its controls.
+tree=$(wp_tool tree --exe "$exe")
+read -r bl bt br bb <<<"$(wp_field "$(grep -E " id=16389 " <<<"$tree" | head -1)" rect | tr ',' ' ')"
+at() { convert "$wp_shots/sheet.png" -crop "1x1+$(($1 - l))+$(($2 - t))" -format '%[pixel:p{0,0}]' info:; }
+[ "$(at $((bl + 3)) $(((bt + bb) / 2)))" != "$(at $((br + 10)) $(((bt + bb) / 2)))" ] ||
+  wp_fail "the page's button is not drawn: $(at $((bl + 3)) $(((bt + bb) / 2)))"
 stop
 
 # ---- W$NAMED: a text variable -------------------------------------------------------------

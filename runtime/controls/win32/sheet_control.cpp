@@ -50,6 +50,7 @@ constexpr std::uint32_t kDisabledAttribute = 0x40;  // a TAB the keyboard skips
 constexpr std::uint32_t kTipStyle = 0x4000;         // the sheet answers tab tips
 constexpr int kTabMargin = 6;
 constexpr int kUnselectedInset = 2;  // tabs other than the current one stand back this far
+constexpr int kPageFrame = 2;        // the page's frame, which the sheet draws around the TAB
 constexpr std::uint32_t kEventTabChanging = 21;
 constexpr std::uint32_t kEventNewSelection = 2;
 
@@ -135,6 +136,7 @@ class SheetHost : public TabSheetHost {
 struct SheetState {
   ~SheetState() {
     if (theme) Theme().close(theme);
+    if (button_theme) Theme().close(button_theme);
     if (turned_font) DeleteObject(turned_font);
     for (HICON icon : icons)
       if (icon) DestroyIcon(icon);
@@ -161,7 +163,8 @@ struct SheetState {
   int row_thickness = 0;
   RECT page{};
   HFONT turned_font = nullptr;  // the sheet's font at `angle`
-  HANDLE theme = nullptr;
+  HANDLE theme = nullptr;         // "TAB": tabs and page
+  HANDLE button_theme = nullptr;  // "BUTTON": the scroll arrows
   int hot_tab = -1;  // under the mouse, for the tip and the themed hot look
   WNDPROC previous = nullptr;
 };
@@ -255,9 +258,12 @@ void SheetHost::StoreVariable(const std::string& value) {
 void RefreshTheme(HWND hwnd, SheetState& s) {
   const ThemeApi& api = Theme();
   if (s.theme) api.close(s.theme);
-  s.theme = nullptr;
+  if (s.button_theme) api.close(s.button_theme);
+  s.theme = s.button_theme = nullptr;
   const bool active = api.is_active && api.is_active() && (!api.is_app_themed || api.is_app_themed());
-  if (active) s.theme = api.open(hwnd, L"TAB");
+  if (!active) return;
+  s.theme = api.open(hwnd, L"TAB");
+  if (s.theme) s.button_theme = api.open(hwnd, L"BUTTON");
 }
 
 // The font the tab texts are drawn in: the sheet's own, turned by `angle`.
@@ -304,6 +310,14 @@ std::vector<int> MeasureTabs(HWND hwnd, const SheetState& s, int* across, int* i
 // The arrows are scroll-bar buttons, no thicker than a row.
 int ArrowSize(const SheetState& s) {
   return std::min(GetSystemMetrics(SM_CXHSCROLL), std::max(s.row_thickness, 1));
+}
+
+RECT PageInterior(const SheetState& s) {
+  RECT r = s.page;
+  if (!(s.flags & kSheetNoSheet)) InflateRect(&r, -kPageFrame, -kPageFrame);
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
 }
 
 // The strip on its side: tabs as long as their (turned) texts, wrapped into rows or in one
@@ -358,10 +372,11 @@ void Layout(HWND hwnd, SheetState& s) {
     s.back = ToRect(back);
     s.forward = ToRect(forward);
   }
+  const RECT inside = PageInterior(s);
   for (ControlObject* t : s.tabs) {
-    // The TAB covers the sheet; its region leaves the strip to the sheet's clicks.
-    SetWindowRgn(t->hwnd, CreateRectRgn(s.page.left, s.page.top, s.page.right, s.page.bottom),
-                 TRUE);
+    // The TAB covers the sheet; its region, the page inside its frame, leaves the strip and
+    // the frame to the sheet.
+    SetWindowRgn(t->hwnd, CreateRectRgn(inside.left, inside.top, inside.right, inside.bottom), TRUE);
   }
 }
 
@@ -495,6 +510,30 @@ RECT DrawTabIcon(HDC dc, const SheetState& s, const RECT& r, HICON icon) {
   return rest;
 }
 
+// A push button of the "BUTTON" theme class with a triangle pointing left (0), up (1),
+// right (2) or down (3), grey when the strip cannot move that way.
+void DrawThemedArrow(HDC dc, const SheetState& s, const RECT& r, int direction, bool live) {
+  constexpr int kPushButton = 1, kNormal = 1, kDisabled = 4;
+  Theme().draw(s.button_theme, dc, kPushButton, live ? kNormal : kDisabled, &r, nullptr);
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int h = std::max<int>(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  POINT p[3];
+  switch (direction) {
+    case 0: p[0] = {cx - h / 2, cy}; p[1] = {cx + h / 2, cy - h}; p[2] = {cx + h / 2, cy + h}; break;
+    case 1: p[0] = {cx, cy - h / 2}; p[1] = {cx - h, cy + h / 2}; p[2] = {cx + h, cy + h / 2}; break;
+    case 2: p[0] = {cx + h / 2, cy}; p[1] = {cx - h / 2, cy - h}; p[2] = {cx - h / 2, cy + h}; break;
+    default: p[0] = {cx, cy + h / 2}; p[1] = {cx - h, cy - h / 2}; p[2] = {cx + h, cy - h / 2}; break;
+  }
+  HBRUSH brush = GetSysColorBrush(live ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(live ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Polygon(dc, p, 3);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+}
+
 void DrawArrows(HDC dc, const SheetState& s) {
   if (!s.layout.arrows || Wizard(s)) return;
   const bool horizontal = s.side == StripSide::kAbove || s.side == StripSide::kBelow;
@@ -502,6 +541,11 @@ void DrawArrows(HDC dc, const SheetState& s) {
   const bool can_back = NextSelectableTab(tabs, s.layout.first_visible, -1, false) >= 0;
   const bool can_forward = NextSelectableTab(tabs, s.layout.last_visible, 1, false) >= 0;
   RECT back = s.back, forward = s.forward;
+  if (s.button_theme) {
+    DrawThemedArrow(dc, s, back, horizontal ? 0 : 1, can_back);
+    DrawThemedArrow(dc, s, forward, horizontal ? 2 : 3, can_forward);
+    return;
+  }
   DrawFrameControl(dc, &back, DFC_SCROLL,
                    (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (can_back ? 0 : DFCS_INACTIVE));
   DrawFrameControl(dc, &forward, DFC_SCROLL,
@@ -509,9 +553,16 @@ void DrawArrows(HDC dc, const SheetState& s) {
                        (can_forward ? 0 : DFCS_INACTIVE));
 }
 
-void Paint(HWND hwnd, SheetState& s, HDC dc) {
+// `on_screen`: the current TAB shows over the page's interior, so the sheet leaves it to the
+// TAB and the controls on it; a print of the sheet draws the page whole.
+void Paint(HWND hwnd, SheetState& s, HDC dc, bool on_screen) {
   RECT client{};
   GetClientRect(hwnd, &client);
+  const int shown = s.sheet->current();
+  if (on_screen && shown >= 0 && IsWindowVisible(s.tabs[static_cast<size_t>(shown)]->hwnd)) {
+    const RECT inside = PageInterior(s);
+    ExcludeClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+  }
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   const int current = s.sheet->current();
   // The page takes the current TAB's background when it has one.
@@ -654,12 +705,12 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      Paint(hwnd, *s, dc);
+      Paint(hwnd, *s, dc, true);
       EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_PRINTCLIENT:
-      Paint(hwnd, *s, reinterpret_cast<HDC>(wp));
+      Paint(hwnd, *s, reinterpret_cast<HDC>(wp), false);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -825,10 +876,21 @@ void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t
 // A TAB holds its page's controls: transparent entries on it take its background, and a
 // TAB with a background colour fills its page with it.
 bool TabMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
-  if (msg == WM_ERASEBKGND && c.background) {
+  if (msg == WM_ERASEBKGND) {
+    const SheetState* s = c.container && c.container->hwnd ? StateOf(c.container->hwnd) : nullptr;
+    const HDC dc = reinterpret_cast<HDC>(wp);
     RECT r{};
     GetClientRect(hwnd, &r);
-    FillRect(reinterpret_cast<HDC>(wp), &r, c.background);
+    if (c.background) {
+      FillRect(dc, &r, c.background);
+    } else if (s && s->theme && !(s->flags & kSheetNoSheet)) {
+      // The TAB lies exactly over its sheet: the sheet's page is the pane in its
+      // coordinates too, of which the region shows the inside.
+      RECT page = s->page;
+      Theme().draw(s->theme, dc, kThemePane, 0, &page, nullptr);
+    } else {
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    }
     result = 1;
     return true;
   }

@@ -445,8 +445,9 @@ TEST_F(SheetControl, MinWidthSpreadAndTheAnswersNobodyGives) {
   EXPECT_EQ(w.Get("ThemeActive"), themed ? "1" : "");
 }
 
-// With visual styles the tabs come from the "TAB" theme class; a sheet whose window has
-// them switched off draws its outlines itself in the system colours, text and arrows alike.
+// With visual styles the tabs come from the "TAB" theme class and the arrows are "BUTTON"
+// push buttons; a sheet whose window has them switched off draws its outlines and arrows
+// itself in the system colours.
 TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
   OpenSheet w("W$JOIN");
   const HWND sheet = w.sheet();
@@ -466,6 +467,7 @@ TEST_F(SheetControl, PlainDrawingWithoutVisualStyles) {
   Drawing after(sheet);
   if (themed) {
     EXPECT_GT(after.Differences(before, tab), 0);
+    EXPECT_GT(after.Differences(before, forward), 0);  // a themed button before
   }
   // The plain outline: a raised edge, its inner line on the left in the highlight colour.
   EXPECT_EQ(after.At(tab.left + 1, (tab.top + tab.bottom) / 2), GetSysColor(COLOR_BTNHIGHLIGHT));

@@ -467,17 +467,25 @@ void DrawTabText(HDC dc, const SheetState& s, const RECT& r, const std::string& 
 // BrokenTabs: each tab's outer corner at the end of the strip is cut off.
 void DrawBrokenCorner(HDC dc, const RECT& r, StripSide side) {
   const int cut = std::min<int>(6, std::min(r.right - r.left, r.bottom - r.top) / 3);
+  // The corner (p[2]) and the two points the cut runs between.
   POINT p[3];
   switch (side) {
-    case StripSide::kAbove: p[0] = {r.right - cut, r.top}; p[1] = {r.right - 1, r.top + cut}; break;
-    case StripSide::kBelow: p[0] = {r.right - cut, r.bottom - 1}; p[1] = {r.right - 1, r.bottom - cut}; break;
-    case StripSide::kLeft: p[0] = {r.left, r.bottom - cut}; p[1] = {r.left + cut, r.bottom - 1}; break;
-    case StripSide::kRight: p[0] = {r.right - 1, r.bottom - cut}; p[1] = {r.right - cut, r.bottom - 1}; break;
+    case StripSide::kAbove:
+      p[0] = {r.right - cut, r.top}, p[1] = {r.right - 1, r.top + cut}, p[2] = {r.right - 1, r.top};
+      break;
+    case StripSide::kBelow:
+      p[0] = {r.right - cut, r.bottom - 1}, p[1] = {r.right - 1, r.bottom - cut};
+      p[2] = {r.right - 1, r.bottom - 1};
+      break;
+    case StripSide::kLeft:
+      p[0] = {r.left, r.bottom - cut}, p[1] = {r.left + cut, r.bottom - 1}, p[2] = {r.left, r.bottom - 1};
+      break;
+    case StripSide::kRight:
+      p[0] = {r.right - 1, r.bottom - cut}, p[1] = {r.right - cut, r.bottom - 1};
+      p[2] = {r.right - 1, r.bottom - 1};
+      break;
   }
   // Clear the corner, then draw the cut.
-  p[2] = side == StripSide::kLeft ? POINT{r.left, r.bottom - 1}
-                                  : side == StripSide::kAbove ? POINT{r.right - 1, r.top}
-                                                              : POINT{r.right - 1, r.bottom - 1};
   HGDIOBJ old_brush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
   HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
   Polygon(dc, p, 3);

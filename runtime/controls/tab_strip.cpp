@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace tsl::controls {
 namespace {
@@ -261,6 +262,97 @@ int ScrollTabIntoView(const std::vector<TabInfo>& tabs, const std::vector<int>& 
     if (next < 0 || next > index) return index;
     o.first_visible = next;
   }
+}
+
+TabExtent TextExtentOnStrip(int text_width, int text_height, int angle, StripSide side) {
+  // The box the turned text needs, then laid along or across the strip.
+  const double radians = double(((angle % 3600) + 3600) % 3600) * 3.14159265358979323846 / 1800.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const int w = int(std::lround(text_width * c + text_height * s));
+  const int h = int(std::lround(text_width * s + text_height * c));
+  const bool horizontal = side == StripSide::kAbove || side == StripSide::kBelow;
+  return horizontal ? TabExtent{w, h} : TabExtent{h, w};
+}
+
+int StripLength(const StripRect& client, StripSide side) {
+  const bool horizontal = side == StripSide::kAbove || side == StripSide::kBelow;
+  return horizontal ? client.right - client.left : client.bottom - client.top;
+}
+
+StripRect PageRect(const StripRect& client, StripSide side, int strip) {
+  StripRect page = client;
+  switch (side) {
+    case StripSide::kAbove: page.top = std::min(client.bottom, client.top + strip); break;
+    case StripSide::kBelow: page.bottom = std::max(client.top, client.bottom - strip); break;
+    case StripSide::kLeft: page.left = std::min(client.right, client.left + strip); break;
+    case StripSide::kRight: page.right = std::max(client.left, client.right - strip); break;
+  }
+  return page;
+}
+
+StripRect TabRect(const StripRect& client, StripSide side, int row_thickness, int rows, int place,
+                  int offset, int width) {
+  const int strip = rows * row_thickness;
+  const int near = place * row_thickness;  // distance of the row's page edge from the page
+  switch (side) {
+    case StripSide::kAbove: {
+      const int bottom = client.top + strip - near;
+      return {client.left + offset, bottom - row_thickness, client.left + offset + width, bottom};
+    }
+    case StripSide::kBelow: {
+      const int top = client.bottom - strip + near;
+      return {client.left + offset, top, client.left + offset + width, top + row_thickness};
+    }
+    case StripSide::kLeft: {
+      const int right = client.left + strip - near;
+      return {right - row_thickness, client.top + offset, right, client.top + offset + width};
+    }
+    case StripSide::kRight: {
+      const int left = client.right - strip + near;
+      return {left, client.top + offset, left + row_thickness, client.top + offset + width};
+    }
+  }
+  return {};
+}
+
+void ArrowRects(const StripRect& client, StripSide side, int row_thickness, int size,
+                StripRect* back, StripRect* forward) {
+  switch (side) {
+    case StripSide::kAbove:
+    case StripSide::kBelow: {
+      const int top = side == StripSide::kAbove ? client.top : client.bottom - row_thickness;
+      *back = {client.right - 2 * size, top, client.right - size, top + row_thickness};
+      *forward = {client.right - size, top, client.right, top + row_thickness};
+      return;
+    }
+    case StripSide::kLeft:
+    case StripSide::kRight: {
+      const int left = side == StripSide::kLeft ? client.left : client.right - row_thickness;
+      *back = {left, client.bottom - 2 * size, left + row_thickness, client.bottom - size};
+      *forward = {left, client.bottom - size, left + row_thickness, client.bottom};
+      return;
+    }
+  }
+}
+
+void RotatedTextOrigin(int cx, int cy, int text_width, int text_height, int angle, int* x, int* y) {
+  // The font turns its text anticlockwise about the start point: the baseline runs along
+  // (cos, -sin) on the screen and the glyphs hang along (sin, cos).
+  const double radians = double(angle) * 3.14159265358979323846 / 1800.0;
+  const double c = std::cos(radians), s = std::sin(radians);
+  *x = int(std::lround(cx - text_width / 2.0 * c - text_height / 2.0 * s));
+  *y = int(std::lround(cy + text_width / 2.0 * s - text_height / 2.0 * c));
+}
+
+int ScrollStrip(const std::vector<TabInfo>& tabs, const StripLayout& layout, int direction) {
+  if (direction < 0) {
+    const int previous = NextSelectableTab(tabs, layout.first_visible, -1, false);
+    return previous >= 0 ? previous : layout.first_visible;
+  }
+  if (!layout.arrows || NextSelectableTab(tabs, layout.last_visible, 1, false) < 0)
+    return layout.first_visible;
+  const int next = NextSelectableTab(tabs, layout.first_visible, 1, false);
+  return next >= 0 ? next : layout.first_visible;
 }
 
 void BringRowToPage(std::vector<int>* order, int row) {

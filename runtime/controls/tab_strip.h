@@ -132,6 +132,44 @@ struct StripLayout {
 
 StripLayout LayoutStrip(const std::vector<TabInfo>& tabs, const std::vector<int>& widths,
                         const StripOptions& options);
+// Strip geometry. Rectangles are in the sheet's client coordinates; "along" runs the way
+// the tabs follow each other (across the sheet above and below it, down it at the sides),
+// "across" the way the rows are stacked.
+struct StripRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+  bool operator==(const StripRect&) const = default;
+};
+
+// The room a tab's text takes along the strip and across it, from its unrotated extent.
+// Text turned a quarter runs across a strip above or below the page and along one beside
+// it.
+struct TabExtent {
+  int along = 0;
+  int across = 0;
+};
+TabExtent TextExtentOnStrip(int text_width, int text_height, int angle, StripSide side);
+// The strip's length along its side of `client`.
+int StripLength(const StripRect& client, StripSide side);
+// The page: the client area less `strip` (the thickness of all rows) on `side`.
+StripRect PageRect(const StripRect& client, StripSide side, int strip);
+// A tab's outline: `place` counts rows from the page outwards (0 touches it), `offset`
+// and `width` run along the strip from its start (the left, or the top at the sides).
+StripRect TabRect(const StripRect& client, StripSide side, int row_thickness, int rows,
+                  int place, int offset, int width);
+// The two scroll arrows of a one-row strip, side by side at the end of the row (back
+// first); each `size` long along the strip and as thick as the row.
+void ArrowRects(const StripRect& client, StripSide side, int row_thickness, int size,
+                StripRect* back, StripRect* forward);
+// Where to start drawing text turned by `angle` so that its box of `text_width` x
+// `text_height` is centred on (cx, cy): the start of the baseline-top corner the font
+// rotates about.
+void RotatedTextOrigin(int cx, int cy, int text_width, int text_height, int angle, int* x, int* y);
+// A one-row strip scrolled one tab back (-1) or on (+1): the new first visible tab, or the
+// current one when the strip cannot move that way (nothing before it, or the last tab
+// already showing).
+int ScrollStrip(const std::vector<TabInfo>& tabs, const StripLayout& layout, int direction);
+
 // The first visible tab that brings `index` into view in one-row mode.
 int ScrollTabIntoView(const std::vector<TabInfo>& tabs, const std::vector<int>& widths,
                       const StripOptions& options, int index);

@@ -158,6 +158,9 @@ ControlStyle ComputeControlStyle(const ControlStyleInput& in) {
     case Kind::kCombo:
       // Entries are left-justified unless the record says right or centre.
       if (justify == control_attr::kJustifyRight) out.style |= ws::kEsRight;
+      // A FLAT entry or spin box is framed by its kind with a plain line, not by the edit.
+      if ((a & control_attr::kFlat) && static_cast<Kind>(in.kind) != Kind::kCombo)
+        out.style &= ~ws::kBorder;
       if (justify == control_attr::kJustifyCenter) out.style |= ws::kEsCenter;
       break;
     case Kind::kText:

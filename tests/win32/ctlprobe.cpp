@@ -3,25 +3,29 @@
 // body) and runs commands on the window's thread, answering each in JSON. For scripts
 // that drive controls with real input. Win32 console program.
 //
-//   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE]
+//   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE | --follow FILE]
 //     TYPE long or string (SIZE characters, blank-padded; default 20), or
 //     --var queue=FIELD,FIELD,... with each FIELD long or string:SIZE (an empty queue)
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
 //     cycle EVENT [FEQ]      close
+//     sheet FEQ  (the current tab, each tab's screen rectangle and page, the arrows)
 //     queue add VAR TEXT|TEXT...   queue put VAR ROW TEXT|TEXT...   queue delete VAR ROW
 //       (VAR the 1-based --var of a queue, ROW 1-based; a record's fields in order, then
 //       a refresh of the window's controls, as a program's DISPLAY)
+// A commands file is followed as it grows (--follow is another name for --commands).
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/list_control.h"
-#include "runtime/window/win32/control_object.h"
+#include "runtime/controls/win32/sheet_control.h"
 #include "runtime/core/layout_builder.h"
 #include "runtime/core/queue.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/event_dispatch.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/properties.h"
@@ -222,6 +226,44 @@ std::string VariablesJson(std::vector<Variable>& vars) {
   return out + "]";
 }
 
+std::string RectJson(RECT r, HWND from) {
+  MapWindowPoints(from, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom) + "]";
+}
+
+// sheet FEQ: {"sheet":FEQ,"current":N,"tabs":[{"rect":[l,t,r,b]|null,"page":0|1},...],
+// "arrows":[[back],[forward]]|null}, rectangles in screen coordinates.
+bool RunSheetCommand(Window* window, const std::string& verb, std::istringstream& in) {
+  if (verb != "sheet") return false;
+  std::int32_t feq = 0;
+  in >> feq;
+  const ControlObject* sheet = window->ControlByFeq(feq);
+  const tsl::controls::TabSheet* state = sheet ? tsl::controls::win32::SheetOf(sheet->hwnd) : nullptr;
+  if (!state) {
+    Print("{\"error\":\"no sheet " + std::to_string(feq) + "\"}");
+    return true;
+  }
+  std::string tabs;
+  int index = 0;
+  for (const auto& c : window->Controls()) {
+    if (c->container != sheet || c->kind != static_cast<std::uint8_t>(window::Kind::kTab)) continue;
+    RECT r{};
+    const bool shown = tsl::controls::win32::SheetTabRect(sheet->hwnd, index++, &r);
+    if (!tabs.empty()) tabs += ",";
+    tabs += "{\"rect\":" + (shown ? RectJson(r, sheet->hwnd) : std::string("null")) +
+            ",\"page\":" + (IsWindowVisible(c->hwnd) ? "1" : "0") + "}";
+  }
+  RECT back{}, forward{};
+  const std::string arrows =
+      tsl::controls::win32::SheetArrowRects(sheet->hwnd, &back, &forward)
+          ? "[" + RectJson(back, sheet->hwnd) + "," + RectJson(forward, sheet->hwnd) + "]"
+          : std::string("null");
+  Print("{\"sheet\":" + std::to_string(feq) + ",\"current\":" + std::to_string(state->current()) +
+        ",\"tabs\":[" + tabs + "],\"arrows\":" + arrows + "}");
+  return true;
+}
+
 struct Probe {
   Window* window = nullptr;
   std::vector<Variable>* vars = nullptr;
@@ -270,6 +312,7 @@ struct Probe {
     } else if (verb == "close") {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
+    } else if (RunSheetCommand(window, verb, in)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }
@@ -296,7 +339,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT | "
                "--var queue=long,string:SIZE,...]... "
-               "[--commands FILE]\n");
+               "[--commands FILE | --follow FILE]\n");
   return 2;
 }
 
@@ -356,7 +399,8 @@ int main(int argc, char** argv) {
       Variable v;
       if (!ParseVariable(argv[++i], v)) return Usage();
       vars.push_back(std::move(v));
-    } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--commands") == 0 || std::strcmp(argv[i], "--follow") == 0) &&
+               i + 1 < argc) {
       commands_file = argv[++i];
     } else {
       return Usage();

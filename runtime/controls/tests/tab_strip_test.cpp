@@ -273,5 +273,93 @@ TEST(TabStripTest, SelectedRowMovesNextToThePage) {
   EXPECT_EQ(order, (std::vector<int>{3, 2, 0, 1}));
 }
 
+TEST(TabStripTest, TextExtentFollowsTheAngleAndTheSide) {
+  struct Case {
+    int angle;
+    StripSide side;
+    int along, across;
+  } cases[] = {
+      {0, StripSide::kAbove, 40, 10},    {900, StripSide::kAbove, 10, 40},
+      {2700, StripSide::kBelow, 10, 40}, {1800, StripSide::kBelow, 40, 10},
+      {0, StripSide::kLeft, 10, 40},     {900, StripSide::kRight, 40, 10},
+      {-900, StripSide::kLeft, 40, 10},  {4500, StripSide::kAbove, 10, 40},
+  };
+  for (const Case& c : cases) {
+    const TabExtent e = TextExtentOnStrip(40, 10, c.angle, c.side);
+    EXPECT_EQ(e.along, c.along) << c.angle << " side " << int(c.side);
+    EXPECT_EQ(e.across, c.across) << c.angle << " side " << int(c.side);
+  }
+  const TabExtent diagonal = TextExtentOnStrip(40, 0, 450, StripSide::kAbove);
+  EXPECT_EQ(diagonal.along, 28);
+  EXPECT_EQ(diagonal.across, 28);
+}
+
+// A 200 x 100 sheet with two rows of 12: where the page, the rows and the arrows go on
+// each side. Place 0 is the row touching the page.
+TEST(TabStripTest, GeometryOnEachSide) {
+  const StripRect client{0, 0, 200, 100};
+  struct Case {
+    StripSide side;
+    StripRect page, near_tab, far_tab, back, forward;
+  } cases[] = {
+      {StripSide::kAbove, {0, 24, 200, 100}, {5, 12, 35, 24}, {5, 0, 35, 12},
+       {160, 0, 180, 12}, {180, 0, 200, 12}},
+      {StripSide::kBelow, {0, 0, 200, 76}, {5, 76, 35, 88}, {5, 88, 35, 100},
+       {160, 88, 180, 100}, {180, 88, 200, 100}},
+      {StripSide::kLeft, {24, 0, 200, 100}, {12, 5, 24, 35}, {0, 5, 12, 35},
+       {0, 60, 12, 80}, {0, 80, 12, 100}},
+      {StripSide::kRight, {0, 0, 176, 100}, {176, 5, 188, 35}, {188, 5, 200, 35},
+       {188, 60, 200, 80}, {188, 80, 200, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.side));
+    EXPECT_EQ(PageRect(client, c.side, 24), c.page);
+    EXPECT_EQ(TabRect(client, c.side, 12, 2, 0, 5, 30), c.near_tab);
+    EXPECT_EQ(TabRect(client, c.side, 12, 2, 1, 5, 30), c.far_tab);
+    StripRect back, forward;
+    ArrowRects(client, c.side, 12, 20, &back, &forward);
+    EXPECT_EQ(back, c.back);
+    EXPECT_EQ(forward, c.forward);
+  }
+  EXPECT_EQ(StripLength(client, StripSide::kBelow), 200);
+  EXPECT_EQ(StripLength(client, StripSide::kRight), 100);
+  // A strip thicker than the sheet leaves an empty page, never an inverted one.
+  EXPECT_EQ(PageRect(client, StripSide::kBelow, 300), (StripRect{0, 0, 200, 0}));
+}
+
+TEST(TabStripTest, TurnedTextIsCentredOnItsTab) {
+  struct Case {
+    int angle;
+    int x, y;  // start point for a 40 x 10 text centred on (100, 50)
+  } cases[] = {{0, 80, 45}, {900, 95, 70}, {2700, 105, 30}, {1800, 120, 55}};
+  for (const Case& c : cases) {
+    int x = 0, y = 0;
+    RotatedTextOrigin(100, 50, 40, 10, c.angle, &x, &y);
+    EXPECT_EQ(x, c.x) << c.angle;
+    EXPECT_EQ(y, c.y) << c.angle;
+  }
+}
+
+TEST(TabStripTest, ArrowsScrollTheOneRowStripByOneTab) {
+  std::vector<TabInfo> tabs(6);
+  tabs[1].hidden = true;
+  const std::vector<int> widths(6, 30);
+  StripOptions o;
+  o.length = 100;
+  o.one_row = true;
+  o.arrow_space = 20;
+  StripLayout l = LayoutStrip(tabs, widths, o);
+  EXPECT_EQ(ScrollStrip(tabs, l, -1), 0);  // nothing before the first tab
+  o.first_visible = ScrollStrip(tabs, l, 1);
+  EXPECT_EQ(o.first_visible, 2);  // the hidden tab is passed over
+  l = LayoutStrip(tabs, widths, o);
+  EXPECT_EQ(l.last_visible, 3);
+  o.first_visible = 4;
+  l = LayoutStrip(tabs, widths, o);
+  EXPECT_EQ(l.last_visible, 5);
+  EXPECT_EQ(ScrollStrip(tabs, l, 1), 4);  // the last tab shows: no further
+  EXPECT_EQ(ScrollStrip(tabs, l, -1), 3);
+}
+
 }  // namespace
 }  // namespace tsl::controls

@@ -40,6 +40,9 @@ namespace {
 
 bool ClientHook(Window* w, HWND client, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+      return TransparentEditColour(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp), &result);
     case WM_COMMAND:
       return RouteControlCommand(w, wp, lp, result);
     case WM_PAINT: {
@@ -193,6 +196,25 @@ void PaintWhatLiesBeneath(ControlObject& c, HWND hwnd, HDC dc) {
   SetViewportOrgEx(dc, -c.rect.left, -c.rect.top, &old);
   PaintWindowlessControls(*c.window, parent, dc, c.rect);
   SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
+bool TransparentEditColour(HWND edit, HDC dc, LRESULT* result) {
+  auto* c = edit ? static_cast<ControlObject*>(GetPropA(edit, window::win32::kControlProperty))
+                 : nullptr;
+  if (!c || !(c->attributes & (window::control_attr::kTransparent | window::control_attr::kFlat)))
+    return false;
+  const auto kind = static_cast<window::Kind>(c->kind);
+  if (kind != window::Kind::kEntry && kind != window::Kind::kSpin && kind != window::Kind::kText)
+    return false;
+  HBRUSH brush = c->window ? c->window->background : nullptr;
+  if (!brush) brush = RealBrush(reinterpret_cast<HBRUSH>(GetClassLongPtrA(GetParent(edit), GCLP_HBRBACKGROUND)));
+  if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+  // The text cells take the same colour, so the text is drawn opaque and nothing is left
+  // behind when it scrolls or is deleted.
+  LOGBRUSH lb{};
+  if (GetObjectA(brush, sizeof lb, &lb) && lb.lbStyle == BS_SOLID) SetBkColor(dc, lb.lbColor);
+  *result = reinterpret_cast<LRESULT>(brush);
+  return true;
 }
 
 void InstallClientHook() {

@@ -53,6 +53,12 @@ std::optional<COLORREF> ColourOf(std::int32_t value);
 // colour index plus one instead of a handle. Null stays null.
 HBRUSH RealBrush(HBRUSH brush);
 
+// WM_CTLCOLOREDIT and WM_CTLCOLORSTATIC from an edit-like control (ENTRY, SPIN, TEXT) with
+// TRN or FLAT: the text stands on the background of what holds it (the window's colour,
+// else its parent's class brush) instead of the edit's own white. False for any other
+// control; the parent then answers as usual.
+bool TransparentEditColour(HWND edit, HDC dc, LRESULT* result);
+
 // Hidden or disabled, itself or through a container. Windowless controls go by their
 // attribute bits.
 bool HiddenOrDisabled(const ControlObject& control);

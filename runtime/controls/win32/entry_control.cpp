@@ -347,6 +347,16 @@ EditKey KeyOf(WPARAM vk, bool* known) {
   }
 }
 
+bool IsFlat(const EntryState& s) {
+  return s.control && (s.control->attributes & window::control_attr::kFlat);
+}
+
+void DrawFlatFrame(HWND hwnd, HDC dc) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
 LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
   EntryState* s = StateOf(hwnd);
   if (!s) return DefWindowProcA(hwnd, message, wp, lp);
@@ -365,6 +375,21 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
     if (SpinButtonMessage(hwnd, *s, message, wp, lp, result)) return result;
   }
   switch (message) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      if (IsFlat(*s)) {
+        // The edit leaves its text area as the clip region of a DC it is given; the frame
+        // lies outside it.
+        HDC given = message == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wp) : nullptr;
+        const int saved = given ? SaveDC(given) : 0;
+        const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
+        if (given) RestoreDC(given, saved);
+        HDC dc = given ? given : GetDC(hwnd);
+        DrawFlatFrame(hwnd, dc);
+        if (!given) ReleaseDC(hwnd, dc);
+        return r;
+      }
+      break;
     case WM_CHAR: {
       PullSelection(hwnd, core);
       switch (core.Char(static_cast<char>(wp), shift)) {
@@ -457,6 +482,15 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
+// FLAT: a plain one-pixel frame in the shadow colour instead of the edit's border. The
+// entry is created without WS_BORDER and draws the frame inside its client area after the
+// edit has painted; margins keep the text off it.
+void ApplyFlatLook(const ControlObject& c) {
+  if (!c.hwnd || !(c.attributes & window::control_attr::kFlat)) return;
+  SendMessageA(c.hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+  InvalidateRect(c.hwnd, nullptr, TRUE);
+}
+
 void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_hook) g_previous_hook(c, d, record);
   EditOptions options;
@@ -464,6 +498,7 @@ void EntryPostCreate(ControlObject& c, const window::Description& d, std::uint32
   options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
                  (c.window && (c.window->style & window::style_word::kMask) != 0);
   AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
+  ApplyFlatLook(c);
 }
 
 // A SPIN is an entry that also steps: its bounds, step, repeat timing and optional fixed
@@ -475,6 +510,7 @@ void SpinPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   options.mask = (d.Byte(record + kFlags2Field) & kEntryMask) != 0 ||
                  (c.window && (c.window->style & window::style_word::kMask) != 0);
   AttachEditCore(c, d.String(d.ULong(record + kPictureField)), options);
+  ApplyFlatLook(c);
   EntryState* s = c.hwnd ? StateOf(c.hwnd) : nullptr;
   if (!s) return;
   SpinSettings settings;

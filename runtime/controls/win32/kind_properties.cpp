@@ -8,6 +8,7 @@
 #include "runtime/controls/win32/drop_control.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/list_control.h"
+#include "runtime/controls/win32/sheet_control.h"
 #include "runtime/controls/win32/shape_controls.h"
 #include "runtime/controls/win32/vcr_buttons.h"
 #include "runtime/core/string_stack.h"
@@ -252,6 +253,50 @@ bool ShapeKindSet(ControlObject& c, const PropertyCall& call, std::string_view v
   return ShapeProp(p, sp) && KindHas(c, sp) && ShapeSet(c, sp, Number(value));
 }
 
+// ---- SHEET -------------------------------------------------------------------------------
+
+// A sheet's own codes. The four sides share their numbers with the justification
+// properties, and HScroll re-lays the strip out instead of adding a scroll bar; Boxed is
+// answered by no one.
+struct SheetCode {
+  std::int32_t code;
+  SheetProperty property;
+  bool flag;  // reads as the truth text
+};
+constexpr SheetCode kSheetCodes[] = {
+    {31232, SheetProperty::kUp, true},          {31233, SheetProperty::kDown, true},
+    {31234, SheetProperty::kUpsideDown, true},  {31977, SheetProperty::kAngle, false},
+    {31754, SheetProperty::kAbove, true},       {31750, SheetProperty::kBelow, true},
+    {31752, SheetProperty::kLeft, true},        {31756, SheetProperty::kRight, true},
+    {31305, SheetProperty::kBrokenTabs, false}, {31847, SheetProperty::kHScroll, true},
+    {31970, SheetProperty::kJoin, true},        {31971, SheetProperty::kNoSheet, true},
+    {31927, SheetProperty::kSpread, true},      {31913, SheetProperty::kWizard, true},
+    {31917, SheetProperty::kMinWidth, false},   {31938, SheetProperty::kTabRows, false},
+    {31939, SheetProperty::kNumTabs, false},    {31888, SheetProperty::kSelEnd, false},
+    {31326, SheetProperty::kThemeActive, true}, {31887, SheetProperty::kSelected, false},
+    {31914, SheetProperty::kChoiceFeq, false},
+};
+
+const SheetCode* SheetCodeOf(const PropertyCall& call) {
+  if (!Plain(call)) return nullptr;
+  for (const SheetCode& c : kSheetCodes)
+    if (c.code == call.code) return &c;
+  return nullptr;
+}
+
+bool SheetKindGet(ControlObject& c, const PropertyCall& call) {
+  const SheetCode* code = SheetCodeOf(call);
+  std::int32_t v = 0;
+  if (!code || !SheetGet(c, code->property, &v)) return false;
+  return code->flag ? AnswerFlag(v != 0) : Answer(v);
+}
+
+bool SheetKindSet(ControlObject& c, const PropertyCall& call, std::string_view value) {
+  const SheetCode* code = SheetCodeOf(call);
+  // Read-only codes are taken too: a write to them changes nothing.
+  return code && (SheetSet(c, code->property, Number(value)) || true);
+}
+
 // ---- IMAGE -------------------------------------------------------------------------------
 
 bool ImageProp(Prop p, ImageProperty& out) {
@@ -389,6 +434,9 @@ void RegisterKindProperties() {
   shapes.kind_class = {ShapeKindGet, ShapeKindSet, nullptr};
   for (Kind k : {Kind::kString, Kind::kStringVar, Kind::kRegion, Kind::kLine, Kind::kBox, Kind::kPanel})
     window::win32::RegisterKindProperties(static_cast<std::uint8_t>(k), shapes);
+  KindProperties sheet;
+  sheet.kind_class = {SheetKindGet, SheetKindSet, nullptr};
+  window::win32::RegisterKindProperties(static_cast<std::uint8_t>(Kind::kSheet), sheet);
   KindProperties image;
   image.kind_class = {ImageKindGet, ImageKindSet, nullptr};
   window::win32::RegisterKindProperties(static_cast<std::uint8_t>(Kind::kImage), image);

@@ -1,5 +1,5 @@
 // The class property handlers of BUTTON, CHECK, RADIO, OPTION, GROUP, STRING, REGION,
-// LINE, BOX, PANEL, IMAGE, LIST, DROPLIST and COMBO. Win32.
+// LINE, BOX, PANEL, IMAGE, LIST, DROPLIST, COMBO and SHEET. Win32.
 #pragma once
 
 namespace tsl::controls::win32 {

@@ -1,15 +1,23 @@
 // SHEET and TAB on their native windows: the TabSheet selection protocol over the TAB
-// windows (each covers the sheet and is clipped to the page), the strip laid out and drawn
-// plainly, clicks and the keyboard, TabChanging delivered at once, the bound variable.
-// Win32.
+// windows (each covers the sheet and is clipped to the page), the strip laid out on its
+// side with turned text, one row with scroll arrows or wrapped rows, drawn with the "TAB"
+// theme class when visual styles apply and in system colours otherwise; clicks, hit tests
+// and the keyboard, TabChanging delivered at once, the bound variable, wizard mode, the
+// tab tips and the properties. Win32.
 #include "runtime/controls/win32/sheet_control.h"
 
 #include "runtime/controls/tab_strip.h"
+#include "runtime/controls/tip_relay.h"
 #include "runtime/controls/value_binding.h"
+#include "runtime/controls/win32/control_behaviour.h"
+#include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
@@ -17,9 +25,11 @@
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 #include "runtime/window/window_style.h"
+#include "runtime/window/window_units.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,19 +43,64 @@ using window::win32::ControlObject;
 constexpr char kStateProperty[] = "TslSheetState";
 constexpr std::uint8_t kSheetKind = static_cast<std::uint8_t>(window::Kind::kSheet);
 constexpr std::uint8_t kTabKind = static_cast<std::uint8_t>(window::Kind::kTab);
+constexpr std::uint32_t kSheetTabSizeField = 92;
 constexpr std::uint32_t kSheetFlagsField = 96;
 constexpr std::uint32_t kTabFlagsField = 41;
 constexpr std::uint32_t kDisabledAttribute = 0x40;  // a TAB the keyboard skips
+constexpr std::uint32_t kTipStyle = 0x4000;         // the sheet answers tab tips
 constexpr int kTabMargin = 6;
+constexpr int kUnselectedInset = 2;  // tabs other than the current one stand back this far
+constexpr int kPageFrame = 2;        // the page's frame, which the sheet draws around the TAB
 constexpr std::uint32_t kEventTabChanging = 21;
 constexpr std::uint32_t kEventNewSelection = 2;
 
+// Parts and states of the "TAB" theme class.
+constexpr int kThemeTabItem = 1;
+constexpr int kThemePane = 9;
+constexpr int kThemeNormal = 1, kThemeHot = 2, kThemeSelected = 3, kThemeDisabled = 4;
+
 PostCreateHook g_previous_sheet_hook = nullptr;
 PostCreateHook g_previous_tab_hook = nullptr;
+ControlMessageHook g_previous_tab_messages = nullptr;
 
 UINT SyncMessage() {
   static const UINT message = RegisterWindowMessageA("TslSheetSync");
   return message;
+}
+
+// Visual styles, when the system has them: uxtheme is loaded at run time so that the
+// program starts where it is missing.
+struct ThemeApi {
+  using Open = HANDLE(WINAPI*)(HWND, LPCWSTR);
+  using Close = HRESULT(WINAPI*)(HANDLE);
+  using Draw = HRESULT(WINAPI*)(HANDLE, HDC, int, int, const RECT*, const RECT*);
+  using Active = BOOL(WINAPI*)();
+  Open open = nullptr;
+  Close close = nullptr;
+  Draw draw = nullptr;
+  Active is_active = nullptr;
+  Active is_app_themed = nullptr;
+};
+
+template <class F>
+F Proc(HMODULE module, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const ThemeApi& Theme() {
+  static const ThemeApi api = [] {
+    ThemeApi a;
+    HMODULE m = LoadLibraryA("uxtheme.dll");
+    if (!m) return a;
+    a.open = Proc<ThemeApi::Open>(m, "OpenThemeData");
+    a.close = Proc<ThemeApi::Close>(m, "CloseThemeData");
+    a.draw = Proc<ThemeApi::Draw>(m, "DrawThemeBackground");
+    a.is_active = Proc<ThemeApi::Active>(m, "IsThemeActive");
+    a.is_app_themed = Proc<ThemeApi::Active>(m, "IsAppThemed");
+    if (!a.open || !a.close || !a.draw) a = ThemeApi{};
+    return a;
+  }();
+  return api;
 }
 
 bool IsTextType(std::uint8_t type) {
@@ -54,13 +109,15 @@ bool IsTextType(std::uint8_t type) {
          t == core::TypeCode::kPstring;
 }
 
+RECT ToRect(const StripRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
 struct SheetState;
 
 // What the selection protocol asks of the window.
 class SheetHost : public TabSheetHost {
  public:
   explicit SheetHost(SheetState* s) : m_s(s) {}
-  bool WindowClosing() override { return false; }
+  bool WindowClosing() override;
   bool TakeFocusFromTab(int tab) override;
   bool TabChanging() override;
   int FirstUnsatisfiedRequired(int tab) override;
@@ -77,15 +134,38 @@ class SheetHost : public TabSheetHost {
 };
 
 struct SheetState {
+  ~SheetState() {
+    if (theme) Theme().close(theme);
+    if (button_theme) Theme().close(button_theme);
+    if (turned_font) DeleteObject(turned_font);
+    for (HICON icon : icons)
+      if (icon) DestroyIcon(icon);
+  }
+
   ControlObject* control = nullptr;
   std::vector<ControlObject*> tabs;
+  std::vector<HICON> icons;  // per tab; null without one
+  int icon_size = 0;         // a square as tall as the text
   std::unique_ptr<TypedVariable> variable;
   SheetHost host{this};
   std::unique_ptr<TabSheet> sheet;
+  bool text_variable = false;
   std::uint8_t flags = 0;
+  StripSide side = StripSide::kAbove;
+  int angle = 0;
+  int min_width = 0;  // pixels
+  int broken = 0;
+  int first_visible = 0;
+  std::vector<int> row_order;  // row_order[place] = row; place 0 touches the page
   StripLayout layout;
-  int row_height = 0;
+  std::vector<RECT> tab_rects;  // per tab; empty when not in the strip
+  RECT back{}, forward{};       // scroll arrows, when layout.arrows
+  int row_thickness = 0;
   RECT page{};
+  HFONT turned_font = nullptr;  // the sheet's font at `angle`
+  HANDLE theme = nullptr;         // "TAB": tabs and page
+  HANDLE button_theme = nullptr;  // "BUTTON": the scroll arrows
+  int hot_tab = -1;  // under the mouse, for the tip and the themed hot look
   WNDPROC previous = nullptr;
 };
 
@@ -95,6 +175,22 @@ bool OnTab(const ControlObject* c, const ControlObject* tab) {
   for (const ControlObject* k = c ? c->container : nullptr; k; k = k->container)
     if (k == tab) return true;
   return false;
+}
+
+bool OneRow(const SheetState& s) {
+  return (s.flags & kSheetJoin) || (s.control->attributes & window::control_attr::kHScroll);
+}
+bool Wizard(const SheetState& s) { return (s.flags & kSheetWizard) != 0; }
+
+HFONT SheetFont(const SheetState& s) {
+  return s.control->font ? s.control->font->handle
+                         : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void Layout(HWND hwnd, SheetState& s);
+
+bool SheetHost::WindowClosing() {
+  return m_s->control->window && m_s->control->window->closing;
 }
 
 bool SheetHost::TakeFocusFromTab(int tab) {
@@ -146,6 +242,8 @@ void SheetHost::ShowPage(int old_tab, int new_tab) {
     EnableWindow(h, TRUE);
     ShowWindow(h, SW_SHOWNA);
   }
+  // The new tab's row moves next to the page and the arrows follow.
+  Layout(m_s->control->hwnd, *m_s);
   InvalidateRect(m_s->control->hwnd, nullptr, TRUE);
 }
 
@@ -157,95 +255,449 @@ void SheetHost::StoreVariable(const std::string& value) {
   if (m_s->variable) m_s->variable->Write(value);
 }
 
-// The strip above the page: tabs as wide as their texts, wrapped into rows (one row with
-// arrows under JOIN or HScroll); each TAB window is clipped to the page.
-void Layout(HWND hwnd, SheetState& s) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
+void RefreshTheme(HWND hwnd, SheetState& s) {
+  const ThemeApi& api = Theme();
+  if (s.theme) api.close(s.theme);
+  if (s.button_theme) api.close(s.button_theme);
+  s.theme = s.button_theme = nullptr;
+  const bool active = api.is_active && api.is_active() && (!api.is_app_themed || api.is_app_themed());
+  if (!active) return;
+  s.theme = api.open(hwnd, L"TAB");
+  if (s.theme) s.button_theme = api.open(hwnd, L"BUTTON");
+}
+
+// The font the tab texts are drawn in: the sheet's own, turned by `angle`.
+void MakeTurnedFont(SheetState& s) {
+  if (s.turned_font) DeleteObject(s.turned_font);
+  s.turned_font = nullptr;
+  if (s.angle == 0) return;
+  LOGFONTA lf{};
+  if (!GetObjectA(SheetFont(s), sizeof lf, &lf)) return;
+  lf.lfEscapement = lf.lfOrientation = s.angle;
+  // Only outline fonts turn; a raster face would be drawn unturned.
+  lf.lfOutPrecision = OUT_TT_PRECIS;
+  s.turned_font = CreateFontIndirectA(&lf);
+}
+
+// Each tab's length along the strip: its icon, its text turned by the angle, and margins;
+// `across` receives the thickest tab across the strip, `icon_size` the side of an icon's
+// square (the text's height).
+std::vector<int> MeasureTabs(HWND hwnd, const SheetState& s, int* across, int* icon_size = nullptr) {
   HDC dc = GetDC(hwnd);
-  HGDIOBJ old = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
-  std::vector<int> widths;
+  HGDIOBJ old = SelectObject(dc, SheetFont(s));
   SIZE size{};
   GetTextExtentPoint32A(dc, "Ag", 2, &size);
-  s.row_height = size.cy + kTabMargin;
-  for (const TabInfo& t : s.sheet->tabs()) {
+  const int icon = size.cy;
+  int thickest = TextExtentOnStrip(0, size.cy, s.angle, s.side).across;
+  std::vector<int> widths;
+  const auto& tabs = s.sheet->tabs();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const TabInfo& t = tabs[i];
     GetTextExtentPoint32A(dc, t.text.c_str(), static_cast<int>(t.text.size()), &size);
-    widths.push_back(size.cx + 2 * kTabMargin);
+    const TabExtent e = TextExtentOnStrip(size.cx, size.cy, s.angle, s.side);
+    // An icon goes before the text along the strip.
+    const bool has_icon = i < s.icons.size() && s.icons[i];
+    widths.push_back(e.along + 2 * kTabMargin + (has_icon ? icon + kTabMargin / 2 : 0));
+    if (!t.hidden) thickest = std::max(thickest, has_icon ? std::max(e.across, icon) : e.across);
   }
-  if (old) SelectObject(dc, old);
+  SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
+  if (across) *across = thickest;
+  if (icon_size) *icon_size = icon;
+  return widths;
+}
+
+// The arrows are scroll-bar buttons, no thicker than a row.
+int ArrowSize(const SheetState& s) {
+  return std::min(GetSystemMetrics(SM_CXHSCROLL), std::max(s.row_thickness, 1));
+}
+
+RECT PageInterior(const SheetState& s) {
+  RECT r = s.page;
+  if (!(s.flags & kSheetNoSheet)) InflateRect(&r, -kPageFrame, -kPageFrame);
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+// The strip on its side: tabs as long as their (turned) texts, wrapped into rows or in one
+// row with arrows under JOIN or HScroll; each TAB window is clipped to the page.
+void Layout(HWND hwnd, SheetState& s) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  const StripRect client{rc.left, rc.top, rc.right, rc.bottom};
+  const auto& tabs = s.sheet->tabs();
+
+  int across = 0;
+  const std::vector<int> widths = MeasureTabs(hwnd, s, &across, &s.icon_size);
+  s.row_thickness = across + kTabMargin;
+
   StripOptions o;
-  o.length = client.right;
-  o.one_row = (s.flags & kSheetJoin) || (s.control->attributes & 0x1);
+  o.length = StripLength(client, s.side);
+  o.min_width = s.min_width;
+  o.one_row = OneRow(s);
   o.spread = (s.flags & kSheetSpread) != 0;
-  o.arrow_space = 2 * GetSystemMetrics(SM_CXHSCROLL);
-  o.first_visible = s.layout.first_visible;
-  s.layout = LayoutStrip(s.sheet->tabs(), widths, o);
-  const int strip = (s.flags & kSheetWizard) ? 0 : s.layout.rows * s.row_height;
-  s.page = RECT{0, strip, client.right, client.bottom};
+  const int arrow = ArrowSize(s);
+  o.arrow_space = 2 * arrow;
+  o.first_visible = s.first_visible;
+  s.layout = LayoutStrip(tabs, widths, o);
+  s.first_visible = s.layout.first_visible;
+
+  // Rows keep their order from one layout to the next; the current tab's row touches the
+  // page, the rows between moving back one place.
+  if (static_cast<int>(s.row_order.size()) != s.layout.rows) {
+    s.row_order.clear();
+    for (int r = 0; r < s.layout.rows; ++r) s.row_order.push_back(r);
+  }
+  const int current = s.sheet->current();
+  if (current >= 0 && s.layout.slots[static_cast<size_t>(current)].shown)
+    BringRowToPage(&s.row_order, s.layout.slots[static_cast<size_t>(current)].row);
+
+  const bool wizard = Wizard(s);
+  const int strip = wizard ? 0 : s.layout.rows * s.row_thickness;
+  s.page = ToRect(PageRect(client, s.side, strip));
+  s.tab_rects.assign(tabs.size(), RECT{});
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const TabSlot& slot = s.layout.slots[i];
+    if (!slot.shown || wizard) continue;
+    const int place = static_cast<int>(
+        std::find(s.row_order.begin(), s.row_order.end(), slot.row) - s.row_order.begin());
+    s.tab_rects[i] = ToRect(
+        TabRect(client, s.side, s.row_thickness, s.layout.rows, place, slot.offset, slot.width));
+  }
+  s.back = s.forward = RECT{};
+  if (s.layout.arrows && !wizard) {
+    StripRect back, forward;
+    ArrowRects(client, s.side, s.row_thickness, arrow, &back, &forward);
+    s.back = ToRect(back);
+    s.forward = ToRect(forward);
+  }
+  const RECT inside = PageInterior(s);
   for (ControlObject* t : s.tabs) {
-    // The TAB covers the sheet; its region leaves the strip to the sheet's clicks.
-    SetWindowRgn(t->hwnd, CreateRectRgn(s.page.left, s.page.top, s.page.right, s.page.bottom),
-                 TRUE);
+    // The TAB covers the sheet; its region, the page inside its frame, leaves the strip and
+    // the frame to the sheet.
+    SetWindowRgn(t->hwnd, CreateRectRgn(inside.left, inside.top, inside.right, inside.bottom), TRUE);
   }
 }
 
-RECT SlotRect(const SheetState& s, size_t i) {
-  const TabSlot& slot = s.layout.slots[i];
-  return RECT{slot.offset, slot.row * s.row_height, slot.offset + slot.width,
-              (slot.row + 1) * s.row_height};
+void Relayout(HWND hwnd, SheetState& s) {
+  MakeTurnedFont(s);
+  Layout(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 int TabAt(const SheetState& s, POINT p) {
-  for (size_t i = 0; i < s.layout.slots.size(); ++i) {
-    if (!s.layout.slots[i].shown) continue;
-    const RECT r = SlotRect(s, i);
-    if (PtInRect(&r, p)) return static_cast<int>(i);
+  for (size_t i = 0; i < s.tab_rects.size(); ++i) {
+    // The whole slot counts, also the strip a tab other than the current one stands back
+    // from when drawn.
+    if (!IsRectEmpty(&s.tab_rects[i]) && PtInRect(&s.tab_rects[i], p)) return static_cast<int>(i);
   }
   return -1;
 }
 
-void Paint(HWND hwnd, SheetState& s) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ old = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  if (!(s.flags & kSheetWizard)) {
-    for (size_t i = 0; i < s.layout.slots.size(); ++i) {
-      if (!s.layout.slots[i].shown) continue;
-      RECT r = SlotRect(s, i);
-      const bool current = static_cast<int>(i) == s.sheet->current();
-      if (!current) InflateRect(&r, 0, -1);
-      DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT);
-      const std::string& text = s.sheet->tabs()[i].text;
-      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-  }
-  if (!(s.flags & kSheetNoSheet)) {
-    RECT page = s.page;
-    DrawEdge(dc, &page, EDGE_RAISED, BF_RECT);
-  }
-  if (old) SelectObject(dc, old);
-  EndPaint(hwnd, &ps);
+// Which arrow `p` is on: -1 back, +1 forward, 0 none.
+int ArrowAt(const SheetState& s, POINT p) {
+  if (!s.layout.arrows || Wizard(s)) return 0;
+  if (PtInRect(&s.back, p)) return -1;
+  if (PtInRect(&s.forward, p)) return 1;
+  return 0;
 }
 
-// After a keyboard step the focus must not stay on a page that is no longer shown.
+void ScrollIntoView(HWND hwnd, SheetState& s, int index) {
+  if (!OneRow(s) || index < 0) return;
+  const std::vector<int> widths = MeasureTabs(hwnd, s, nullptr);
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  StripOptions o;
+  o.length = StripLength(StripRect{rc.left, rc.top, rc.right, rc.bottom}, s.side);
+  o.min_width = s.min_width;
+  o.one_row = true;
+  o.arrow_space = 2 * ArrowSize(s);
+  o.first_visible = s.first_visible;
+  const int first = ScrollTabIntoView(s.sheet->tabs(), widths, o, index);
+  if (first != s.first_visible) {
+    s.first_visible = first;
+    Layout(hwnd, s);
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+// ---- drawing -----------------------------------------------------------------------------
+
+// The edges of a tab's outline: all but the one facing the page.
+UINT TabEdges(StripSide side) {
+  switch (side) {
+    case StripSide::kAbove: return BF_LEFT | BF_TOP | BF_RIGHT;
+    case StripSide::kBelow: return BF_LEFT | BF_BOTTOM | BF_RIGHT;
+    case StripSide::kLeft: return BF_LEFT | BF_TOP | BF_BOTTOM;
+    case StripSide::kRight: return BF_RIGHT | BF_TOP | BF_BOTTOM;
+  }
+  return BF_RECT;
+}
+
+// A tab other than the current one stands back from the page's far side.
+RECT InsetFromOuterEdge(RECT r, StripSide side, int by) {
+  switch (side) {
+    case StripSide::kAbove: r.top += by; break;
+    case StripSide::kBelow: r.bottom -= by; break;
+    case StripSide::kLeft: r.left += by; break;
+    case StripSide::kRight: r.right -= by; break;
+  }
+  return r;
+}
+
+void DrawTabText(HDC dc, const SheetState& s, const RECT& r, const std::string& text) {
+  if (s.angle == 0 || !s.turned_font) {
+    RECT box = r;
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  HGDIOBJ old = SelectObject(dc, s.turned_font);
+  int x = 0, y = 0;
+  RotatedTextOrigin((r.left + r.right) / 2, (r.top + r.bottom) / 2, size.cx, size.cy, s.angle, &x,
+                    &y);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+  SelectObject(dc, old);
+}
+
+// BrokenTabs: each tab's outer corner at the end of the strip is cut off.
+void DrawBrokenCorner(HDC dc, const RECT& r, StripSide side) {
+  const int cut = std::min<int>(6, std::min(r.right - r.left, r.bottom - r.top) / 3);
+  // The corner (p[2]) and the two points the cut runs between.
+  POINT p[3];
+  switch (side) {
+    case StripSide::kAbove:
+      p[0] = {r.right - cut, r.top}, p[1] = {r.right - 1, r.top + cut}, p[2] = {r.right - 1, r.top};
+      break;
+    case StripSide::kBelow:
+      p[0] = {r.right - cut, r.bottom - 1}, p[1] = {r.right - 1, r.bottom - cut};
+      p[2] = {r.right - 1, r.bottom - 1};
+      break;
+    case StripSide::kLeft:
+      p[0] = {r.left, r.bottom - cut}, p[1] = {r.left + cut, r.bottom - 1}, p[2] = {r.left, r.bottom - 1};
+      break;
+    case StripSide::kRight:
+      p[0] = {r.right - 1, r.bottom - cut}, p[1] = {r.right - cut, r.bottom - 1};
+      p[2] = {r.right - 1, r.bottom - 1};
+      break;
+  }
+  // Clear the corner, then draw the cut.
+  HGDIOBJ old_brush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Polygon(dc, p, 3);
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  SelectObject(dc, shadow);
+  MoveToEx(dc, p[0].x, p[0].y, nullptr);
+  LineTo(dc, p[1].x, p[1].y);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(shadow);
+}
+
+// A tab's icon at the start of its outline (along the strip), centred across it; returns
+// the rest of the outline for the text.
+RECT DrawTabIcon(HDC dc, const SheetState& s, const RECT& r, HICON icon) {
+  const int size = s.icon_size;
+  const bool horizontal = s.side == StripSide::kAbove || s.side == StripSide::kBelow;
+  RECT rest = r;
+  int x = 0, y = 0;
+  if (horizontal) {
+    x = r.left + kTabMargin;
+    y = (r.top + r.bottom - size) / 2;
+    rest.left = x + size;
+  } else {
+    x = (r.left + r.right - size) / 2;
+    y = r.top + kTabMargin;
+    rest.top = y + size;
+  }
+  DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+  return rest;
+}
+
+// A push button of the "BUTTON" theme class with a triangle pointing left (0), up (1),
+// right (2) or down (3), grey when the strip cannot move that way.
+void DrawThemedArrow(HDC dc, const SheetState& s, const RECT& r, int direction, bool live) {
+  constexpr int kPushButton = 1, kNormal = 1, kDisabled = 4;
+  Theme().draw(s.button_theme, dc, kPushButton, live ? kNormal : kDisabled, &r, nullptr);
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+  const int h = std::max<int>(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
+  POINT p[3];
+  switch (direction) {
+    case 0: p[0] = {cx - h / 2, cy}; p[1] = {cx + h / 2, cy - h}; p[2] = {cx + h / 2, cy + h}; break;
+    case 1: p[0] = {cx, cy - h / 2}; p[1] = {cx - h, cy + h / 2}; p[2] = {cx + h, cy + h / 2}; break;
+    case 2: p[0] = {cx + h / 2, cy}; p[1] = {cx - h / 2, cy - h}; p[2] = {cx - h / 2, cy + h}; break;
+    default: p[0] = {cx, cy + h / 2}; p[1] = {cx - h, cy - h / 2}; p[2] = {cx + h, cy - h / 2}; break;
+  }
+  HBRUSH brush = GetSysColorBrush(live ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(live ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Polygon(dc, p, 3);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+}
+
+void DrawArrows(HDC dc, const SheetState& s) {
+  if (!s.layout.arrows || Wizard(s)) return;
+  const bool horizontal = s.side == StripSide::kAbove || s.side == StripSide::kBelow;
+  const auto& tabs = s.sheet->tabs();
+  const bool can_back = NextSelectableTab(tabs, s.layout.first_visible, -1, false) >= 0;
+  const bool can_forward = NextSelectableTab(tabs, s.layout.last_visible, 1, false) >= 0;
+  RECT back = s.back, forward = s.forward;
+  if (s.button_theme) {
+    DrawThemedArrow(dc, s, back, horizontal ? 0 : 1, can_back);
+    DrawThemedArrow(dc, s, forward, horizontal ? 2 : 3, can_forward);
+    return;
+  }
+  DrawFrameControl(dc, &back, DFC_SCROLL,
+                   (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (can_back ? 0 : DFCS_INACTIVE));
+  DrawFrameControl(dc, &forward, DFC_SCROLL,
+                   (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) |
+                       (can_forward ? 0 : DFCS_INACTIVE));
+}
+
+// `on_screen`: the current TAB shows over the page's interior, so the sheet leaves it to the
+// TAB and the controls on it; a print of the sheet draws the page whole.
+void Paint(HWND hwnd, SheetState& s, HDC dc, bool on_screen) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int shown = s.sheet->current();
+  if (on_screen && shown >= 0 && IsWindowVisible(s.tabs[static_cast<size_t>(shown)]->hwnd)) {
+    const RECT inside = PageInterior(s);
+    ExcludeClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
+  }
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  const int current = s.sheet->current();
+  // The page takes the current TAB's background when it has one.
+  if (current >= 0 && s.tabs[static_cast<size_t>(current)]->background)
+    FillRect(dc, &s.page, s.tabs[static_cast<size_t>(current)]->background);
+  const ThemeApi& theme = Theme();
+  if (!(s.flags & kSheetNoSheet)) {
+    RECT page = s.page;
+    if (s.theme)
+      theme.draw(s.theme, dc, kThemePane, 0, &page, nullptr);
+    else
+      DrawEdge(dc, &page, EDGE_RAISED, BF_RECT);
+  }
+  HGDIOBJ old = SelectObject(dc, SheetFont(s));
+  SetBkMode(dc, TRANSPARENT);
+  const auto& tabs = s.sheet->tabs();
+  // The current tab last, so that it overlaps the page border and its neighbours.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < s.tab_rects.size(); ++i)
+    if (!IsRectEmpty(&s.tab_rects[i]) && static_cast<int>(i) != current) order.push_back(i);
+  if (current >= 0 && static_cast<size_t>(current) < s.tab_rects.size() &&
+      !IsRectEmpty(&s.tab_rects[static_cast<size_t>(current)]))
+    order.push_back(static_cast<size_t>(current));
+  for (size_t i : order) {
+    const bool selected = static_cast<int>(i) == current;
+    RECT r = selected ? s.tab_rects[i] : InsetFromOuterEdge(s.tab_rects[i], s.side, kUnselectedInset);
+    if (s.theme) {
+      const int state = selected ? kThemeSelected
+                        : tabs[i].disabled ? kThemeDisabled
+                        : static_cast<int>(i) == s.hot_tab ? kThemeHot
+                                                           : kThemeNormal;
+      theme.draw(s.theme, dc, kThemeTabItem, state, &r, nullptr);
+    } else {
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      DrawEdge(dc, &r, EDGE_RAISED, TabEdges(s.side));
+      if (s.broken) DrawBrokenCorner(dc, r, s.side);
+    }
+    SetTextColor(dc, GetSysColor(tabs[i].disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    RECT text_box = r;
+    if (i < s.icons.size() && s.icons[i]) text_box = DrawTabIcon(dc, s, r, s.icons[i]);
+    DrawTabText(dc, s, text_box, tabs[i].text);
+    if (selected && GetFocus() == hwnd) {
+      RECT focus = r;
+      InflateRect(&focus, -3, -3);
+      DrawFocusRect(dc, &focus);
+    }
+  }
+  DrawArrows(dc, s);
+  SelectObject(dc, old);
+}
+
+// ---- input -------------------------------------------------------------------------------
+
+// After a keyboard step the focus must not stay on a page that is no longer shown: it goes
+// to the first control of the current page that takes it, else to the sheet.
 void FixFocus(SheetState& s) {
   const HWND focus = GetFocus();
   const int current = s.sheet->current();
   if (!focus || focus == s.control->hwnd || current < 0) return;
   const HWND page = s.tabs[static_cast<size_t>(current)]->hwnd;
   if (IsChild(page, focus)) return;
-  for (ControlObject* t : s.tabs)
-    if (IsChild(t->hwnd, focus)) {
-      SetFocus(s.control->hwnd);
-      return;
-    }
+  bool inside = false;
+  for (ControlObject* t : s.tabs) inside = inside || IsChild(t->hwnd, focus);
+  if (!inside) return;
+  const ControlObject* tab = s.tabs[static_cast<size_t>(current)];
+  for (const auto& c : s.control->window->Controls()) {
+    if (!OnTab(c.get(), tab) || !c->hwnd || c->holds_children) continue;
+    if (c->attributes & window::control_attr::kSkip) continue;
+    if (!IsWindowEnabled(c->hwnd) || !IsWindowVisible(c->hwnd)) continue;
+    if (!(GetWindowLongA(c->hwnd, GWL_STYLE) & WS_TABSTOP)) continue;
+    SetFocus(c->hwnd);
+    return;
+  }
+  SetFocus(s.control->hwnd);
+}
+
+// HTCLIENT over a tab, an arrow and the page where no control lies; the rest of the strip
+// lets the mouse through to what lies behind the sheet.
+LRESULT HitTest(HWND hwnd, const SheetState& s, POINT p) {
+  if (TabAt(s, p) >= 0 || ArrowAt(s, p) != 0) return HTCLIENT;
+  if (!PtInRect(&s.page, p)) return HTTRANSPARENT;
+  const int current = s.sheet->current();
+  if (current < 0) return HTCLIENT;
+  const HWND page = s.tabs[static_cast<size_t>(current)]->hwnd;
+  POINT q = p;
+  MapWindowPoints(hwnd, page, &q, 1);
+  const HWND child = ChildWindowFromPointEx(page, q, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+  return child && child != page ? HTTRANSPARENT : HTCLIENT;
+}
+
+// The index TCM messages use: tabs that are not hidden, counted.
+int NativeIndex(const SheetState& s, int index) {
+  if (index < 0) return -1;
+  int n = 0;
+  for (int i = 0; i < index; ++i) n += s.sheet->tabs()[static_cast<size_t>(i)].hidden ? 0 : 1;
+  return n;
+}
+
+std::string TabTipText(HWND hwnd) {
+  SheetState* s = StateOf(hwnd);
+  if (!s) return {};
+  // The tab the last mouse move found; the cursor's position when none did yet.
+  int tab = s->hot_tab;
+  if (tab < 0) {
+    POINT p{};
+    GetCursorPos(&p);
+    ScreenToClient(hwnd, &p);
+    tab = TabAt(*s, p);
+  }
+  if (tab < 0) return {};
+  const ControlObject* t = s->tabs[static_cast<size_t>(tab)];
+  return std::string(TipTextOf(t->texts.tip, t->texts.msg));
+}
+
+void SetWizard(HWND hwnd, SheetState& s, bool on) {
+  if (on == Wizard(s)) return;
+  if (on) {
+    s.flags |= kSheetWizard;
+    // The tabs cannot be clicked; a sheet the program disabled stays disabled either way.
+    if (!(s.control->attributes & window::control_attr::kDisable)) EnableWindow(hwnd, FALSE);
+  } else {
+    s.flags &= static_cast<std::uint8_t>(~kSheetWizard);
+    if (!(s.control->attributes & window::control_attr::kDisable)) EnableWindow(hwnd, TRUE);
+  }
+  Relayout(hwnd, s);
+  const int current = s.sheet->current();
+  if (current >= 0) ShowWindow(s.tabs[static_cast<size_t>(current)]->hwnd, SW_SHOWNA);
 }
 
 LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
@@ -253,21 +705,45 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
   if (!s) return DefWindowProcA(hwnd, message, wp, lp);
   const WNDPROC previous = s->previous;
   if (message == SyncMessage()) {
-    Layout(hwnd, *s);
+    Relayout(hwnd, *s);
     s->sheet->SyncFromVariable(s->variable ? s->variable->Read() : std::string());
     return 0;
   }
   switch (message) {
-    case WM_PAINT:
-      Paint(hwnd, *s);
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      Paint(hwnd, *s, dc, true);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(hwnd, *s, reinterpret_cast<HDC>(wp), false);
       return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_SIZE:
       Layout(hwnd, *s);
       break;
+    case WM_THEMECHANGED:
+      RefreshTheme(hwnd, *s);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, FALSE);  // the focus mark
+      break;
     case WM_LBUTTONDOWN: {
       const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (const int direction = ArrowAt(*s, p)) {
+        const int first = ScrollStrip(s->sheet->tabs(), s->layout, direction);
+        if (first != s->first_visible) {
+          s->first_visible = first;
+          Layout(hwnd, *s);
+          InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        break;  // the tip relay still sees the click
+      }
       const int tab = TabAt(*s, p);
       if (tab >= 0) {
         // The focus moves to the sheet only when the change went through: a refusal leaves
@@ -275,13 +751,34 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
         const int before = s->sheet->current();
         if (s->sheet->SelectTab(tab, TabOrigin::kMouse, true) || tab == before) SetFocus(hwnd);
       }
-      return 0;
+      break;
     }
+    case WM_MOUSEMOVE: {
+      const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      const int tab = TabAt(*s, p);
+      if (tab != s->hot_tab) {
+        s->hot_tab = tab;
+        // A tip showing for another tab goes, so that the next one asks for its text.
+        if (HWND tip = ThreadTipWindow()) SendMessageA(tip, TTM_POP, 0, 0);
+        if (s->theme) InvalidateRect(hwnd, nullptr, FALSE);
+        if (tab >= 0) {
+          // The hot look goes when the mouse leaves the sheet.
+          TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+          TrackMouseEvent(&track);
+        }
+      }
+      break;
+    }
+    case WM_MOUSELEAVE:
+      if (s->hot_tab >= 0) {
+        s->hot_tab = -1;
+        if (s->theme) InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      break;
     case WM_NCHITTEST: {
       POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       ScreenToClient(hwnd, &p);
-      // The strip is the sheet's; the page belongs to the controls on it.
-      return TabAt(*s, p) >= 0 || p.y < s->page.top ? HTCLIENT : HTTRANSPARENT;
+      return HitTest(hwnd, *s, p);
     }
     case WM_GETDLGCODE:
       return GetKeyState(VK_CONTROL) < 0 ? 131 : 129;
@@ -291,6 +788,7 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
     case TCM_SETCURSEL: {
       const int before = s->sheet->NativeCurrent();
       s->sheet->SetNativeCurrent(static_cast<int>(wp));
+      if (lp) ScrollIntoView(hwnd, *s, s->sheet->current());
       return before;
     }
     case TCM_GETITEMCOUNT: {
@@ -298,15 +796,28 @@ LRESULT CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       for (const TabInfo& t : s->sheet->tabs()) shown += t.hidden ? 0 : 1;
       return shown;
     }
+    case TCM_HITTEST: {
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(lp);
+      if (!info) return -1;
+      const int tab = TabAt(*s, info->pt);
+      info->flags = tab >= 0 ? TCHT_ONITEM : TCHT_NOWHERE;
+      return NativeIndex(*s, tab);
+    }
     case WM_KEYDOWN: {
       int direction = 0;
       if (wp == VK_RIGHT) direction = 1;
       if (wp == VK_LEFT) direction = -1;
       if (wp == VK_TAB && GetKeyState(VK_CONTROL) < 0) direction = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
       if (!direction) break;
-      if (s->sheet->Step(direction)) FixFocus(*s);
+      if (s->sheet->Step(direction)) {
+        ScrollIntoView(hwnd, *s, s->sheet->current());
+        FixFocus(*s);
+      }
       return 0;
     }
+    case WM_DESTROY:
+      if (GetWindowLongA(hwnd, GWL_STYLE) & kTipStyle) UnregisterTip(*s->control);
+      break;
     case WM_NCDESTROY:
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
@@ -321,15 +832,36 @@ void SheetPostCreate(ControlObject& c, const window::Description& d, std::uint32
   auto s = std::make_unique<SheetState>();
   s->control = &c;
   s->flags = d.Byte(record + kSheetFlagsField);
-  const bool text_variable = c.binding.address && IsTextType(c.binding.descriptor.type);
+  s->side = StripSideFromJustification(c.attributes);
+  s->angle = TabTextAngle(s->flags);
+  const std::int32_t tab_size = d.Long(record + kSheetTabSizeField);
+  if (tab_size > 0 && tab_size != window::kNotGiven && c.window)
+    s->min_width = c.window->ToPixelsX(tab_size);
+  s->text_variable = c.binding.address && IsTextType(c.binding.descriptor.type);
   if (c.binding.address)
     s->variable = std::make_unique<TypedVariable>(c.binding.address, c.binding.descriptor.type,
                                                   c.binding.descriptor.size);
   s->sheet = std::make_unique<TabSheet>(std::vector<TabInfo>{}, &s->host,
-                                        (c.attributes & window::control_attr::kImm) != 0, text_variable);
+                                        (c.attributes & window::control_attr::kImm) != 0,
+                                        s->text_variable);
   SheetState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &SheetProc);
+  RefreshTheme(c.hwnd, *state);
+  if (Wizard(*state) && !(c.attributes & window::control_attr::kDisable)) EnableWindow(c.hwnd, FALSE);
+  if (GetWindowLongA(c.hwnd, GWL_STYLE) & kTipStyle) RegisterTipSource(c, &TabTipText);
   // The TABs are created after the sheet: the first selection waits until they exist.
   PostMessageA(c.hwnd, SyncMessage(), 0, 0);
+}
+
+// A tab's icon, by the same names a button's icon takes (resources first).
+HICON LoadTabIcon(const std::string& name) {
+  if (name.empty()) return nullptr;
+  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, name, nullptr,
+                                                 images::kDoNotKeepData);
+  if (!image) return nullptr;
+  HICON icon = nullptr;
+  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
+  image->Release();
+  return icon;
 }
 
 void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
@@ -343,9 +875,41 @@ void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t
   info.required = (d.Byte(record + kTabFlagsField) & kTabRequired) != 0;
   s->sheet->tabs().push_back(info);
   s->tabs.push_back(&c);
+  s->icons.push_back(LoadTabIcon(c.icon_name));
   // Pages are shown by selection only.
   ShowWindow(c.hwnd, SW_HIDE);
   EnableWindow(c.hwnd, FALSE);
+}
+
+// A TAB holds its page's controls: transparent entries on it take its background, and a
+// TAB with a background colour fills its page with it.
+bool TabMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == WM_ERASEBKGND) {
+    const SheetState* s = c.container && c.container->hwnd ? StateOf(c.container->hwnd) : nullptr;
+    const HDC dc = reinterpret_cast<HDC>(wp);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    if (c.background) {
+      FillRect(dc, &r, c.background);
+    } else if (s && s->theme && !(s->flags & kSheetNoSheet)) {
+      // The TAB lies exactly over its sheet: the sheet's page is the pane in its
+      // coordinates too, of which the region shows the inside.
+      RECT page = s->page;
+      Theme().draw(s->theme, dc, kThemePane, 0, &page, nullptr);
+    } else {
+      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    result = 1;
+    return true;
+  }
+  if ((msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) &&
+      TransparentEditColour(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp), &result))
+    return true;
+  return g_previous_tab_messages && g_previous_tab_messages(c, hwnd, msg, wp, lp, result);
+}
+
+SheetState* SheetStateOf(const ControlObject& c) {
+  return c.kind == kSheetKind && c.hwnd ? StateOf(c.hwnd) : nullptr;
 }
 
 }  // namespace
@@ -355,6 +919,7 @@ void StartSheetControls() {
   std::call_once(once, [] {
     g_previous_sheet_hook = SetPostCreateHook(kSheetKind, &SheetPostCreate);
     g_previous_tab_hook = SetPostCreateHook(kTabKind, &TabPostCreate);
+    g_previous_tab_messages = SetControlMessageHook(kTabKind, &TabMessage);
   });
 }
 
@@ -365,16 +930,118 @@ const TabSheet* SheetOf(HWND hwnd) {
 
 bool SheetTabRect(HWND hwnd, int index, RECT* rect) {
   SheetState* s = StateOf(hwnd);
-  if (!s || index < 0 || static_cast<size_t>(index) >= s->layout.slots.size() ||
-      !s->layout.slots[static_cast<size_t>(index)].shown)
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->tab_rects.size() ||
+      IsRectEmpty(&s->tab_rects[static_cast<size_t>(index)]))
     return false;
-  *rect = SlotRect(*s, static_cast<size_t>(index));
+  *rect = s->tab_rects[static_cast<size_t>(index)];
+  return true;
+}
+
+bool SheetArrowRects(HWND hwnd, RECT* back, RECT* forward) {
+  SheetState* s = StateOf(hwnd);
+  if (!s || !s->layout.arrows || Wizard(*s)) return false;
+  *back = s->back;
+  *forward = s->forward;
+  return true;
+}
+
+bool SheetPageRect(HWND hwnd, RECT* rect) {
+  SheetState* s = StateOf(hwnd);
+  if (!s) return false;
+  *rect = s->page;
   return true;
 }
 
 bool SelectSheetTab(HWND hwnd, int index) {
   SheetState* s = StateOf(hwnd);
   return s && s->sheet->SelectTab(index, TabOrigin::kProgram, false);
+}
+
+bool SheetGet(const ControlObject& c, SheetProperty p, std::int32_t* value) {
+  SheetState* s = SheetStateOf(c);
+  if (!s) return false;
+  const int current = s->sheet->current();
+  switch (p) {
+    case SheetProperty::kUp: *value = s->angle == 900; return true;
+    case SheetProperty::kDown: *value = s->angle == 2700; return true;
+    case SheetProperty::kUpsideDown: *value = s->angle == 1800; return true;
+    case SheetProperty::kAngle: *value = s->angle; return true;
+    case SheetProperty::kAbove: *value = s->side == StripSide::kAbove; return true;
+    case SheetProperty::kBelow: *value = s->side == StripSide::kBelow; return true;
+    case SheetProperty::kLeft: *value = s->side == StripSide::kLeft; return true;
+    case SheetProperty::kRight: *value = s->side == StripSide::kRight; return true;
+    case SheetProperty::kBrokenTabs: *value = s->broken; return true;
+    case SheetProperty::kHScroll: *value = (c.attributes & window::control_attr::kHScroll) != 0; return true;
+    case SheetProperty::kJoin: *value = (s->flags & kSheetJoin) != 0; return true;
+    case SheetProperty::kNoSheet: *value = (s->flags & kSheetNoSheet) != 0; return true;
+    case SheetProperty::kSpread: *value = (s->flags & kSheetSpread) != 0; return true;
+    case SheetProperty::kWizard: *value = Wizard(*s); return true;
+    case SheetProperty::kMinWidth:
+      *value = c.window ? c.window->FromPixelsX(s->min_width) : s->min_width;
+      return true;
+    case SheetProperty::kTabRows: *value = s->layout.rows; return true;
+    case SheetProperty::kNumTabs: *value = s->sheet->NumTabs(); return true;
+    case SheetProperty::kThemeActive: *value = s->theme != nullptr; return true;
+    case SheetProperty::kSelected: *value = current + 1; return true;
+    case SheetProperty::kChoiceFeq:
+      *value = current >= 0 ? s->tabs[static_cast<size_t>(current)]->feq : 0;
+      return true;
+    case SheetProperty::kSelEnd: return false;
+  }
+  return false;
+}
+
+bool SheetSet(ControlObject& c, SheetProperty p, std::int32_t value) {
+  SheetState* s = SheetStateOf(c);
+  if (!s) return false;
+  const HWND hwnd = c.hwnd;
+  auto set_flag = [&](std::uint8_t bit) {
+    s->flags = value ? (s->flags | bit) : (s->flags & static_cast<std::uint8_t>(~bit));
+  };
+  switch (p) {
+    case SheetProperty::kUp: s->angle = value ? 900 : 0; break;
+    case SheetProperty::kDown: s->angle = value ? 2700 : 0; break;
+    case SheetProperty::kUpsideDown: s->angle = value ? 1800 : 0; break;
+    case SheetProperty::kAngle: s->angle = value; break;
+    // The side is set whatever the value says.
+    case SheetProperty::kAbove: s->side = StripSide::kAbove; break;
+    case SheetProperty::kBelow: s->side = StripSide::kBelow; break;
+    case SheetProperty::kLeft: s->side = StripSide::kLeft; break;
+    case SheetProperty::kRight: s->side = StripSide::kRight; break;
+    case SheetProperty::kBrokenTabs: s->broken = value; break;
+    case SheetProperty::kHScroll:
+      if (value)
+        c.attributes |= window::control_attr::kHScroll;
+      else
+        c.attributes &= ~window::control_attr::kHScroll;
+      break;
+    case SheetProperty::kJoin: set_flag(kSheetJoin); break;
+    case SheetProperty::kNoSheet: set_flag(kSheetNoSheet); break;
+    case SheetProperty::kSpread: set_flag(kSheetSpread); break;
+    case SheetProperty::kWizard:
+      SetWizard(hwnd, *s, value != 0);
+      return true;
+    case SheetProperty::kMinWidth:
+      s->min_width = std::max(0, c.window ? c.window->ToPixelsX(value) : value);
+      break;
+    case SheetProperty::kSelEnd:
+      ScrollIntoView(hwnd, *s, s->sheet->current());
+      return true;
+    case SheetProperty::kSelected:
+      // As an option group's choice: selected without events, the variable following.
+      if (s->sheet->SelectTab(value - 1, TabOrigin::kProgram, false))
+        s->host.StoreVariable(TabVariableValue(s->sheet->tabs(), s->sheet->current(), s->text_variable));
+      return true;
+    case SheetProperty::kTabRows:
+    case SheetProperty::kNumTabs:
+    case SheetProperty::kThemeActive:
+    case SheetProperty::kChoiceFeq:
+      return false;
+  }
+  // Back to the start of a one-row strip when its shape changes.
+  if (!OneRow(*s)) s->first_visible = 0;
+  Relayout(hwnd, *s);
+  return true;
 }
 
 }  // namespace tsl::controls::win32

@@ -34,6 +34,7 @@ struct ThreadTips {
   std::map<HWND, std::string> texts;     // tool -> tip text (A)
   std::map<HWND, std::wstring> wide;     // tool -> the last UTF-16 answer
   std::map<HWND, ControlObject*> controls;
+  std::map<HWND, TipTextSource> sources;  // tools that answer their text themselves
 };
 thread_local ThreadTips t_tips;
 
@@ -159,7 +160,19 @@ void RegisterTip(ControlObject& c) {
     t_tips.controls[c.hwnd] = &c;
 }
 
+void RegisterTipSource(ControlObject& c, TipTextSource source) {
+  if (!c.hwnd || !source) return;
+  t_tips.sources[c.hwnd] = source;
+  if (t_tips.controls.count(c.hwnd)) return;
+  HWND tip = EnsureTipWindow();
+  if (!tip) return;
+  TTTOOLINFOA ti = ToolOf(c.hwnd);
+  if (SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti)))
+    t_tips.controls[c.hwnd] = &c;
+}
+
 void UnregisterTip(ControlObject& c) {
+  t_tips.sources.erase(c.hwnd);
   t_tips.texts.erase(c.hwnd);
   t_tips.wide.erase(c.hwnd);
   if (!t_tips.controls.erase(c.hwnd) || !t_tips.hwnd) return;
@@ -210,6 +223,10 @@ bool HandleTipMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result
   if (msg != WM_NOTIFY) return false;
   auto* hdr = reinterpret_cast<NMHDR*>(lp);
   if (hdr->hwndFrom != t_tips.hwnd) return false;
+  if (hdr->code == TTN_NEEDTEXTA || hdr->code == TTN_NEEDTEXTW) {
+    if (auto source = t_tips.sources.find(hwnd); source != t_tips.sources.end())
+      t_tips.texts[hwnd] = source->second(hwnd);
+  }
   const std::string& text = t_tips.texts[hwnd];
   switch (hdr->code) {
     case TTN_NEEDTEXTA: {

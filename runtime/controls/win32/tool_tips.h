@@ -6,6 +6,7 @@
 #include "runtime/core/win32/windows_api.h"
 
 #include <cstdint>
+#include <string>
 
 namespace tsl::window::win32 {
 class ControlObject;
@@ -28,6 +29,13 @@ NoTipsCheck SetNoTipsCheck(NoTipsCheck check);
 // time). An empty tip text removes the tool instead.
 void RegisterTip(window::win32::ControlObject& control);
 void UnregisterTip(window::win32::ControlObject& control);
+
+// A control whose tip depends on where the mouse is (a sheet answers the tip of the tab
+// under the cursor) registers a source instead of a text: the control is a tool whatever
+// its own tip text, and `source` is asked on its thread each time the tip is about to show
+// (an empty answer shows no tip). Removed with UnregisterTip or the window.
+using TipTextSource = std::string (*)(HWND control);
+void RegisterTipSource(window::win32::ControlObject& control, TipTextSource source);
 
 // The calling thread's tip window, or null before the first registration.
 HWND ThreadTipWindow();

@@ -361,5 +361,58 @@ TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {
   EXPECT_EQ(Text(Control(2)), "1x");  // being corrected: the user's text stays
 }
 
+// The looks of "Entry & Text Control": a TRN entry's text stands on the background of the
+// window instead of the edit's white, a FLAT one (transparent too) is framed by a plain
+// line in the shadow colour instead of the edit's dark frame.
+TEST(EntryLooks, TransparentAndFlatEntries) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  char texts[4][20];
+  std::memset(texts, 'x', sizeof texts);
+  auto w = window::win32::DeclareWindow("ENTRYTEST", "W$LOOKS",
+                                        {texts[0], texts[1], texts[2], texts[3]});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  struct Case {
+    int feq;
+    bool transparent;
+    bool flat;
+  } cases[] = {{1, false, false}, {2, true, false}, {3, true, true}, {4, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.feq);
+    const HWND entry = w->ControlByFeq(c.feq)->hwnd;
+    SetBkColor(dc, RGB(1, 2, 3));
+    const auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageA(GetParent(entry), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(entry)));
+    LOGBRUSH lb{};
+    ASSERT_TRUE(brush && GetObjectA(brush, sizeof lb, &lb));
+    const COLORREF behind = GetSysColor(c.transparent ? COLOR_BTNFACE : COLOR_WINDOW);
+    EXPECT_EQ(lb.lbColor, behind);
+    EXPECT_EQ(GetBkColor(dc), behind);
+
+    // The frame as printed: its left edge, half-way down. (None of the looks has a
+    // non-client border: the system edit draws its own frame in the client area.)
+    RECT r{};
+    GetClientRect(entry, &r);
+    HDC screen = GetDC(nullptr);
+    HDC print = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right - r.left, r.bottom - r.top);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(print, bitmap);
+    SendMessageA(entry, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(print), PRF_CLIENT | PRF_ERASEBKGND);
+    const COLORREF edge = GetPixel(print, 0, (r.bottom - r.top) / 2);
+    SelectObject(print, old);
+    DeleteObject(bitmap);
+    DeleteDC(print);
+    // The default frame is the edit's own, in another colour; no look leaves the edge bare.
+    EXPECT_EQ(edge == GetSysColor(COLOR_BTNSHADOW), c.flat) << std::hex << edge;
+    EXPECT_NE(edge, behind) << std::hex << edge;
+  }
+  DeleteDC(dc);
+  window::win32::CloseWindow(w.get());
+}
+
 }  // namespace
 }  // namespace tsl::controls::win32

@@ -4,7 +4,8 @@
 # variable following), the selected record deleted and changed through the queue (the
 # selection found again at the refresh), a header press refused by CYCLE (no selection),
 # a divider dragged (ColumnResize, the new width in the format text), a screenshot; then
-# the error window's list (NBERROR) with queue rows, screenshot and format text.
+# the error window's list (NBERROR) with queue rows, its format text, a row clicked and
+# the tip of a message too long for its column, with a screenshot.
 # Usage: ctlprobe_list.sh CTLPROBE.exe WINTOOL.exe LISTTEST.bin NBERROR.bin
 source "$(dirname "$0")/lib.sh"
 probe=$(realpath "$1")
@@ -127,9 +128,20 @@ read -r l t r b <<<"$(ask "row 2 1" '{"row":1,"ok":true' | sed -E 's/.*"rect":\[
 mark=$(lines)
 xdotool mousemove $((l + 30)) $(((t + b) / 2)) click 1
 after "$mark" '{"event":2,"field":2,' >/dev/null
-sleep 0.3
+# The first message, cut by its column, shows its whole text in a tip under the mouse.
+read -r l t r b <<<"$(ask "row 2 0" '{"row":0,"ok":true' | sed -E 's/.*"rect":\[(.*)\].*/\1/' | numbers)"
+xdotool mousemove $((l + 60)) $(((t + b) / 2)) sleep 0.3 mousemove $((l + 62)) $(((t + b) / 2))
+tip=
+for _ in $(seq 1 20); do
+  tip=$(wp_tool tree --exe "$exe" | grep -F 'class=tooltips_class32' | grep -F 'visible=1' |
+    grep -F 'could not be opened: access denied by the system"')
+  [ -n "$tip" ] && break
+  sleep 0.2
+done
+[ -n "$tip" ] || wp_fail "no tip with the whole message: $(wp_tool tree --exe "$exe" | grep -F tooltips)"
 read -r l t r b <<<"$(wp_rect "$main" "$exe")"
-wp_shot nberror_list "$l" "$t" "$r" "$b"
+read -r _ _ tr tb <<<"$(wp_field "$tip" rect | tr ',' ' ')"
+wp_shot nberror_list "$l" "$t" $((tr > r ? tr + 2 : r)) $((tb > b ? tb + 2 : b))
 send close
 wp_wait_exit "$probe_pid" 20
 rc=$?

@@ -5,7 +5,8 @@
 # selection found again at the refresh), a header press refused by CYCLE (no selection),
 # a divider dragged (ColumnResize, the new width in the format text), a screenshot; then
 # the error window's list (NBERROR) with queue rows, its format text, a row clicked and
-# the tip of a message too long for its column, with a screenshot.
+# the tip of a message too long for its column, with a screenshot; last an IMM list's
+# scroll events from keys, its scroll bar and the wheel, and its locator.
 # Usage: ctlprobe_list.sh CTLPROBE.exe WINTOOL.exe LISTTEST.bin NBERROR.bin
 source "$(dirname "$0")/lib.sh"
 probe=$(realpath "$1")
@@ -146,4 +147,36 @@ send close
 wp_wait_exit "$probe_pid" 20
 rc=$?
 [ $rc -eq 0 ] || wp_fail "the error window's probe exit code is $rc"
+
+# An IMM list: keys, its scroll bar's arrow and the wheel report scrolling; a letter
+# typed into its locator column finds a row and posts Locate.
+mv ctlprobe.out nberror_list.out
+: >commands.txt
+wp_start "$probe" "$bin" LISTTEST 'W$IMM' --var string:10= --commands commands.txt
+probe_pid=$wp_last_pid
+main=$(wp_tool wait caption="Imm list" --exe "$exe" --timeout 30000) ||
+  wp_fail "the IMM list did not appear: $(cat ctlprobe.err)"
+list=$(wp_field "$(wp_tool tree --exe "$exe" | grep -E " id=16385 " | head -1)" hwnd)
+read -r l t r b <<<"$(wp_rect "$list" "$exe")"
+mark=$(lines)
+xdotool mousemove $((l + 20)) $((b - 5)) click 1
+after "$mark" '{"event":2,"field":1,' >/dev/null
+mark=$(lines)
+xdotool key Down
+after "$mark" '{"event":4,"field":1,' >/dev/null
+mark=$(lines)
+xdotool mousemove $((r - 6)) $((b - 6)) click 1
+after "$mark" '{"event":4,"field":1,' >/dev/null
+mark=$(lines)
+xdotool mousemove $((l + 20)) $(((t + b) / 2)) click 5
+after "$mark" '{"event":4,"field":1,' >/dev/null
+mark=$(lines)
+xdotool key c
+after "$mark" '{"event":9,"field":1,"vars":["Cherry"]}' >/dev/null
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
+wp_shot imm_list "$l" "$t" "$r" "$b"
+send close
+wp_wait_exit "$probe_pid" 20
+rc=$?
+[ $rc -eq 0 ] || wp_fail "the IMM list's probe exit code is $rc"
 echo "PASS"

@@ -18,6 +18,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
@@ -422,7 +423,8 @@ std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
 
 void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   if (!s.tip) return;
-  std::string text = TipAt(hwnd, s, x, y);
+  // The NoTips switches silence cell tips as they do the runtime's.
+  std::string text = TipsAllowedFor(*s.control) ? TipAt(hwnd, s, x, y) : std::string();
   if (text == s.tip_text) return;
   s.tip_text = std::move(text);
   TOOLINFOA ti{};

@@ -9,6 +9,7 @@
 
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
@@ -471,6 +472,14 @@ TEST_F(DrawnList, ScrollingColumnAndTips) {
   ASSERT_NE(ListTipWindow(m_list), nullptr);
   SendMessageA(ListTipWindow(m_list), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
   EXPECT_STREQ(text, "Much too long for it");
+  // SYSTEM NoTips silences the cell tips.
+  SetSystemNoTips(true);
+  SendMessageA(m_list, WM_MOUSEMOVE, 0, MAKELPARAM(Left(2) + 4, mid0));
+  text[0] = 'x';
+  text[1] = 0;
+  SendMessageA(ListTipWindow(m_list), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  SetSystemNoTips(false);
+  EXPECT_STREQ(text, "");
 }
 
 int g_refuse = 0;

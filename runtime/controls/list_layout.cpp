@@ -173,6 +173,31 @@ int ClampScrollOffset(int offset, int column_pixels, int scroll_pixels) {
   return std::clamp(offset, 0, MaxScrollOffset(column_pixels, scroll_pixels));
 }
 
+int DecimalPlacesOf(std::string_view p) {
+  size_t i = 0;
+  if (i < p.size() && p[i] == '@') ++i;
+  if (i >= p.size() || (p[i] != 'N' && p[i] != 'n')) return -1;
+  auto digit = [&](size_t k) { return k < p.size() && p[k] >= '0' && p[k] <= '9'; };
+  auto mark = [&](size_t k) { return k < p.size() && (p[k] == '.' || p[k] == '`' || p[k] == '_'); };
+  // The first run of digits (literal text between tildes skipped), then the mark (a
+  // grouping character may stand before it), then the decimals.
+  while (i < p.size() && !digit(i)) {
+    if (p[i] == '~') {
+      const size_t close = p.find('~', i + 1);
+      if (close == std::string_view::npos) return -1;
+      i = close;
+    }
+    ++i;
+  }
+  while (digit(i)) ++i;
+  if (!mark(i)) return -1;
+  ++i;
+  if (mark(i)) ++i;
+  int places = 0;
+  while (digit(i) && places < 100) places = places * 10 + (p[i++] - '0');
+  return places;
+}
+
 std::string CellTip(const ListColumn& column, std::string_view cell_tip_field,
                     std::string_view text, int text_pixels, int area_pixels) {
   std::string_view tip = cell_tip_field;

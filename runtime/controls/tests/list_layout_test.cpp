@@ -134,6 +134,16 @@ TEST(ListLayoutTest, CellPartsAndScrolling) {
   EXPECT_EQ(ClampScrollOffset(30, 300, 255), 0);  // wider than its scrolling area
 }
 
+TEST(ListLayoutTest, DecimalPlacesOfPictures) {
+  struct Case {
+    const char* picture;
+    int places;
+  } cases[] = {{"@n7.2", 2},   {"@N12`3", 3},  {"@n-9.~ kr~", 0}, {"@n10_.4", 4},
+               {"@n~$~9.2", 2}, {"@n9", -1},    {"@s20", -1},      {"", -1},
+               {"@n~$", -1}};
+  for (const Case& c : cases) EXPECT_EQ(DecimalPlacesOf(c.picture), c.places) << c.picture;
+}
+
 TEST(ListLayoutTest, CellTips) {
   const ListFormat f = Parse("40LPQ'Default'40LQ'Column'40L");
   EXPECT_EQ(CellTip(f.columns[0], "Own tip  ", "text", 10, 100), "Own tip");

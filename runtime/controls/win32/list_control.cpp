@@ -13,6 +13,7 @@
 #include "runtime/controls/list_hit.h"
 #include "runtime/controls/list_layout.h"
 #include "runtime/controls/list_queue.h"
+#include "runtime/controls/shape_geometry.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
@@ -37,6 +38,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -190,8 +193,10 @@ TreeCell TreeOf(const ListState& s, const ListColumn& c, int row) {
 RECT TextRect(const ListState& s, size_t column, const CellParts& parts, int left, int top,
               int bottom) {
   const ListColumn& c = s.format.columns[column];
-  RECT t{parts.text_left + kCellMargin + s.control->window->ToPixelsX(c.offset), top,
-         left + ColumnPixels(s, column) - kCellMargin, bottom};
+  // A decimal column's offset places its mark from the right (DrawDecimal).
+  const int offset = c.align() == Align::kDecimal ? 0 : s.control->window->ToPixelsX(c.offset);
+  RECT t{parts.text_left + kCellMargin + offset, top, left + ColumnPixels(s, column) - kCellMargin,
+         bottom};
   if (c.flags & kColumnScroll) {
     const int area = s.control->window->ToPixelsX(c.scroll_width) - (parts.text_left - left) -
                      2 * kCellMargin;
@@ -284,6 +289,40 @@ void DrawTree(HDC dc, const TreeCell& t, const CellParts& p, int top, int height
   DeleteObject(sign);
 }
 
+int TextWidth(HDC dc, std::string_view text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  return static_cast<int>(size.cx);
+}
+
+// A decimal ("D") cell: its decimal mark the column's offset left of the text area's
+// right edge, or without an offset where the picture's decimals end at that edge; a text
+// without its mark ends there. With neither, the text is right-aligned.
+void DrawDecimal(HDC dc, const ListState& s, const ListColumn& col, const std::string& text,
+                 const RECT& area) {
+  const char mark = DecimalMarkOf(col.picture).value_or('.');
+  int from_right = -1;
+  if (col.has_offset) {
+    from_right = s.control->window->ToPixelsX(col.offset);
+  } else if (const int places = DecimalPlacesOf(col.picture); places >= 0) {
+    from_right = TextWidth(dc, std::string(1, mark) + std::string(static_cast<size_t>(places), '0'));
+  }
+  RECT r = area;
+  if (from_right < 0) {
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  std::optional<int32_t> before;
+  if (const size_t at = text.rfind(mark); at != std::string::npos)
+    before = TextWidth(dc, std::string_view(text).substr(0, at));
+  r.left = area.left + TextLeft(Justify::kDecimal, area.right - area.left, TextWidth(dc, text),
+                                from_right, before);
+  r.right = r.left + TextWidth(dc, text) + 1;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& cell, bool selected,
               HPEN grid) {
   const ListColumn& col = s.format.columns[column];
@@ -320,8 +359,11 @@ void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& ce
   SetTextColor(dc, SystemOr(colours.text, selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   const std::string text = CellText(s, row, column);
   RECT t = TextRect(s, column, parts, cell.left, cell.top, bottom);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
-            AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (col.align() == Align::kDecimal)
+    DrawDecimal(dc, s, col, text, t);
+  else
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
+              AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   RestoreDC(dc, saved);
   if (selected && col.has_bar_colour && col.bar_colour != kNoColour) {
     HBRUSH b = CreateSolidBrush(SystemOr(col.bar_colour, COLOR_HIGHLIGHT));

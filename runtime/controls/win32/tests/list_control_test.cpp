@@ -13,6 +13,7 @@
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -588,6 +589,50 @@ TEST(ImmList, ScrollEventsAndTheLocator) {
   EXPECT_EQ(static_cast<int>(si.nPage), page);
   window::win32::CloseWindow(w.get());
   SetFieldEventPoster(old);
+}
+
+// A decimal column lines up the texts' decimal marks at its offset from the right edge;
+// a text without a mark ends there.
+TEST(DecimalList, MarksLineUp) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  Watchdog watchdog{"DecimalList test", 60000};
+  char amount[10];
+  std::memset(amount, ' ', sizeof amount);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$DEC", {amount});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  ControlObject* c = w->ControlByFeq(1);
+  const HWND list = c->hwnd;
+  const Snapshot shot(list);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, c->font->handle);
+  auto width = [&](const char* t) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, t, static_cast<int>(std::strlen(t)), &size);
+    return static_cast<int>(size.cx);
+  };
+  int right = 0;
+  ASSERT_TRUE(ListColumnRight(list, 0, &right));
+  const int mark = right - 2 - w->ToPixelsX(10);  // the text area ends 2 pixels in
+  const char* before[] = {"1", "22", "7"};
+  for (int row = 0; row < 3; ++row) {
+    RECT r{};
+    ASSERT_TRUE(ListRowRect(list, row, &r));
+    int first = -1;  // the first inked column of the row
+    for (int x = 0; x < right && first < 0; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (shot.At(x, y) != GetSysColor(COLOR_WINDOW)) {
+          first = x;
+          break;
+        }
+    ASSERT_GE(first, 0) << row;
+    // Glyphs start up to a couple of pixels after their origin.
+    EXPECT_NEAR(first + width(before[row]), mark, 3) << row;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  window::win32::CloseWindow(w.get());
 }
 
 // A list without IMM moves by its keys but posts no scroll events.

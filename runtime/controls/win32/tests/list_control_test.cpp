@@ -398,7 +398,10 @@ TEST_F(DrawnList, TreeIconsAndTheSelectionBar) {
   // Expanders: the root (its child follows) and the contracted row have one in the first
   // slot, a minus and a plus; the child has none, only the dotted lines.
   const int cx = rh / 2, box = std::max(5, rh / 2) | 1;
-  auto expander = [&](const RECT& r) { return RECT{cx - box / 2, r.top + rh / 2 - box / 2, cx + box / 2 + 1, r.top + rh / 2 + box / 2 + 1}; };
+  auto expander = [&](const RECT& r) {
+    const int middle = r.top + rh / 2;
+    return RECT{cx - box / 2, middle - box / 2, cx + box / 2 + 1, middle + box / 2 + 1};
+  };
   EXPECT_GT(shot.Count(expander(row0), frame), 4 * (box - 2));
   EXPECT_EQ(shot.At(cx, row0.top + rh / 2 - 1), GetSysColor(COLOR_WINDOW));  // a minus
   EXPECT_EQ(shot.At(cx, row2.top + rh / 2 - 1), ink);                       // a plus

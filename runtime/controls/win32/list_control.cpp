@@ -175,8 +175,8 @@ int32_t FieldNumber(const ListState& s, int row, int field) {
 std::string CellText(const ListState& s, int row, size_t column) {
   const ListColumn& c = s.format.columns[column];
   const std::string text = FieldText(s, row, c.source_field);
-  const PictureEditor& p = s.pictures[column];
-  return p.has_picture() ? p.Format(text) : text;
+  if (column >= s.pictures.size() || !s.pictures[column].has_picture()) return text;
+  return s.pictures[column].Format(text);
 }
 
 std::function<int32_t(int)> LevelReader(const ListState& s, const ListColumn& c) {
@@ -186,6 +186,11 @@ std::function<int32_t(int)> LevelReader(const ListState& s, const ListColumn& c)
 
 TreeCell TreeOf(const ListState& s, const ListColumn& c, int row) {
   return LayoutTreeCell(c.flags, row, s.rows->Count(), LevelReader(s, c));
+}
+
+// How far an "S" column's text is scrolled (0 for a column without its scroll state).
+int ScrollOf(const ListState& s, size_t column) {
+  return column < s.scroll.size() ? s.scroll[column] : 0;
 }
 
 // Where a cell's text goes: after its tree and icon, inside the margins, moved by the
@@ -200,7 +205,7 @@ RECT TextRect(const ListState& s, size_t column, const CellParts& parts, int lef
   if (c.flags & kColumnScroll) {
     const int area = s.control->window->ToPixelsX(c.scroll_width) - (parts.text_left - left) -
                      2 * kCellMargin;
-    t.left -= s.scroll[column];
+    t.left -= ScrollOf(s, column);
     t.right = t.left + std::max(0, area);
   }
   return t;
@@ -459,7 +464,7 @@ std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   // A scrolled column's text is cut on the left by the scroll.
-  const int text_pixels = static_cast<int>(size.cx) + ((col.flags & kColumnScroll) ? s.scroll[column] : 0);
+  const int text_pixels = static_cast<int>(size.cx) + ((col.flags & kColumnScroll) ? ScrollOf(s, column) : 0);
   return CellTip(col, FieldText(s, hit.row, FieldsOfColumn(col).tip), shown, text_pixels, visible);
 }
 
@@ -494,7 +499,7 @@ void UpdateVScroll(HWND hwnd, const ListState& s) {
 void LayoutScrollBars(HWND hwnd, ListState& s) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+  for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (!s.scroll_bars[c]) continue;
     const int width = ColumnPixels(s, c);
     const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
@@ -523,7 +528,7 @@ void Changed(HWND hwnd, ListState& s) {
 
 // A scroll bar's request on an "S" column.
 void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
-  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+  for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (s.scroll_bars[c] != bar) continue;
     const int width = ColumnPixels(s, c);
     const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
@@ -784,6 +789,61 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
+// What follows from the columns, built again whenever the format changes: the pictures,
+// the header's bands, the scroll bars of "S" columns (and the band they take), the rows
+// a page shows and the vertical scroll bar.
+void BuildColumns(HWND hwnd, ListState& s) {
+  const size_t n = s.format.columns.size();
+  s.pictures.clear();
+  for (const ListColumn& col : s.format.columns) s.pictures.emplace_back(col.picture);
+  const window::win32::Window* w = s.control->window;
+  s.bands = LayoutHeader(s.format, s.text_height, [w](int units) { return w->ToPixelsY(units); });
+  s.header_height = s.bands.total();
+  for (HWND bar : s.scroll_bars)
+    if (bar) DestroyWindow(bar);
+  s.scroll.assign(n, 0);
+  s.scroll_bars.assign(n, nullptr);
+  s.scroll_band = 0;
+  for (size_t col = 0; col < n; ++col) {
+    if (!(s.format.columns[col].flags & kColumnScroll)) continue;
+    s.scroll_band = GetSystemMetrics(SM_CYHSCROLL);
+    s.scroll_bars[col] = CreateWindowExA(
+        0, "SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstScrollBarId + col)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hwnd, GWLP_HINSTANCE)), nullptr);
+  }
+  s.selection->SetPageRows(PageRows(hwnd, s));
+  LayoutScrollBars(hwnd, s);
+  Changed(hwnd, s);
+}
+
+// The parts a list window gets once: IMM, the vertical scroll bar (attribute VScroll) and
+// the tip window, one tool over the client area whose text follows the cell under the
+// mouse.
+void AttachParts(HWND hwnd, ListState& s) {
+  const ControlObject& c = *s.control;
+  s.imm = c.attributes & window::control_attr::kImm;
+  s.vscroll = c.attributes & window::control_attr::kVScroll;
+  if (s.vscroll) {
+    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_VSCROLL);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  s.tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, nullptr, nullptr);
+  if (!s.tip) return;
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = hwnd;
+  ti.uId = 1;
+  GetClientRect(hwnd, &ti.rect);
+  ti.lpszText = const_cast<char*>("");
+  SendMessageA(s.tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageA(s.tip, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
 void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_hook) g_previous_hook(c, d, record);
   // TODO: the drop-down form (TslDrop) and the queue, record-group and bound sources.
@@ -820,7 +880,6 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
     GetClientRect(c.hwnd, &r);
     s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
   }
-  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
   if (queue) {
     // The use variable receives the first column's field.
     auto rows = std::make_unique<QueueRows>(
@@ -843,48 +902,12 @@ void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   ReleaseDC(c.hwnd, dc);
   s->text_height = tm.tmHeight;
   s->row_height = tm.tmHeight + 2;
-  const window::win32::Window* w = c.window;
-  s->bands = LayoutHeader(s->format, tm.tmHeight, [w](int units) { return w->ToPixelsY(units); });
-  s->header_height = s->bands.total();
-  s->imm = c.attributes & window::control_attr::kImm;
-  s->vscroll = c.attributes & window::control_attr::kVScroll;
-  if (s->vscroll) {
-    SetWindowLongA(c.hwnd, GWL_STYLE, GetWindowLongA(c.hwnd, GWL_STYLE) | WS_VSCROLL);
-    SetWindowPos(c.hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
-  s->scroll.assign(s->format.columns.size(), 0);
-  s->scroll_bars.assign(s->format.columns.size(), nullptr);
-  for (size_t col = 0; col < s->format.columns.size(); ++col) {
-    if (!(s->format.columns[col].flags & kColumnScroll)) continue;
-    s->scroll_band = GetSystemMetrics(SM_CYHSCROLL);
-    s->scroll_bars[col] = CreateWindowExA(
-        0, "SCROLLBAR", nullptr, WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, c.hwnd,
-        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kFirstScrollBarId + col)),
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(c.hwnd, GWLP_HINSTANCE)), nullptr);
-  }
-  // One tool over the client area; its text follows the cell under the mouse.
-  s->tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, c.hwnd, nullptr, nullptr, nullptr);
-  if (s->tip) {
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V1_SIZE;
-    ti.uFlags = TTF_SUBCLASS;
-    ti.hwnd = c.hwnd;
-    ti.uId = 1;
-    GetClientRect(c.hwnd, &ti.rect);
-    ti.lpszText = const_cast<char*>("");
-    SendMessageA(s->tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-    SendMessageA(s->tip, TTM_SETMAXTIPWIDTH, 0, 600);
-  }
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
   ListState* state = AttachState(c.hwnd, kStateProperty, std::move(s), &ListProc);
-  state->selection->SetPageRows(PageRows(c.hwnd, *state));
-  LayoutScrollBars(c.hwnd, *state);
+  AttachParts(c.hwnd, *state);
+  BuildColumns(c.hwnd, *state);
   SyncFromVariable(*state);
-  UpdateVScroll(c.hwnd, *state);
 }
 
 // A refresh notices a queue's added and deleted records through its change counter and

@@ -109,6 +109,8 @@ struct ListState {
   std::string tip_text;      // what it shows for the cell under the mouse
   bool imm = false;          // reports its scrolling as events
   bool vscroll = false;      // has a vertical scroll bar
+  bool hscroll = false;      // has a horizontal scroll bar over all the columns
+  int x_offset = 0;          // how far the columns are scrolled to the left (pixels)
   std::string locator;
   DWORD locator_time = 0;
   // A divider being dragged: its column, where the drag began and the width then.
@@ -387,14 +389,18 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ old_font = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
   SetBkMode(dc, TRANSPARENT);
+  // Headers and cells are drawn where the columns lie, moved by the horizontal scroll.
+  POINT old_origin{};
+  SetWindowOrgEx(dc, s.x_offset, 0, &old_origin);
   if (s.header_height) DrawHeader(dc, s);
   HPEN grid = s.grid != -1 ? CreatePen(PS_SOLID, 1, SystemOr(s.grid, COLOR_GRAYTEXT)) : nullptr;
   HGDIOBJ old_pen = grid ? SelectObject(dc, grid) : nullptr;
   const int saved = SaveDC(dc);
-  IntersectClipRect(dc, 0, s.header_height, client.right, RowsBottom(hwnd, s));
+  IntersectClipRect(dc, s.x_offset, s.header_height, s.x_offset + client.right, RowsBottom(hwnd, s));
   const int last = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   for (int row = s.selection->first_visible(); row < last; ++row) {
-    const RECT r = RowRect(hwnd, s, row);
+    RECT r = RowRect(hwnd, s, row);
+    r.right += s.x_offset;
     const bool selected = row == s.selection->selected();
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     int x = 0;
@@ -405,6 +411,7 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
     }
   }
   RestoreDC(dc, saved);
+  SetWindowOrgEx(dc, old_origin.x, old_origin.y, nullptr);
   if (old_pen) SelectObject(dc, old_pen);
   if (grid) DeleteObject(grid);
   if (old_font) SelectObject(dc, old_font);
@@ -425,7 +432,7 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   g.first_visible = s.selection->first_visible();
   g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   g.total_rows = s.rows->Count();
-  const int x = static_cast<short>(LOWORD(lp));
+  const int x = static_cast<short>(LOWORD(lp)) + s.x_offset;
   const int column = [&] {
     for (size_t c = 0, left = 0; c < g.widths.size(); left += size_t(g.widths[c]), ++c)
       if (x >= int(left) && x < int(left) + g.widths[c]) return int(c);
@@ -435,7 +442,7 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
     g.level_of = LevelReader(s, s.format.columns[size_t(column)]);
   const int y = static_cast<short>(HIWORD(lp));
   if (y >= RowsBottom(hwnd, s)) return ListHit{};  // the scroll bars' band
-  return HitTestList(s.format, g, x, y);
+  return HitTestList(s.format, g, x, y);  // in the columns' own coordinates
 }
 
 // The tip for the cell under a point: its own ("P"), the column's ("Q"), or the whole
@@ -483,6 +490,26 @@ void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   if (s.tip_text.empty()) SendMessageA(s.tip, TTM_POP, 0, 0);
 }
 
+int ColumnsWidth(const ListState& s) { return ColumnLeft(s, s.format.columns.size()); }
+
+// The horizontal scroll bar over all the columns: their whole width, a client width a
+// page; the offset kept within them.
+void UpdateHScroll(HWND hwnd, ListState& s) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int furthest = std::max(0, ColumnsWidth(s) - static_cast<int>(client.right));
+  s.x_offset = s.hscroll ? std::clamp(s.x_offset, 0, furthest) : 0;
+  if (!s.hscroll) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, ColumnsWidth(s) - 1);
+  si.nPage = static_cast<UINT>(std::max<LONG>(1, client.right));
+  si.nPos = s.x_offset;
+  SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
+}
+
 void UpdateVScroll(HWND hwnd, const ListState& s) {
   if (!s.vscroll) return;
   SCROLLINFO si{};
@@ -504,7 +531,8 @@ void LayoutScrollBars(HWND hwnd, ListState& s) {
     const int width = ColumnPixels(s, c);
     const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
     s.scroll[c] = ClampScrollOffset(s.scroll[c], width, area);
-    MoveWindow(s.scroll_bars[c], ColumnLeft(s, c), client.bottom - s.scroll_band, width, s.scroll_band,
+    MoveWindow(s.scroll_bars[c], ColumnLeft(s, c) - s.x_offset, client.bottom - s.scroll_band, width,
+               s.scroll_band,
                TRUE);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
@@ -523,6 +551,7 @@ void PostIfImm(ListState& s, FieldEvent event) {
 
 void Changed(HWND hwnd, ListState& s) {
   UpdateVScroll(hwnd, s);
+  UpdateHScroll(hwnd, s);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -557,6 +586,34 @@ void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
     InvalidateRect(hwnd, nullptr, TRUE);
     return;
   }
+}
+
+// The horizontal scroll bar moves all the columns.
+void ScrollColumns(HWND hwnd, ListState& s, WORD code) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_TRACKPOS;
+  GetScrollInfo(hwnd, SB_HORZ, &si);
+  int to = s.x_offset;
+  switch (code) {
+    case SB_LINELEFT: to -= kScrollLine; break;
+    case SB_LINERIGHT: to += kScrollLine; break;
+    case SB_PAGELEFT: to -= client.right; break;
+    case SB_PAGERIGHT: to += client.right; break;
+    case SB_LEFT: to = 0; break;
+    case SB_RIGHT: to = ColumnsWidth(s); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: to = si.nTrackPos; break;
+    default: return;
+  }
+  const int before = s.x_offset;
+  s.x_offset = to;
+  UpdateHScroll(hwnd, s);
+  if (s.x_offset == before) return;
+  LayoutScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // The vertical scroll bar moves the view; an IMM list reports each move.
@@ -664,11 +721,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     }
     case WM_HSCROLL:
-      if (lp) {
+      if (lp)
         ScrollColumn(hwnd, *s, reinterpret_cast<HWND>(lp), LOWORD(wp));
-        return 0;
-      }
-      break;
+      else
+        ScrollColumns(hwnd, *s, LOWORD(wp));
+      return 0;
     case WM_VSCROLL:
       if (!lp) {
         ScrollRows(hwnd, *s, LOWORD(wp));
@@ -708,6 +765,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         const int pixels = std::max(1, s->drag_start_width + x - s->drag_start_x);
         s->format.columns[static_cast<size_t>(s->drag_column)].width =
             s->control->window->FromPixelsX(pixels);
+        UpdateHScroll(hwnd, *s);
         LayoutScrollBars(hwnd, *s);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
@@ -824,8 +882,10 @@ void AttachParts(HWND hwnd, ListState& s) {
   const ControlObject& c = *s.control;
   s.imm = c.attributes & window::control_attr::kImm;
   s.vscroll = c.attributes & window::control_attr::kVScroll;
-  if (s.vscroll) {
-    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_VSCROLL);
+  s.hscroll = c.attributes & window::control_attr::kHScroll;
+  if (s.vscroll || s.hscroll) {
+    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | (s.vscroll ? WS_VSCROLL : 0) |
+                                        (s.hscroll ? WS_HSCROLL : 0));
     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   }
@@ -961,9 +1021,7 @@ std::string ListFormatText(HWND hwnd) {
 bool ListColumnRight(HWND hwnd, int column, int* x) {
   ListState* s = StateOf(hwnd);
   if (!s || column < 0 || static_cast<size_t>(column) >= s->format.columns.size()) return false;
-  *x = 0;
-  for (int c = 0; c <= column; ++c)
-    *x += s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(c)].width);
+  *x = ColumnLeft(*s, static_cast<size_t>(column) + 1) - s->x_offset;
   return true;
 }
 

@@ -638,6 +638,55 @@ TEST(DecimalList, MarksLineUp) {
   window::win32::CloseWindow(w.get());
 }
 
+// Columns wider than the list move under its horizontal scroll bar: their borders, the
+// dividers and clicks follow them.
+TEST(WideList, HorizontalScrollMovesTheColumns) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  Watchdog watchdog{"WideList test", 60000};
+  char pick[10];
+  std::memset(pick, ' ', sizeof pick);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$WIDE", {pick});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND list = w->ControlByFeq(1)->hwnd;
+  EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int column = w->ToPixelsX(60), whole = 3 * column;
+  ASSERT_GT(whole, client.right);
+  RECT row{};
+  ASSERT_TRUE(ListRowRect(list, 0, &row));
+  const int middle = (row.top + row.bottom) / 2;
+  const COLORREF grid = RGB(0x80, 0x80, 0x80);
+  EXPECT_EQ(Snapshot(list).At(column - 1, middle), grid);
+
+  SendMessageA(list, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 8);
+  EXPECT_EQ(Snapshot(list).At(column - 1 - 8, middle), grid);
+  SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+  const int furthest = whole - client.right;
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), furthest);
+  const Snapshot right(list);
+  EXPECT_EQ(right.At(client.right - 1, middle), grid);  // the last column's border
+  EXPECT_EQ(right.At(2 * column - 1 - furthest, middle), grid);
+  int edge = 0;
+  ASSERT_TRUE(ListColumnRight(list, 1, &edge));
+  EXPECT_EQ(edge, 2 * column - furthest);
+  // A click lands on the row under it, and the moved divider of "B" still drags.
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.right - 4, middle));
+  EXPECT_EQ(std::string(pick, 3), "One");
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 1, middle));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 9, middle));
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(edge + 9, middle));
+  EXPECT_NE(ListFormatText(list).find("L|M~B~"), std::string::npos);
+  EXPECT_EQ(ListFormatText(list).find("60L|M~B~"), std::string::npos) << ListFormatText(list);
+  SendMessageA(list, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
+  EXPECT_EQ(Snapshot(list).At(column - 1, middle), grid);
+  window::win32::CloseWindow(w.get());
+}
+
 // A list without IMM moves by its keys but posts no scroll events.
 TEST_F(ListControl, KeysPostNoScrollEventsWithoutImm) {
   SendMessageA(m_list, WM_KEYDOWN, VK_DOWN, 1);

@@ -820,6 +820,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         case VK_RETURN:
           if (s->selection->selected() >= 0) s->selection->Choose();
           return 0;
+        case VK_LEFT:
+        case VK_RIGHT:
+          // Left and Right move the columns of a list with a horizontal scroll bar.
+          if (s->hscroll) ScrollColumns(hwnd, *s, wp == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT);
+          return 0;
         case VK_ADD:
         case VK_SUBTRACT: {
           // + and - open and close the selected row's node in the first tree column.

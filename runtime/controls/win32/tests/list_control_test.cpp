@@ -681,6 +681,13 @@ TEST(WideList, HorizontalScrollMovesTheColumns) {
   SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(edge + 9, middle));
   EXPECT_NE(ListFormatText(list).find("L|M~B~"), std::string::npos);
   EXPECT_EQ(ListFormatText(list).find("60L|M~B~"), std::string::npos) << ListFormatText(list);
+  // Left and Right move the columns by a line.
+  const int at = GetScrollPos(list, SB_HORZ);
+  ASSERT_GE(at, 8);
+  SendMessageA(list, WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), at - 8);
+  SendMessageA(list, WM_KEYDOWN, VK_RIGHT, 1);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), at);
   SendMessageA(list, WM_HSCROLL, SB_LEFT, 0);
   EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
   EXPECT_EQ(Snapshot(list).At(column - 1, middle), grid);

@@ -822,8 +822,10 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
           return 0;
         case VK_LEFT:
         case VK_RIGHT:
-          // Left and Right move the columns of a list with a horizontal scroll bar.
-          if (s->hscroll) ScrollColumns(hwnd, *s, wp == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT);
+          // Left and Right move the columns of a list with a horizontal scroll bar; any
+          // other list leaves them to the base procedure (alert keys reach the loop there).
+          if (!s->hscroll) return CallWindowProcA(previous, hwnd, message, wp, lp);
+          ScrollColumns(hwnd, *s, wp == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT);
           return 0;
         case VK_ADD:
         case VK_SUBTRACT: {

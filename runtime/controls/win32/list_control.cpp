@@ -641,14 +641,14 @@ void ScrollRows(HWND hwnd, ListState& s, WORD code) {
   PostIfImm(s, event);
 }
 
-void Locate(HWND hwnd, ListState& s, char ch) {
+bool Locate(HWND hwnd, ListState& s, char ch) {
   size_t column = s.format.columns.size();
   for (size_t c = 0; c < s.format.columns.size(); ++c)
     if (s.format.columns[c].flags & kColumnLocator) {
       column = c;
       break;
     }
-  if (column == s.format.columns.size()) return;  // no locator column
+  if (column == s.format.columns.size()) return false;  // no locator column
   const DWORD now = GetTickCount();
   if (now - s.locator_time > kLocatorPause) s.locator.clear();
   s.locator_time = now;
@@ -660,6 +660,7 @@ void Locate(HWND hwnd, ListState& s, char ch) {
                                  s.locator, [&](int r) { return CellText(s, r, column); });
   if (row >= 0 && s.selection->Select(row)) Changed(hwnd, s);
   PostFieldEvent(*s.control, FieldEvent::kLocate, 0);
+  return true;
 }
 
 // An expander clicked (or + and - on the selected row): the row is selected, then
@@ -741,10 +742,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       return 0;
     }
     case WM_CHAR:
-      if (wp >= 0x20 && wp < 0x100 && wp != 0x7F) {
-        Locate(hwnd, *s, static_cast<char>(wp));
+      // Letters go to the locator column; a list without one passes them on.
+      if (wp >= 0x20 && wp < 0x100 && wp != 0x7F && Locate(hwnd, *s, static_cast<char>(wp)))
         return 0;
-      }
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -829,13 +829,14 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
           return 0;
         case VK_ADD:
         case VK_SUBTRACT: {
-          // + and - open and close the selected row's node in the first tree column.
-          const int row = s->selection->selected();
-          for (size_t c = 0; row >= 0 && c < s->format.columns.size(); ++c)
-            if (s->format.columns[c].flags & kColumnTree) {
-              Expand(hwnd, *s, row, c, wp == VK_ADD, false);
-              break;
-            }
+          // + and - open and close the selected row's node in the first tree column; a
+          // list without a tree passes them on.
+          size_t tree = 0;
+          while (tree < s->format.columns.size() && !(s->format.columns[tree].flags & kColumnTree))
+            ++tree;
+          if (tree == s->format.columns.size()) return CallWindowProcA(previous, hwnd, message, wp, lp);
+          if (s->selection->selected() >= 0)
+            Expand(hwnd, *s, s->selection->selected(), tree, wp == VK_ADD, false);
           return 0;
         }
         default:

@@ -74,9 +74,13 @@ std::vector<std::string> HeaderLines(std::string_view header) {
 
 namespace {
 
+constexpr int32_t kMaxHeaderUnits = 4096;
+
 int BandHeight(const ListPart& part, int text_height, const std::function<int(int)>& to_y) {
   int h = part.has_header ? int(HeaderLines(part.header).size()) * text_height + 4 : 0;
-  if ((part.flags & kColumnHeaderHeight) && to_y) h = std::max(h, to_y(part.header_height));
+  // Heights beyond a screen's are taken as one (no overflow converting them).
+  if ((part.flags & kColumnHeaderHeight) && to_y)
+    h = std::max(h, to_y(std::clamp(part.header_height, 0, kMaxHeaderUnits)));
   return h;
 }
 

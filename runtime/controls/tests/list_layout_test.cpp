@@ -62,6 +62,8 @@ TEST(ListLayoutTest, HeaderBands) {
   EXPECT_EQ(b.column_height, 80);  // taller than its one line
   b = LayoutHeader(Parse("20L~A~H(2)"), 13, twice);
   EXPECT_EQ(b.column_height, 17);  // the line needs more
+  b = LayoutHeader(Parse("20L~A~H(2147483647)"), 13, twice);
+  EXPECT_EQ(b.column_height, 8192);  // held to a screen's height
   b = LayoutHeader(Parse("[20L~A~20L~B~]~Top\nTwo~"), 13, twice);
   EXPECT_EQ(b.group_height, 30);
   EXPECT_EQ(b.total(), 47);

@@ -139,8 +139,15 @@ RECT RowRect(HWND hwnd, const ListState& s, int row) {
   return RECT{0, y, client.right, y + s.row_height};
 }
 
+// Window units as pixels across; the format takes any 32-bit number, so units beyond a
+// screen's width are held there first (no overflow converting them).
+int PixelsX(const ListState& s, int32_t units) {
+  constexpr int32_t kMostUnits = 32767;
+  return s.control->window->ToPixelsX(std::clamp(units, -kMostUnits, kMostUnits));
+}
+
 int ColumnPixels(const ListState& s, size_t column) {
-  return s.control->window->ToPixelsX(s.format.columns[column].width);
+  return PixelsX(s, s.format.columns[column].width);
 }
 
 int ColumnLeft(const ListState& s, size_t column) {
@@ -201,11 +208,11 @@ RECT TextRect(const ListState& s, size_t column, const CellParts& parts, int lef
               int bottom) {
   const ListColumn& c = s.format.columns[column];
   // A decimal column's offset places its mark from the right (DrawDecimal).
-  const int offset = c.align() == Align::kDecimal ? 0 : s.control->window->ToPixelsX(c.offset);
+  const int offset = c.align() == Align::kDecimal ? 0 : PixelsX(s, c.offset);
   RECT t{parts.text_left + kCellMargin + offset, top, left + ColumnPixels(s, column) - kCellMargin,
          bottom};
   if (c.flags & kColumnScroll) {
-    const int area = s.control->window->ToPixelsX(c.scroll_width) - (parts.text_left - left) -
+    const int area = PixelsX(s, c.scroll_width) - (parts.text_left - left) -
                      2 * kCellMargin;
     t.left -= ScrollOf(s, column);
     t.right = t.left + std::max(0, area);
@@ -240,7 +247,7 @@ void DrawHeaderPart(HDC dc, const ListState& s, const ListPart& part, RECT r) {
   const std::vector<std::string> lines = HeaderLines(part.header);
   const int block = static_cast<int>(lines.size()) * s.text_height;
   int y = r.top + (r.bottom - r.top - block) / 2;
-  const int offset = part.has_header_offset ? s.control->window->ToPixelsX(part.header_offset) : 0;
+  const int offset = part.has_header_offset ? PixelsX(s, part.header_offset) : 0;
   for (const std::string& line : lines) {
     RECT t{r.left + kCellMargin + offset, y, r.right - kCellMargin, y + s.text_height};
     DrawTextA(dc, line.c_str(), static_cast<int>(line.size()), &t,
@@ -310,7 +317,7 @@ void DrawDecimal(HDC dc, const ListState& s, const ListColumn& col, const std::s
   const char mark = DecimalMarkOf(col.picture).value_or('.');
   int from_right = -1;
   if (col.has_offset) {
-    from_right = s.control->window->ToPixelsX(col.offset);
+    from_right = PixelsX(s, col.offset);
   } else if (const int places = DecimalPlacesOf(col.picture); places >= 0) {
     from_right = TextWidth(dc, std::string(1, mark) + std::string(static_cast<size_t>(places), '0'));
   }
@@ -529,7 +536,7 @@ void LayoutScrollBars(HWND hwnd, ListState& s) {
   for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (!s.scroll_bars[c]) continue;
     const int width = ColumnPixels(s, c);
-    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    const int area = PixelsX(s, s.format.columns[c].scroll_width);
     s.scroll[c] = ClampScrollOffset(s.scroll[c], width, area);
     MoveWindow(s.scroll_bars[c], ColumnLeft(s, c) - s.x_offset, client.bottom - s.scroll_band, width,
                s.scroll_band,
@@ -560,7 +567,7 @@ void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
   for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (s.scroll_bars[c] != bar) continue;
     const int width = ColumnPixels(s, c);
-    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    const int area = PixelsX(s, s.format.columns[c].scroll_width);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_TRACKPOS;
@@ -788,7 +795,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         s->drag_column = hit.column;
         s->drag_start_x = static_cast<short>(LOWORD(lp));
         s->drag_start_width =
-            s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(hit.column)].width);
+            ColumnPixels(*s, static_cast<size_t>(hit.column));
         SetCapture(hwnd);
         return 0;
       }

@@ -74,9 +74,13 @@ std::vector<std::string> HeaderLines(std::string_view header) {
 
 namespace {
 
+constexpr int32_t kMaxHeaderUnits = 4096;
+
 int BandHeight(const ListPart& part, int text_height, const std::function<int(int)>& to_y) {
   int h = part.has_header ? int(HeaderLines(part.header).size()) * text_height + 4 : 0;
-  if ((part.flags & kColumnHeaderHeight) && to_y) h = std::max(h, to_y(part.header_height));
+  // Heights beyond a screen's are taken as one (no overflow converting them).
+  if ((part.flags & kColumnHeaderHeight) && to_y)
+    h = std::max(h, to_y(std::clamp(part.header_height, 0, kMaxHeaderUnits)));
   return h;
 }
 
@@ -171,6 +175,31 @@ int MaxScrollOffset(int column_pixels, int scroll_pixels) {
 
 int ClampScrollOffset(int offset, int column_pixels, int scroll_pixels) {
   return std::clamp(offset, 0, MaxScrollOffset(column_pixels, scroll_pixels));
+}
+
+int DecimalPlacesOf(std::string_view p) {
+  size_t i = 0;
+  if (i < p.size() && p[i] == '@') ++i;
+  if (i >= p.size() || (p[i] != 'N' && p[i] != 'n')) return -1;
+  auto digit = [&](size_t k) { return k < p.size() && p[k] >= '0' && p[k] <= '9'; };
+  auto mark = [&](size_t k) { return k < p.size() && (p[k] == '.' || p[k] == '`' || p[k] == '_'); };
+  // The first run of digits (literal text between tildes skipped), then the mark (a
+  // grouping character may stand before it), then the decimals.
+  while (i < p.size() && !digit(i)) {
+    if (p[i] == '~') {
+      const size_t close = p.find('~', i + 1);
+      if (close == std::string_view::npos) return -1;
+      i = close;
+    }
+    ++i;
+  }
+  while (digit(i)) ++i;
+  if (!mark(i)) return -1;
+  ++i;
+  if (mark(i)) ++i;
+  int places = 0;
+  while (digit(i) && places < 100) places = places * 10 + (p[i++] - '0');
+  return places;
 }
 
 std::string CellTip(const ListColumn& column, std::string_view cell_tip_field,

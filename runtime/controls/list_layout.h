@@ -94,6 +94,10 @@ CellParts LayoutCell(const ListColumn& column, int cell_left, int row_height,
 int MaxScrollOffset(int column_pixels, int scroll_pixels);
 int ClampScrollOffset(int offset, int column_pixels, int scroll_pixels);
 
+// The digits after the decimal mark of a numeric picture ("@n7.2" 2, "@N12`3" 3,
+// "@n-9.~ kr~" 0); -1 for a picture of another type or without a mark.
+int DecimalPlacesOf(std::string_view picture);
+
 // The tip a cell shows: its "P" field's text, else the column's "Q" tip, else the full
 // text when the text is wider than its area; empty for no tip.
 std::string CellTip(const ListColumn& column, std::string_view cell_tip_field,

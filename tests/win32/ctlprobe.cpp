@@ -11,6 +11,7 @@
 //     cycle EVENT [FEQ]      close
 //     sheet FEQ  (the current tab, each tab's screen rectangle and page, the arrows)
 //     queue add VAR TEXT|TEXT...   queue put VAR ROW TEXT|TEXT...   queue delete VAR ROW
+//     row FEQ ROW   divider FEQ COLUMN   listformat FEQ   listicons FEQ (lists)
 //       (VAR the 1-based --var of a queue, ROW 1-based; a record's fields in order, then
 //       a refresh of the window's controls, as a program's DISPLAY)
 // A commands file is followed as it grows (--follow is another name for --commands).
@@ -139,10 +140,10 @@ void Print(const std::string& line) {
 // and a divider's place on the screen, and the format text a list gives back.
 //   queue add VAR TEXT|...   queue put VAR ROW TEXT|...   queue delete VAR ROW
 //   row FEQ ROW (0-based; its screen rectangle)   divider FEQ COLUMN (the screen x and
-//   the header's height)   listformat FEQ
+//   the header's height)   listformat FEQ   listicons FEQ (system icons as icons 1-4)
 bool RunListCommand(const std::string& verb, std::istringstream& in, std::vector<Variable>& vars,
                     Window* window) {
-  if (verb == "row" || verb == "divider" || verb == "listformat") {
+  if (verb == "row" || verb == "divider" || verb == "listformat" || verb == "listicons") {
     std::int32_t feq = 0;
     int n = 0;
     in >> feq >> n;
@@ -150,6 +151,16 @@ bool RunListCommand(const std::string& verb, std::istringstream& in, std::vector
     const HWND list = c ? c->hwnd : nullptr;
     if (!list || !tsl::controls::win32::ListSelectionOf(list)) {
       Print("{\"error\":" + Json("no list " + std::to_string(feq)) + "}");
+      return true;
+    }
+    if (verb == "listicons") {
+      // Icon numbers 1 to 4 of the list's icon fields: information, warning, error and
+      // the application's icon, from the system.
+      std::vector<HICON> icons;
+      for (LPCSTR id : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR, IDI_APPLICATION})
+        icons.push_back(LoadIconA(nullptr, id));
+      tsl::controls::win32::SetListIcons(list, icons);
+      Print("{\"listicons\":" + std::to_string(feq) + ",\"ok\":true}");
       return true;
     }
     if (verb == "listformat") {

@@ -62,6 +62,8 @@ TEST(ListLayoutTest, HeaderBands) {
   EXPECT_EQ(b.column_height, 80);  // taller than its one line
   b = LayoutHeader(Parse("20L~A~H(2)"), 13, twice);
   EXPECT_EQ(b.column_height, 17);  // the line needs more
+  b = LayoutHeader(Parse("20L~A~H(2147483647)"), 13, twice);
+  EXPECT_EQ(b.column_height, 8192);  // held to a screen's height
   b = LayoutHeader(Parse("[20L~A~20L~B~]~Top\nTwo~"), 13, twice);
   EXPECT_EQ(b.group_height, 30);
   EXPECT_EQ(b.total(), 47);
@@ -132,6 +134,16 @@ TEST(ListLayoutTest, CellPartsAndScrolling) {
   EXPECT_EQ(ClampScrollOffset(-5, 100, 255), 0);
   EXPECT_EQ(ClampScrollOffset(200, 100, 255), 155);
   EXPECT_EQ(ClampScrollOffset(30, 300, 255), 0);  // wider than its scrolling area
+}
+
+TEST(ListLayoutTest, DecimalPlacesOfPictures) {
+  struct Case {
+    const char* picture;
+    int places;
+  } cases[] = {{"@n7.2", 2},   {"@N12`3", 3},  {"@n-9.~ kr~", 0}, {"@n10_.4", 4},
+               {"@n~$~9.2", 2}, {"@n9", -1},    {"@s20", -1},      {"", -1},
+               {"@n~$", -1}};
+  for (const Case& c : cases) EXPECT_EQ(DecimalPlacesOf(c.picture), c.places) << c.picture;
 }
 
 TEST(ListLayoutTest, CellTips) {

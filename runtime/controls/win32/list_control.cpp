@@ -13,11 +13,13 @@
 #include "runtime/controls/list_hit.h"
 #include "runtime/controls/list_layout.h"
 #include "runtime/controls/list_queue.h"
+#include "runtime/controls/shape_geometry.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
@@ -36,6 +38,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,8 @@ struct ListState {
   std::string tip_text;      // what it shows for the cell under the mouse
   bool imm = false;          // reports its scrolling as events
   bool vscroll = false;      // has a vertical scroll bar
+  bool hscroll = false;      // has a horizontal scroll bar over all the columns
+  int x_offset = 0;          // how far the columns are scrolled to the left (pixels)
   std::string locator;
   DWORD locator_time = 0;
   // A divider being dragged: its column, where the drag began and the width then.
@@ -134,8 +140,15 @@ RECT RowRect(HWND hwnd, const ListState& s, int row) {
   return RECT{0, y, client.right, y + s.row_height};
 }
 
+// Window units as pixels across; the format takes any 32-bit number, so units beyond a
+// screen's width are held there first (no overflow converting them).
+int PixelsX(const ListState& s, int32_t units) {
+  constexpr int32_t kMostUnits = 32767;
+  return s.control->window->ToPixelsX(std::clamp(units, -kMostUnits, kMostUnits));
+}
+
 int ColumnPixels(const ListState& s, size_t column) {
-  return s.control->window->ToPixelsX(s.format.columns[column].width);
+  return PixelsX(s, s.format.columns[column].width);
 }
 
 int ColumnLeft(const ListState& s, size_t column) {
@@ -172,8 +185,8 @@ int32_t FieldNumber(const ListState& s, int row, int field) {
 std::string CellText(const ListState& s, int row, size_t column) {
   const ListColumn& c = s.format.columns[column];
   const std::string text = FieldText(s, row, c.source_field);
-  const PictureEditor& p = s.pictures[column];
-  return p.has_picture() ? p.Format(text) : text;
+  if (column >= s.pictures.size() || !s.pictures[column].has_picture()) return text;
+  return s.pictures[column].Format(text);
 }
 
 std::function<int32_t(int)> LevelReader(const ListState& s, const ListColumn& c) {
@@ -185,17 +198,24 @@ TreeCell TreeOf(const ListState& s, const ListColumn& c, int row) {
   return LayoutTreeCell(c.flags, row, s.rows->Count(), LevelReader(s, c));
 }
 
+// How far an "S" column's text is scrolled (0 for a column without its scroll state).
+int ScrollOf(const ListState& s, size_t column) {
+  return column < s.scroll.size() ? s.scroll[column] : 0;
+}
+
 // Where a cell's text goes: after its tree and icon, inside the margins, moved by the
 // column's offset; an "S" column lays it out over its scroll width, moved by the scroll.
 RECT TextRect(const ListState& s, size_t column, const CellParts& parts, int left, int top,
               int bottom) {
   const ListColumn& c = s.format.columns[column];
-  RECT t{parts.text_left + kCellMargin + s.control->window->ToPixelsX(c.offset), top,
-         left + ColumnPixels(s, column) - kCellMargin, bottom};
+  // A decimal column's offset places its mark from the right (DrawDecimal).
+  const int offset = c.align() == Align::kDecimal ? 0 : PixelsX(s, c.offset);
+  RECT t{parts.text_left + kCellMargin + offset, top, left + ColumnPixels(s, column) - kCellMargin,
+         bottom};
   if (c.flags & kColumnScroll) {
-    const int area = s.control->window->ToPixelsX(c.scroll_width) - (parts.text_left - left) -
+    const int area = PixelsX(s, c.scroll_width) - (parts.text_left - left) -
                      2 * kCellMargin;
-    t.left -= s.scroll[column];
+    t.left -= ScrollOf(s, column);
     t.right = t.left + std::max(0, area);
   }
   return t;
@@ -228,7 +248,7 @@ void DrawHeaderPart(HDC dc, const ListState& s, const ListPart& part, RECT r) {
   const std::vector<std::string> lines = HeaderLines(part.header);
   const int block = static_cast<int>(lines.size()) * s.text_height;
   int y = r.top + (r.bottom - r.top - block) / 2;
-  const int offset = part.has_header_offset ? s.control->window->ToPixelsX(part.header_offset) : 0;
+  const int offset = part.has_header_offset ? PixelsX(s, part.header_offset) : 0;
   for (const std::string& line : lines) {
     RECT t{r.left + kCellMargin + offset, y, r.right - kCellMargin, y + s.text_height};
     DrawTextA(dc, line.c_str(), static_cast<int>(line.size()), &t,
@@ -284,6 +304,40 @@ void DrawTree(HDC dc, const TreeCell& t, const CellParts& p, int top, int height
   DeleteObject(sign);
 }
 
+int TextWidth(HDC dc, std::string_view text) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  return static_cast<int>(size.cx);
+}
+
+// A decimal ("D") cell: its decimal mark the column's offset left of the text area's
+// right edge, or without an offset where the picture's decimals end at that edge; a text
+// without its mark ends there. With neither, the text is right-aligned.
+void DrawDecimal(HDC dc, const ListState& s, const ListColumn& col, const std::string& text,
+                 const RECT& area) {
+  const char mark = DecimalMarkOf(col.picture).value_or('.');
+  int from_right = -1;
+  if (col.has_offset) {
+    from_right = PixelsX(s, col.offset);
+  } else if (const int places = DecimalPlacesOf(col.picture); places >= 0) {
+    from_right = TextWidth(dc, std::string(1, mark) + std::string(static_cast<size_t>(places), '0'));
+  }
+  RECT r = area;
+  if (from_right < 0) {
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  std::optional<int32_t> before;
+  if (const size_t at = text.rfind(mark); at != std::string::npos)
+    before = TextWidth(dc, std::string_view(text).substr(0, at));
+  r.left = area.left + TextLeft(Justify::kDecimal, area.right - area.left, TextWidth(dc, text),
+                                from_right, before);
+  r.right = r.left + TextWidth(dc, text) + 1;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+}
+
 void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& cell, bool selected,
               HPEN grid) {
   const ListColumn& col = s.format.columns[column];
@@ -320,8 +374,11 @@ void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& ce
   SetTextColor(dc, SystemOr(colours.text, selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   const std::string text = CellText(s, row, column);
   RECT t = TextRect(s, column, parts, cell.left, cell.top, bottom);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
-            AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (col.align() == Align::kDecimal)
+    DrawDecimal(dc, s, col, text, t);
+  else
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &t,
+              AlignFormat(col.align()) | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   RestoreDC(dc, saved);
   if (selected && col.has_bar_colour && col.bar_colour != kNoColour) {
     HBRUSH b = CreateSolidBrush(SystemOr(col.bar_colour, COLOR_HIGHLIGHT));
@@ -340,14 +397,18 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   HGDIOBJ old_font = s.control->font ? SelectObject(dc, s.control->font->handle) : nullptr;
   SetBkMode(dc, TRANSPARENT);
+  // Headers and cells are drawn where the columns lie, moved by the horizontal scroll.
+  POINT old_origin{};
+  SetWindowOrgEx(dc, s.x_offset, 0, &old_origin);
   if (s.header_height) DrawHeader(dc, s);
   HPEN grid = s.grid != -1 ? CreatePen(PS_SOLID, 1, SystemOr(s.grid, COLOR_GRAYTEXT)) : nullptr;
   HGDIOBJ old_pen = grid ? SelectObject(dc, grid) : nullptr;
   const int saved = SaveDC(dc);
-  IntersectClipRect(dc, 0, s.header_height, client.right, RowsBottom(hwnd, s));
+  IntersectClipRect(dc, s.x_offset, s.header_height, s.x_offset + client.right, RowsBottom(hwnd, s));
   const int last = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   for (int row = s.selection->first_visible(); row < last; ++row) {
-    const RECT r = RowRect(hwnd, s, row);
+    RECT r = RowRect(hwnd, s, row);
+    r.right += s.x_offset;
     const bool selected = row == s.selection->selected();
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     int x = 0;
@@ -358,6 +419,7 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
     }
   }
   RestoreDC(dc, saved);
+  SetWindowOrgEx(dc, old_origin.x, old_origin.y, nullptr);
   if (old_pen) SelectObject(dc, old_pen);
   if (grid) DeleteObject(grid);
   if (old_font) SelectObject(dc, old_font);
@@ -378,7 +440,7 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   g.first_visible = s.selection->first_visible();
   g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   g.total_rows = s.rows->Count();
-  const int x = static_cast<short>(LOWORD(lp));
+  const int x = static_cast<short>(LOWORD(lp)) + s.x_offset;
   const int column = [&] {
     for (size_t c = 0, left = 0; c < g.widths.size(); left += size_t(g.widths[c]), ++c)
       if (x >= int(left) && x < int(left) + g.widths[c]) return int(c);
@@ -388,7 +450,7 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
     g.level_of = LevelReader(s, s.format.columns[size_t(column)]);
   const int y = static_cast<short>(HIWORD(lp));
   if (y >= RowsBottom(hwnd, s)) return ListHit{};  // the scroll bars' band
-  return HitTestList(s.format, g, x, y);
+  return HitTestList(s.format, g, x, y);  // in the columns' own coordinates
 }
 
 // The tip for the cell under a point: its own ("P"), the column's ("Q"), or the whole
@@ -417,13 +479,14 @@ std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   // A scrolled column's text is cut on the left by the scroll.
-  const int text_pixels = static_cast<int>(size.cx) + ((col.flags & kColumnScroll) ? s.scroll[column] : 0);
+  const int text_pixels = static_cast<int>(size.cx) + ((col.flags & kColumnScroll) ? ScrollOf(s, column) : 0);
   return CellTip(col, FieldText(s, hit.row, FieldsOfColumn(col).tip), shown, text_pixels, visible);
 }
 
 void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   if (!s.tip) return;
-  std::string text = TipAt(hwnd, s, x, y);
+  // The NoTips switches silence cell tips as they do the runtime's.
+  std::string text = TipsAllowedFor(*s.control) ? TipAt(hwnd, s, x, y) : std::string();
   if (text == s.tip_text) return;
   s.tip_text = std::move(text);
   TOOLINFOA ti{};
@@ -433,6 +496,26 @@ void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   ti.lpszText = const_cast<char*>(s.tip_text.c_str());
   SendMessageA(s.tip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
   if (s.tip_text.empty()) SendMessageA(s.tip, TTM_POP, 0, 0);
+}
+
+int ColumnsWidth(const ListState& s) { return ColumnLeft(s, s.format.columns.size()); }
+
+// The horizontal scroll bar over all the columns: their whole width, a client width a
+// page; the offset kept within them.
+void UpdateHScroll(HWND hwnd, ListState& s) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int furthest = std::max(0, ColumnsWidth(s) - static_cast<int>(client.right));
+  s.x_offset = s.hscroll ? std::clamp(s.x_offset, 0, furthest) : 0;
+  if (!s.hscroll) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, ColumnsWidth(s) - 1);
+  si.nPage = static_cast<UINT>(std::max<LONG>(1, client.right));
+  si.nPos = s.x_offset;
+  SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
 }
 
 void UpdateVScroll(HWND hwnd, const ListState& s) {
@@ -451,12 +534,13 @@ void UpdateVScroll(HWND hwnd, const ListState& s) {
 void LayoutScrollBars(HWND hwnd, ListState& s) {
   RECT client{};
   GetClientRect(hwnd, &client);
-  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+  for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (!s.scroll_bars[c]) continue;
     const int width = ColumnPixels(s, c);
-    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    const int area = PixelsX(s, s.format.columns[c].scroll_width);
     s.scroll[c] = ClampScrollOffset(s.scroll[c], width, area);
-    MoveWindow(s.scroll_bars[c], ColumnLeft(s, c), client.bottom - s.scroll_band, width, s.scroll_band,
+    MoveWindow(s.scroll_bars[c], ColumnLeft(s, c) - s.x_offset, client.bottom - s.scroll_band, width,
+               s.scroll_band,
                TRUE);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
@@ -475,15 +559,16 @@ void PostIfImm(ListState& s, FieldEvent event) {
 
 void Changed(HWND hwnd, ListState& s) {
   UpdateVScroll(hwnd, s);
+  UpdateHScroll(hwnd, s);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 // A scroll bar's request on an "S" column.
 void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
-  for (size_t c = 0; c < s.scroll_bars.size(); ++c) {
+  for (size_t c = 0; c < s.scroll_bars.size() && c < s.format.columns.size(); ++c) {
     if (s.scroll_bars[c] != bar) continue;
     const int width = ColumnPixels(s, c);
-    const int area = s.control->window->ToPixelsX(s.format.columns[c].scroll_width);
+    const int area = PixelsX(s, s.format.columns[c].scroll_width);
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_TRACKPOS;
@@ -511,6 +596,34 @@ void ScrollColumn(HWND hwnd, ListState& s, HWND bar, WORD code) {
   }
 }
 
+// The horizontal scroll bar moves all the columns.
+void ScrollColumns(HWND hwnd, ListState& s, WORD code) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_TRACKPOS;
+  GetScrollInfo(hwnd, SB_HORZ, &si);
+  int to = s.x_offset;
+  switch (code) {
+    case SB_LINELEFT: to -= kScrollLine; break;
+    case SB_LINERIGHT: to += kScrollLine; break;
+    case SB_PAGELEFT: to -= client.right; break;
+    case SB_PAGERIGHT: to += client.right; break;
+    case SB_LEFT: to = 0; break;
+    case SB_RIGHT: to = ColumnsWidth(s); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: to = si.nTrackPos; break;
+    default: return;
+  }
+  const int before = s.x_offset;
+  s.x_offset = to;
+  UpdateHScroll(hwnd, s);
+  if (s.x_offset == before) return;
+  LayoutScrollBars(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 // The vertical scroll bar moves the view; an IMM list reports each move.
 void ScrollRows(HWND hwnd, ListState& s, WORD code) {
   const int first = s.selection->first_visible();
@@ -536,14 +649,14 @@ void ScrollRows(HWND hwnd, ListState& s, WORD code) {
   PostIfImm(s, event);
 }
 
-void Locate(HWND hwnd, ListState& s, char ch) {
+bool Locate(HWND hwnd, ListState& s, char ch) {
   size_t column = s.format.columns.size();
   for (size_t c = 0; c < s.format.columns.size(); ++c)
     if (s.format.columns[c].flags & kColumnLocator) {
       column = c;
       break;
     }
-  if (column == s.format.columns.size()) return;  // no locator column
+  if (column == s.format.columns.size()) return false;  // no locator column
   const DWORD now = GetTickCount();
   if (now - s.locator_time > kLocatorPause) s.locator.clear();
   s.locator_time = now;
@@ -555,6 +668,7 @@ void Locate(HWND hwnd, ListState& s, char ch) {
                                  s.locator, [&](int r) { return CellText(s, r, column); });
   if (row >= 0 && s.selection->Select(row)) Changed(hwnd, s);
   PostFieldEvent(*s.control, FieldEvent::kLocate, 0);
+  return true;
 }
 
 // An expander clicked (or + and - on the selected row): the row is selected, then
@@ -616,11 +730,11 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     }
     case WM_HSCROLL:
-      if (lp) {
+      if (lp)
         ScrollColumn(hwnd, *s, reinterpret_cast<HWND>(lp), LOWORD(wp));
-        return 0;
-      }
-      break;
+      else
+        ScrollColumns(hwnd, *s, LOWORD(wp));
+      return 0;
     case WM_VSCROLL:
       if (!lp) {
         ScrollRows(hwnd, *s, LOWORD(wp));
@@ -636,10 +750,9 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       return 0;
     }
     case WM_CHAR:
-      if (wp >= 0x20 && wp < 0x100 && wp != 0x7F) {
-        Locate(hwnd, *s, static_cast<char>(wp));
+      // Letters go to the locator column; a list without one passes them on.
+      if (wp >= 0x20 && wp < 0x100 && wp != 0x7F && Locate(hwnd, *s, static_cast<char>(wp)))
         return 0;
-      }
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -660,6 +773,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         const int pixels = std::max(1, s->drag_start_width + x - s->drag_start_x);
         s->format.columns[static_cast<size_t>(s->drag_column)].width =
             s->control->window->FromPixelsX(pixels);
+        UpdateHScroll(hwnd, *s);
         LayoutScrollBars(hwnd, *s);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
@@ -682,7 +796,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         s->drag_column = hit.column;
         s->drag_start_x = static_cast<short>(LOWORD(lp));
         s->drag_start_width =
-            s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(hit.column)].width);
+            ColumnPixels(*s, static_cast<size_t>(hit.column));
         SetCapture(hwnd);
         return 0;
       }
@@ -714,15 +828,23 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         case VK_RETURN:
           if (s->selection->selected() >= 0) s->selection->Choose();
           return 0;
+        case VK_LEFT:
+        case VK_RIGHT:
+          // Left and Right move the columns of a list with a horizontal scroll bar; any
+          // other list leaves them to the base procedure (alert keys reach the loop there).
+          if (!s->hscroll) return CallWindowProcA(previous, hwnd, message, wp, lp);
+          ScrollColumns(hwnd, *s, wp == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT);
+          return 0;
         case VK_ADD:
         case VK_SUBTRACT: {
-          // + and - open and close the selected row's node in the first tree column.
-          const int row = s->selection->selected();
-          for (size_t c = 0; row >= 0 && c < s->format.columns.size(); ++c)
-            if (s->format.columns[c].flags & kColumnTree) {
-              Expand(hwnd, *s, row, c, wp == VK_ADD, false);
-              break;
-            }
+          // + and - open and close the selected row's node in the first tree column; a
+          // list without a tree passes them on.
+          size_t tree = 0;
+          while (tree < s->format.columns.size() && !(s->format.columns[tree].flags & kColumnTree))
+            ++tree;
+          if (tree == s->format.columns.size()) return CallWindowProcA(previous, hwnd, message, wp, lp);
+          if (s->selection->selected() >= 0)
+            Expand(hwnd, *s, s->selection->selected(), tree, wp == VK_ADD, false);
           return 0;
         }
         default:
@@ -741,18 +863,22 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
-// What depends on the format's columns: the header bands, one scroll bar per "S" column
-// and the rows a page holds. Done again when the program sets a new format.
-void ApplyFormatLayout(HWND hwnd, ListState& s) {
+// What follows from the columns, built again whenever the format changes: the pictures,
+// the header's bands, the scroll bars of "S" columns (and the band they take), the rows
+// a page shows and the vertical scroll bar.
+void BuildColumns(HWND hwnd, ListState& s) {
+  const size_t n = s.format.columns.size();
+  s.pictures.clear();
+  for (const ListColumn& col : s.format.columns) s.pictures.emplace_back(col.picture);
   const window::win32::Window* w = s.control->window;
   s.bands = LayoutHeader(s.format, s.text_height, [w](int units) { return w->ToPixelsY(units); });
   s.header_height = s.bands.total();
   for (HWND bar : s.scroll_bars)
     if (bar) DestroyWindow(bar);
-  s.scroll.assign(s.format.columns.size(), 0);
-  s.scroll_bars.assign(s.format.columns.size(), nullptr);
+  s.scroll.assign(n, 0);
+  s.scroll_bars.assign(n, nullptr);
   s.scroll_band = 0;
-  for (size_t col = 0; col < s.format.columns.size(); ++col) {
+  for (size_t col = 0; col < n; ++col) {
     if (!(s.format.columns[col].flags & kColumnScroll)) continue;
     s.scroll_band = GetSystemMetrics(SM_CYHSCROLL);
     s.scroll_bars[col] = CreateWindowExA(
@@ -762,6 +888,36 @@ void ApplyFormatLayout(HWND hwnd, ListState& s) {
   }
   s.selection->SetPageRows(PageRows(hwnd, s));
   LayoutScrollBars(hwnd, s);
+  Changed(hwnd, s);
+}
+
+// The parts a list window gets once: IMM, the vertical scroll bar (attribute VScroll) and
+// the tip window, one tool over the client area whose text follows the cell under the
+// mouse.
+void AttachParts(HWND hwnd, ListState& s) {
+  const ControlObject& c = *s.control;
+  s.imm = c.attributes & window::control_attr::kImm;
+  s.vscroll = c.attributes & window::control_attr::kVScroll;
+  s.hscroll = c.attributes & window::control_attr::kHScroll;
+  if (s.vscroll || s.hscroll) {
+    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | (s.vscroll ? WS_VSCROLL : 0) |
+                                        (s.hscroll ? WS_HSCROLL : 0));
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  }
+  s.tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, nullptr, nullptr);
+  if (!s.tip) return;
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V1_SIZE;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = hwnd;
+  ti.uId = 1;
+  GetClientRect(hwnd, &ti.rect);
+  ti.lpszText = const_cast<char*>("");
+  SendMessageA(s.tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageA(s.tip, TTM_SETMAXTIPWIDTH, 0, 600);
 }
 
 void ListPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
@@ -809,7 +965,6 @@ void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description&
     GetClientRect(hwnd, &r);
     s->format = DefaultListFormat({c.window->FromPixelsX(r.right)});
   }
-  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
   if (queue) {
     // The use variable receives the first column's field.
     auto rows = std::make_unique<QueueRows>(
@@ -832,34 +987,12 @@ void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description&
   ReleaseDC(hwnd, dc);
   s->text_height = tm.tmHeight;
   s->row_height = tm.tmHeight + 2;
-  s->imm = c.attributes & window::control_attr::kImm;
-  s->vscroll = c.attributes & window::control_attr::kVScroll;
-  if (s->vscroll) {
-    SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | WS_VSCROLL);
-    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  }
-  // One tool over the client area; its text follows the cell under the mouse.
-  s->tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, nullptr, nullptr);
-  if (s->tip) {
-    TOOLINFOA ti{};
-    ti.cbSize = TTTOOLINFOA_V1_SIZE;
-    ti.uFlags = TTF_SUBCLASS;
-    ti.hwnd = hwnd;
-    ti.uId = 1;
-    GetClientRect(hwnd, &ti.rect);
-    ti.lpszText = const_cast<char*>("");
-    SendMessageA(s->tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
-    SendMessageA(s->tip, TTM_SETMAXTIPWIDTH, 0, 600);
-  }
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
   ListState* state = AttachState(hwnd, kStateProperty, std::move(s), &ListProc);
-  ApplyFormatLayout(hwnd, *state);
+  AttachParts(hwnd, *state);
+  BuildColumns(hwnd, *state);
   SyncFromVariable(*state);
-  UpdateVScroll(hwnd, *state);
 }
 
 namespace {
@@ -912,9 +1045,7 @@ std::string ListFormatText(HWND hwnd) {
 bool ListColumnRight(HWND hwnd, int column, int* x) {
   ListState* s = StateOf(hwnd);
   if (!s || column < 0 || static_cast<size_t>(column) >= s->format.columns.size()) return false;
-  *x = 0;
-  for (int c = 0; c <= column; ++c)
-    *x += s->control->window->ToPixelsX(s->format.columns[static_cast<size_t>(c)].width);
+  *x = ColumnLeft(*s, static_cast<size_t>(column) + 1) - s->x_offset;
   return true;
 }
 
@@ -969,7 +1100,7 @@ int ListRowAt(HWND hwnd, POINT client) {
 bool ListSelectRow(HWND hwnd, int row) {
   ListState* s = StateOf(hwnd);
   if (!s || !s->selection->Select(row)) return false;
-  InvalidateRect(hwnd, nullptr, TRUE);
+  Changed(hwnd, *s);
   return true;
 }
 
@@ -998,11 +1129,7 @@ bool SetListFormatText(HWND hwnd, std::string_view text) {
   ListFormat format;
   if (!s || !ParseListFormat(std::string(text), &format)) return false;
   s->format = std::move(format);
-  s->pictures.clear();
-  for (const ListColumn& col : s->format.columns) s->pictures.emplace_back(col.picture);
-  ApplyFormatLayout(hwnd, *s);
-  UpdateVScroll(hwnd, *s);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  BuildColumns(hwnd, *s);
   return true;
 }
 

@@ -141,6 +141,7 @@ void SetTipTimes(int tip_delay, int tip_display) {
   g_tip_display.store(tip_display);
 }
 void SetSystemNoTips(bool on) { g_no_tips.store(on); }
+bool TipsAllowedFor(const ControlObject& control) { return Allowed(&control); }
 NoTipsCheck SetNoTipsCheck(NoTipsCheck check) { return g_no_tips_check.exchange(check); }
 HWND ThreadTipWindow() { return t_tips.hwnd; }
 

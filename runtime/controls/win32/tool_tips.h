@@ -24,6 +24,9 @@ void SetSystemNoTips(bool on);
 using NoTipsCheck = bool (*)(const window::win32::ControlObject& control);
 NoTipsCheck SetNoTipsCheck(NoTipsCheck check);
 
+// Whether the control may show tips: no NoTips switch of SYSTEM, its window, its
+// containers or itself is on. Controls with tips of their own (list cells) ask it.
+bool TipsAllowedFor(const window::win32::ControlObject& control);
 // Adds the control's native window as a tool of the calling thread's tip window (made on
 // first use; when it cannot be made the registration is skipped and tried again next
 // time). An empty tip text removes the tool instead.

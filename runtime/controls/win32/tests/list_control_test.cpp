@@ -9,9 +9,11 @@
 
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -396,7 +398,10 @@ TEST_F(DrawnList, TreeIconsAndTheSelectionBar) {
   // Expanders: the root (its child follows) and the contracted row have one in the first
   // slot, a minus and a plus; the child has none, only the dotted lines.
   const int cx = rh / 2, box = std::max(5, rh / 2) | 1;
-  auto expander = [&](const RECT& r) { return RECT{cx - box / 2, r.top + rh / 2 - box / 2, cx + box / 2 + 1, r.top + rh / 2 + box / 2 + 1}; };
+  auto expander = [&](const RECT& r) {
+    const int middle = r.top + rh / 2;
+    return RECT{cx - box / 2, middle - box / 2, cx + box / 2 + 1, middle + box / 2 + 1};
+  };
   EXPECT_GT(shot.Count(expander(row0), frame), 4 * (box - 2));
   EXPECT_EQ(shot.At(cx, row0.top + rh / 2 - 1), GetSysColor(COLOR_WINDOW));  // a minus
   EXPECT_EQ(shot.At(cx, row2.top + rh / 2 - 1), ink);                       // a plus
@@ -471,6 +476,14 @@ TEST_F(DrawnList, ScrollingColumnAndTips) {
   ASSERT_NE(ListTipWindow(m_list), nullptr);
   SendMessageA(ListTipWindow(m_list), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
   EXPECT_STREQ(text, "Much too long for it");
+  // SYSTEM NoTips silences the cell tips.
+  SetSystemNoTips(true);
+  SendMessageA(m_list, WM_MOUSEMOVE, 0, MAKELPARAM(Left(2) + 4, mid0));
+  text[0] = 'x';
+  text[1] = 0;
+  SendMessageA(ListTipWindow(m_list), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  SetSystemNoTips(false);
+  EXPECT_STREQ(text, "");
 }
 
 int g_refuse = 0;
@@ -579,6 +592,106 @@ TEST(ImmList, ScrollEventsAndTheLocator) {
   EXPECT_EQ(static_cast<int>(si.nPage), page);
   window::win32::CloseWindow(w.get());
   SetFieldEventPoster(old);
+}
+
+// A decimal column lines up the texts' decimal marks at its offset from the right edge;
+// a text without a mark ends there.
+TEST(DecimalList, MarksLineUp) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  Watchdog watchdog{"DecimalList test", 60000};
+  char amount[10];
+  std::memset(amount, ' ', sizeof amount);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$DEC", {amount});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  ControlObject* c = w->ControlByFeq(1);
+  const HWND list = c->hwnd;
+  const Snapshot shot(list);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, c->font->handle);
+  auto width = [&](const char* t) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, t, static_cast<int>(std::strlen(t)), &size);
+    return static_cast<int>(size.cx);
+  };
+  int right = 0;
+  ASSERT_TRUE(ListColumnRight(list, 0, &right));
+  const int mark = right - 2 - w->ToPixelsX(10);  // the text area ends 2 pixels in
+  const char* before[] = {"1", "22", "7"};
+  for (int row = 0; row < 3; ++row) {
+    RECT r{};
+    ASSERT_TRUE(ListRowRect(list, row, &r));
+    int first = -1;  // the first inked column of the row
+    for (int x = 0; x < right && first < 0; ++x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (shot.At(x, y) != GetSysColor(COLOR_WINDOW)) {
+          first = x;
+          break;
+        }
+    ASSERT_GE(first, 0) << row;
+    // Glyphs start up to a couple of pixels after their origin.
+    EXPECT_NEAR(first + width(before[row]), mark, 3) << row;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  window::win32::CloseWindow(w.get());
+}
+
+// Columns wider than the list move under its horizontal scroll bar: their borders, the
+// dividers and clicks follow them.
+TEST(WideList, HorizontalScrollMovesTheColumns) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  Watchdog watchdog{"WideList test", 60000};
+  char pick[10];
+  std::memset(pick, ' ', sizeof pick);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$WIDE", {pick});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND list = w->ControlByFeq(1)->hwnd;
+  EXPECT_TRUE(GetWindowLongA(list, GWL_STYLE) & WS_HSCROLL);
+  RECT client{};
+  GetClientRect(list, &client);
+  const int column = w->ToPixelsX(60), whole = 3 * column;
+  ASSERT_GT(whole, client.right);
+  RECT row{};
+  ASSERT_TRUE(ListRowRect(list, 0, &row));
+  const int middle = (row.top + row.bottom) / 2;
+  const COLORREF grid = RGB(0x80, 0x80, 0x80);
+  EXPECT_EQ(Snapshot(list).At(column - 1, middle), grid);
+
+  SendMessageA(list, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 8);
+  EXPECT_EQ(Snapshot(list).At(column - 1 - 8, middle), grid);
+  SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+  const int furthest = whole - client.right;
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), furthest);
+  const Snapshot right(list);
+  EXPECT_EQ(right.At(client.right - 1, middle), grid);  // the last column's border
+  EXPECT_EQ(right.At(2 * column - 1 - furthest, middle), grid);
+  int edge = 0;
+  ASSERT_TRUE(ListColumnRight(list, 1, &edge));
+  EXPECT_EQ(edge, 2 * column - furthest);
+  // A click lands on the row under it, and the moved divider of "B" still drags.
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.right - 4, middle));
+  EXPECT_EQ(std::string(pick, 3), "One");
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge - 1, middle));
+  SendMessageA(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(edge + 9, middle));
+  SendMessageA(list, WM_LBUTTONUP, 0, MAKELPARAM(edge + 9, middle));
+  EXPECT_NE(ListFormatText(list).find("L|M~B~"), std::string::npos);
+  EXPECT_EQ(ListFormatText(list).find("60L|M~B~"), std::string::npos) << ListFormatText(list);
+  // Left and Right move the columns by a line.
+  const int at = GetScrollPos(list, SB_HORZ);
+  ASSERT_GE(at, 8);
+  SendMessageA(list, WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), at - 8);
+  SendMessageA(list, WM_KEYDOWN, VK_RIGHT, 1);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), at);
+  SendMessageA(list, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0);
+  EXPECT_EQ(Snapshot(list).At(column - 1, middle), grid);
+  window::win32::CloseWindow(w.get());
 }
 
 // A list without IMM moves by its keys but posts no scroll events.

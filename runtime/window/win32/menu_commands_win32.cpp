@@ -1,8 +1,10 @@
 // Menu commands on native windows. Win32.
 #include "runtime/window/win32/menu_commands_win32.h"
 
+#include "runtime/core/error_record.h"
 #include "runtime/window/events.h"
 #include "runtime/window/menu_commands.h"
+#include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
@@ -10,8 +12,11 @@
 #include "runtime/window/win32/menu_bar.h"
 
 #include <commctrl.h>
+#include <cderr.h>
+#include <commdlg.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +44,27 @@ HWND FocusWindow() {
   return nullptr;
 }
 
+// The set-up dialog of the default printer, owned by the thread's active window (else the
+// frame). Without a printer the request for the default one fails with PDERR_NODEFAULTPRN
+// or PDERR_NODEVICES and nothing is shown; any other failure is run-time error 524.
+void ShowDefaultPrinterSetup() {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  if (!PrintDlgA(&pd)) {
+    const DWORD error = CommDlgExtendedError();
+    if (error != 0 && error != PDERR_NODEFAULTPRN && error != PDERR_NODEVICES)
+      core::ReportRuntimeError(core::ErrorCode::kPrinterOpenFailed, std::to_string(error).c_str());
+    return;
+  }
+  pd.Flags = PD_PRINTSETUP | PD_NOSELECTION | PD_NOPAGENUMS;
+  pd.hwndOwner = GetActiveWindow() ? GetActiveWindow() : FrameWindow();
+  PrintDlgA(&pd);
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  if (pd.hDC) DeleteDC(pd.hDC);
+}
+
 std::atomic<HelpActionHandler> g_help{nullptr};
 std::atomic<PrinterSetupHandler> g_printer_setup{nullptr};
 
@@ -63,10 +89,19 @@ class NativeActions final : public StandardActionPort {
     else
       SendNotifyMessageA(hwnd, WM_CLOSE, 0, 0);
   }
+  // The program's PrinterDialogHook when it set one, else the printing layer's dialog
+  // when installed, else the runtime's own set-up dialog for the default printer.
   bool PrinterSetup(void* window) override {
-    PrinterSetupHandler h = g_printer_setup.load();
-    if (h && window) h(*static_cast<Window*>(window));
-    return h != nullptr;
+    if (RoutineHookFn hook = PrinterDialogHook()) {
+      hook();
+      return true;
+    }
+    if (PrinterSetupHandler h = g_printer_setup.load()) {
+      if (window) h(*static_cast<Window*>(window));
+      return true;
+    }
+    ShowDefaultPrinterSetup();
+    return true;
   }
   // No help file is named by the program; a help subsystem answers through its handler.
   bool ShowHelp(void* window, ActionKind action) override {

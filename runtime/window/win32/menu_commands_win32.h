@@ -21,9 +21,11 @@ inline constexpr char kControlProperty[] = "tsl_pfield";
 // to another thread); help and printer set-up go to the handlers below.
 bool DoStandardAction(Window& window, std::int32_t number);
 
-// Help (actions 5 to 8) and printer set-up (16) belong to subsystems of their own; until
-// they install a handler these actions show nothing and count as carried out. A help
-// handler answers whether help was shown (the window's help_shown mark is then set).
+// Help (actions 5 to 8) belongs to a subsystem of its own; until one installs a handler
+// these actions show nothing, leave the help_shown mark unset and count as carried out. A
+// help handler answers whether help was shown (the mark is then set). Printer set-up (16)
+// calls the program's PrinterDialogHook when set, else the handler a printing layer
+// installs, else shows the default printer's set-up dialog (nothing without a printer).
 using HelpActionHandler = bool (*)(Window& window, std::int32_t number);
 HelpActionHandler SetHelpActionHandler(HelpActionHandler handler);
 using PrinterSetupHandler = void (*)(Window& window);

@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/controls/win32/toolbar.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/events.h"
@@ -14,15 +15,19 @@
 #include "runtime/window/menu_items.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 namespace tsl::window::win32 {
 namespace {
@@ -178,10 +183,18 @@ TEST_F(FrameMenu, ClipboardActionsOnlyReachEngineControls) {
   }
 }
 
-// Help and printer set-up go to the handlers their subsystems install; without them they
-// show nothing and still count as carried out.
+// Help and printer set-up go to the handlers their subsystems install; help without one
+// shows nothing, leaves the mark unset and still counts as carried out.
 Window* g_printed_for = nullptr;
 bool g_help_answer = false;
+int g_hook_calls = 0;
+int g_setup_dialogs = 0;
+void CountHookCall() { ++g_hook_calls; }
+void SetSystem(const std::string& property, const std::string& value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(0, 0, kSystemObject);
+}
 TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
   EXPECT_TRUE(DoStandardAction(*m_frame, 5));
   EXPECT_FALSE(m_frame->help_shown);
@@ -193,12 +206,51 @@ TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
   EXPECT_TRUE(DoStandardAction(*m_frame, 8));
   EXPECT_TRUE(m_frame->help_shown);
   SetHelpActionHandler(nullptr);
-  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
   SetPrinterSetupHandler([](Window& w) { g_printed_for = &w; });
   EXPECT_TRUE(DoStandardAction(*m_frame, 16));
   EXPECT_EQ(g_printed_for, m_frame.get());
+  // The program's PrinterDialogHook goes before any dialog.
+  g_printed_for = nullptr;
+  g_hook_calls = 0;
+  SetSystem("PrinterDialogHook", std::to_string(reinterpret_cast<std::uintptr_t>(&CountHookCall)));
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  EXPECT_EQ(g_hook_calls, 1);
+  EXPECT_EQ(g_printed_for, nullptr);
+  SetSystem("PrinterDialogHook", "0");
   SetPrinterSetupHandler(nullptr);
   EXPECT_FALSE(DoStandardAction(*m_frame, 9));
+}
+
+// Runs inside the dialog's own loop: notes a dialog on screen and cancels it.
+BOOL CALLBACK CancelDialog(HWND h, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(h, name, sizeof name);
+  if (IsWindowVisible(h) && std::string(name) == "#32770") {
+    ++g_setup_dialogs;
+    PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+  }
+  return TRUE;
+}
+void CALLBACK CancelSetupDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
+// Without a hook or a printing layer, printer set-up shows the set-up dialog of the
+// default printer, and nothing when the system has no printer.
+TEST_F(FrameMenu, PrinterSetupShowsTheDialogOnlyWithAPrinter) {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  const bool has_printer = PrintDlgA(&pd) != FALSE;
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  g_setup_dialogs = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, CancelSetupDialogs);
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  PumpFor(300);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_setup_dialogs > 0, has_printer) << (has_printer ? "a printer" : "no printer");
+  EXPECT_TRUE(testing::TakeReports().empty());
 }
 
 TEST_F(FrameMenu, HighlightShowsTheItemsMessageUntilTheMenuCloses) {

@@ -275,13 +275,126 @@ MenuItem* ItemWithKey(MenuState* state, std::uint32_t code) {
   return nullptr;
 }
 
+// Keyboard access to the frame's menu from an MDI child on another thread. Left to the
+// system, Alt, F10 and Alt+letter start the frame's menu loop inside a message sent from
+// the child's thread; the loop then runs on the frame's thread while the keys that should
+// drive it queue up, unread, on the waiting child's thread. Instead the child posts the
+// request to the frame, and while the frame's menu is asked for or open the child's thread
+// passes its key messages on to the frame, where the menu loop reads them.
+std::atomic<DWORD> g_keys_to_frame{0};  // the thread whose keys go to the frame's menu
+thread_local bool t_alt_alone = false;   // Alt went down and no other key since
+thread_local bool t_f10_down = false;
+
+// Whether an entry of the bar has `letter` as its "&" mnemonic (case ignored).
+bool BarHasMnemonic(HMENU bar, char letter) {
+  const int wanted = std::tolower(static_cast<unsigned char>(letter));
+  for (int pos = 0; bar && pos < GetMenuItemCount(bar); ++pos) {
+    char text[256] = {};
+    GetMenuStringA(bar, pos, text, sizeof text, MF_BYPOSITION);
+    for (const char* p = text; *p; ++p) {
+      if (*p != '&') continue;
+      if (p[1] == '&') {
+        ++p;
+        continue;
+      }
+      if (p[1] && std::tolower(static_cast<unsigned char>(p[1])) == wanted) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+void RequestFrameMenu(HWND frame, WPARAM letter) {
+  g_keys_to_frame = GetCurrentThreadId();
+  if (!PostMessageA(frame, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(letter)))
+    g_keys_to_frame = 0;
+}
+
+// The frame's menu loop starts: keys typed in the active child's thread go to it.
+void TakeKeysOfActiveChild() {
+  HWND client = MdiClientWindow();
+  HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0))
+                       : nullptr;
+  if (active && !OnOwnThread(active))
+    g_keys_to_frame = GetWindowThreadProcessId(active, nullptr);
+}
+
 }  // namespace
+
+bool PassKeyToFrameMenu(const MSG& m) {
+  if (g_keys_to_frame.load() != GetCurrentThreadId()) return false;
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      break;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      return true;  // the menu loop makes its own characters from the keys
+    default:
+      return false;
+  }
+  HWND frame = FrameWindow();
+  if (!frame || !PostMessageA(frame, m.message, m.wParam, m.lParam)) {
+    g_keys_to_frame = 0;
+    return false;
+  }
+  return true;
+}
+
+bool StartFrameMenuFromChild(Window& w, const MSG& m) {
+  if (!w.IsMdiChild() || !w.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd)))
+    return false;
+  HWND frame = FrameWindow();
+  if (!frame || OnOwnThread(frame)) return false;
+  switch (m.message) {
+    case WM_SYSKEYDOWN:
+      if (m.lParam & (1 << 30)) return false;  // held down: a repeat
+      t_alt_alone = m.wParam == VK_MENU;
+      t_f10_down = m.wParam == VK_F10;
+      return false;
+    case WM_KEYDOWN:
+      t_alt_alone = t_f10_down = false;
+      return false;
+    case WM_SYSKEYUP: {
+      const bool menu_key =
+          (m.wParam == VK_MENU && t_alt_alone) || (m.wParam == VK_F10 && t_f10_down);
+      t_alt_alone = t_f10_down = false;
+      if (!menu_key) return false;
+      RequestFrameMenu(frame, 0);
+      return true;
+    }
+    case WM_SYSCHAR:
+      t_alt_alone = false;
+      // Tab and Esc switch windows; Space and '-' open the child's own system menu.
+      if (!(HIWORD(m.lParam) & KF_ALTDOWN) || m.wParam == '\t' || m.wParam == 0x1B ||
+          m.wParam == ' ' || m.wParam == '-')
+        return false;
+      if (!BarHasMnemonic(GetMenu(frame), static_cast<char>(m.wParam))) {
+        MessageBeep(0);
+        return true;
+      }
+      // The bar is entered as by F10 and the letter follows as a character, so that it
+      // reaches the menu loop before the keys typed after it; asked to open an entry by
+      // its letter, the system would post itself the key that opens it behind them.
+      RequestFrameMenu(frame, 0);
+      if (g_keys_to_frame.load() == GetCurrentThreadId())
+        PostMessageA(frame, WM_CHAR, m.wParam, 1);
+      return true;
+    default:
+      return false;
+  }
+}
 
 void InstallMenuKeys() {
   SetWindowPreTranslate([](Window& w, MSG* m) { return TranslateMenuKey(w, *m); });
 }
 
 bool TranslateMenuKey(Window& w, const MSG& m) {
+  if (PassKeyToFrameMenu(m)) return true;
   if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
   if (!w.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd))) return false;
   ThreadWindows* tw = CurrentThreadWindows();
@@ -353,9 +466,20 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
       // A drop-down opens showing its items' variables as they are now.
       RefreshMenuChecks(w->menubar);
       return false;
+    case WM_ENTERMENULOOP:
+      if (w->IsFrame()) TakeKeysOfActiveChild();
+      return false;
     case WM_EXITMENULOOP:
       RestoreStatus(*w);
+      if (w->IsFrame()) g_keys_to_frame = 0;
       return false;
+    case WM_SYSCOMMAND:
+      // The keyboard menu runs inside the default processing; a request that opened no
+      // menu leaves the child's keys with the child again.
+      if (!w->IsFrame() || (wp & 0xFFF0) != SC_KEYMENU) return false;
+      *result = DefFrameProcA(hwnd, MdiClientWindow(), msg, wp, lp);
+      g_keys_to_frame = 0;
+      return true;
     case kQueryMerge:
       if (w->IsFrame()) {
         if (wp == 1 && lp)

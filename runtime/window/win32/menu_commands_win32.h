@@ -47,6 +47,17 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
 bool TranslateMenuKey(Window& w, const MSG& m);
 void InstallMenuKeys();
 
+// Alt, F10 and Alt+letter in an MDI child whose thread is not the frame's: the frame's
+// menu is asked for by a posted message, never started inside a message sent across the
+// threads. Called by the loop after the child's own keys and mnemonics had their turn;
+// true when the message was used.
+bool StartFrameMenuFromChild(Window& w, const MSG& m);
+// While the frame's menu is asked for or open, the key messages of the thread that asked
+// (or of the active child's thread) go on to the frame, whose menu loop reads them; their
+// characters are dropped (the menu loop makes its own). True when the message was used.
+// Part of TranslateMenuKey.
+bool PassKeyToFrameMenu(const MSG& m);
+
 // The frame's thread: the frame's bar shows the active MDI child's entries (after the
 // frame's, around First and Last), and loses a child's when another becomes active or it
 // closes. A child asks with QUERY_MERGE; a closing child sends it synchronously before its

@@ -545,6 +545,75 @@ TEST_F(MdiMenus, MergedItemsActForTheirChild) {
   EXPECT_NE(CurrentFrame(), nullptr);
 }
 
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+void Tap(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+
+void CALLBACK CloseAnyMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+// The keyboard in an MDI child whose thread runs its own loop: Alt+letter, F10 and Alt
+// alone open the frame's menu (which the frame's thread runs), and the keys typed next,
+// which reach the child's thread, choose in it.
+TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
+  Window* child = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  PumpFor(100);
+  std::atomic<int> toggles{0};
+  std::atomic<bool> focused{false};
+  const std::function<void()> loop = [&] {
+    SetFocus(child->ControlByFeq(1)->hwnd);
+    focused = GetFocus() == child->ControlByFeq(1)->hwnd;
+    Accept([&] {
+      if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted) && Field() == -32) ++toggles;
+      return kOutcomeNormal;
+    });
+  };
+  // A menu left open would hold the pump: it is closed after a while.
+  const UINT_PTR guard = SetTimer(nullptr, 0, 4000, CloseAnyMenu);
+  HANDLE loop_done = m_t1.RunAsync(loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000)) << "the child's entry has the focus";
+  HMENU actions = GetSubMenu(bar, 2);
+  // Alt+A opens Actions, T chooses Toggle: checked, Accepted on the child's thread.
+  Key(VK_MENU, false);
+  Tap('A');
+  Key(VK_MENU, true);
+  Tap('T');
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 1; }, 3000)) << "Alt+A, T";
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  // F10 selects the bar; A opens Actions, T toggles back.
+  Tap(VK_F10);
+  Tap('A');
+  Tap('T');
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 2; }, 3000)) << "F10, A, T";
+  EXPECT_FALSE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  // Alt alone, then A and C: Close (action 15) ends the child and its loop.
+  Tap(VK_MENU);
+  Tap('A');
+  Tap('C');
+  auto loop_ended = [&] { return WaitForSingleObject(loop_done, 0) == WAIT_OBJECT_0; };
+  EXPECT_TRUE(PumpUntil(loop_ended, 5000)) << "Alt, A, C";
+  if (!loop_ended() && child->hwnd) {
+    PostMessageA(child->hwnd, WM_CLOSE, 0, 0);  // the loop must end for the teardown
+    PumpUntil(loop_ended, 5000);
+  }
+  CloseHandle(loop_done);
+  KillTimer(nullptr, guard);
+  EXPECT_EQ(child->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_NE(CurrentFrame(), nullptr);  // only the child closed
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

@@ -9,6 +9,7 @@
 #include "runtime/window/menu_items.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct MenuBar {
   bool attached = false;     // a window's menu now (destroyed with the window)
   HWND window = nullptr;     // the window showing it, for redraws
   std::vector<MenuItemInfo> items;
+  // The items' icons by command identifier (a MENU's: its drop-down handle), drawn
+  // beside their texts; freed with the bar.
+  std::map<std::uintptr_t, HBITMAP> icons;
   std::unique_ptr<MenuPort> port;
   std::unique_ptr<MenuState> state;
 };

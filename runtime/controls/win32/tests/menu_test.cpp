@@ -614,6 +614,45 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
   EXPECT_NE(CurrentFrame(), nullptr);  // only the child closed
 }
 
+// An item's icon shows beside its text, drawn at the small-icon size; a name that cannot
+// be loaded gives no icon; an entry made again (hidden, then shown) keeps its icon.
+TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 3);
+  auto icon_at = [&](int pos) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    GetMenuItemInfoA(file, pos, TRUE, &info);
+    return info.hbmpItem;
+  };
+  HBITMAP icon = icon_at(1);
+  ASSERT_NE(icon, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectA(icon, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(bm.bmHeight, GetSystemMetrics(SM_CYSMICON));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, icon);
+  int drawn = 0;
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x)
+      if (GetPixel(dc, x, y) != GetSysColor(COLOR_MENU)) ++drawn;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_GT(drawn, bm.bmWidth * bm.bmHeight / 8) << "the picture is drawn into the bitmap";
+  EXPECT_EQ(icon_at(0), nullptr);  // no icon named
+  EXPECT_EQ(icon_at(2), nullptr);  // unloadable
+  MenuState& state = *MenuStateOf(*m_frame);
+  state.SetHidden(*FindMenuItem(*m_frame, -27), true);
+  EXPECT_EQ(GetMenuItemCount(file), 2);
+  state.SetHidden(*FindMenuItem(*m_frame, -27), false);
+  EXPECT_EQ(GetMenuItemID(file, 1), static_cast<UINT>(CommandIdOf(-27)));
+  EXPECT_EQ(icon_at(1), icon);
+  state.SetText(*FindMenuItem(*m_frame, -27), "&Renamed");
+  EXPECT_EQ(icon_at(1), icon);
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

@@ -892,6 +892,50 @@ TEST_F(RuntimeTips, NoTipsAnswersNoText) {
   EXPECT_EQ(Asked(Control(1)), "This is a tip");
 }
 
+// The tip font: the system's status font (Wine shows no visual style), then what the
+// SYSTEM TipsFont sets over it; the UTF-16 answer carries the same text.
+TEST_F(RuntimeTips, TheTipFontFollowsTipsFont) {
+  auto tip_font = [&] {
+    LOGFONTA f{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(tip, WM_GETFONT, 0, 0)), sizeof f, &f);
+    return f;
+  };
+  ASSERT_EQ(Asked(Control(1)), "This is a tip");
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_STREQ(tip_font().lfFaceName, metrics.lfStatusFont.lfFaceName);
+  EXPECT_EQ(tip_font().lfHeight, metrics.lfStatusFont.lfHeight);
+  SetSystem("31776", "Courier New");  // TipsFont: typeface, size, style
+  SetSystem("31777", "14");
+  SetSystem("31779", std::to_string(700 | 0x1000));
+  Asked(Control(1));
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const LOGFONTA set = tip_font();
+  EXPECT_STREQ(set.lfFaceName, "Courier New");
+  EXPECT_EQ(set.lfHeight, -MulDiv(14, dpi, 72));
+  EXPECT_EQ(set.lfWeight, 700);
+  EXPECT_TRUE(set.lfItalic);
+  // A wider font measures the lines wider: the two-line tip's width grows with it.
+  Asked(Control(4));
+  const LRESULT wide = SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0);
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = tip;
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(Control(1));
+  info.hdr.code = TTN_NEEDTEXTW;
+  SendMessageA(Control(1), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  ASSERT_NE(info.lpszText, nullptr);
+  EXPECT_EQ(std::wstring(info.lpszText), L"This is a tip");
+  SetSystem("31776", "");
+  SetSystem("31777", "0");
+  SetSystem("31779", "0");
+  Asked(Control(4));
+  EXPECT_STREQ(tip_font().lfFaceName, metrics.lfStatusFont.lfFaceName);
+  EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), wide);
+}
+
 TEST_F(RuntimeTips, HoveringShowsTheTip) {
   SetForegroundWindow(m_window->hwnd);
   RECT r{};

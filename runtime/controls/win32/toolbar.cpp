@@ -12,6 +12,7 @@
 #include "runtime/window/win32/native_fonts.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,7 +33,34 @@ constexpr int kObjectOffset = DLGWINDOWEXTRA;
 
 int BorderHeight() { return GetSystemMetrics(SM_CYBORDER); }
 
+// The frame's own toolbar (the base of merged toolbars when its record allows), the
+// merged toolbars of MDI children by child, and the toolbar the frame shows. Under the
+// frame's toolbar lock: children create and destroy theirs on their own threads.
+std::mutex g_bars_mutex;
+ToolbarObject* g_frame_own = nullptr;
+std::map<const Window*, ToolbarObject*> g_child_bars;
+HWND g_shown = nullptr;
+
+bool OnOwnThread(HWND hwnd) {
+  return GetWindowThreadProcessId(hwnd, nullptr) == GetCurrentThreadId();
+}
+
+// Shows or hides a toolbar; another thread's window without waiting for it.
+void ShowToolbarWindow(HWND hwnd, int how) {
+  if (OnOwnThread(hwnd))
+    ShowWindow(hwnd, how);
+  else
+    ShowWindowAsync(hwnd, how);
+}
+
+void LayOutAgain(Window& w) {
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  window::win32::LayOutWindow(w, client.right, client.bottom);
+}
+
 void Paint(ToolbarObject& t, HWND hwnd, HDC dc) {
+  if (t.painting_suspended) return;
   RECT r{};
   GetClientRect(hwnd, &r);
   HBRUSH brush = reinterpret_cast<HBRUSH>(
@@ -81,11 +109,26 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
         return MA_NOACTIVATE;
       }
       case WM_COMMAND:
-      case 45058:  // QUERY_SELECTED
-        // To the owning window without waiting: a merged toolbar lives on the frame's
-        // thread while its owner runs on its own.
-        if (t && t->owner && t->owner->hwnd) SendNotifyMessageA(t->owner->hwnd, msg, wp, lp);
+      case 45058: {  // QUERY_SELECTED
+        // To the owning window without waiting: a merged toolbar is a window of the frame
+        // while its owner runs on its own thread. Commands of the copies of the frame
+        // toolbar's controls go to the frame, which owns the originals.
+        if (!t) return 0;
+        HWND to = t->owner ? t->owner->hwnd : nullptr;
+        const unsigned id = LOWORD(wp);
+        if (msg == WM_COMMAND &&
+            std::find(t->copied_ids.begin(), t->copied_ids.end(), id) != t->copied_ids.end())
+          to = window::win32::FrameWindow();
+        if (to) SendNotifyMessageA(to, msg, wp, lp);
         return 0;
+      }
+      case WM_WINDOWPOSCHANGED:
+        // A merged toolbar shown or hidden by the frame (asynchronously): the frame lays
+        // out its client area around it now that the change has happened.
+        if (t && t->role == ToolbarRole::kMdiChild &&
+            (reinterpret_cast<WINDOWPOS*>(lp)->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)))
+          PostMessageA(GetParent(hwnd), window::win32::kQueryChildActivate, 2, 0);
+        break;
       case kQuerySizeMove:
         if (t) {
           RECT pr{};
@@ -141,6 +184,7 @@ bool TranslateToolbarKey(Window& w, MSG* m) {
   const std::uint32_t key = tw ? tw->key_code & kKeyCodeMask : 0;
   if (!key) return false;
   ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
+  if (!t && w.IsMdiChild()) t = ChildToolbar(w);
   if (!t || t->owner != &w) return false;
   std::vector<ToolbarKeyEntry> keys, mnemonics;
   for (const auto& c : w.Controls()) {
@@ -161,7 +205,100 @@ bool TranslateToolbarKey(Window& w, MSG* m) {
   return true;
 }
 
+// The base's extent over its visible controls, in the base's pixels.
+ToolbarExtent MeasureBaseOf(const ToolbarObject& base, const Window& frame) {
+  std::vector<ToolbarControlBox> boxes;
+  for (const auto& c : frame.Controls()) {
+    if (c->container != &base || !c->hwnd) continue;
+    RECT r{};
+    GetWindowRect(c->hwnd, &r);
+    MapWindowPoints(nullptr, base.hwnd, reinterpret_cast<POINT*>(&r), 2);
+    boxes.push_back({static_cast<int>(r.right), static_cast<int>(r.bottom),
+                     (GetWindowLongPtrA(c->hwnd, GWL_STYLE) & WS_VISIBLE) != 0, false});
+  }
+  return MeasureBase(boxes);
+}
+
+// Copies of the base's controls in a merged toolbar: native windows of the same class,
+// styles, text, identifier, place and font. They carry no control object of their own:
+// their commands reach the frame, whose originals answer them.
+void CopyBaseControls(ToolbarObject& tb, const ToolbarObject& base, const Window& frame) {
+  for (const auto& c : frame.Controls()) {
+    if (c->container != &base || !c->hwnd) continue;
+    char class_name[64] = {};
+    GetClassNameA(c->hwnd, class_name, sizeof class_name);
+    RECT r{};
+    GetWindowRect(c->hwnd, &r);
+    MapWindowPoints(nullptr, base.hwnd, reinterpret_cast<POINT*>(&r), 2);
+    const auto id = static_cast<unsigned>(GetWindowLongPtrA(c->hwnd, GWLP_ID));
+    HWND copy = CreateWindowExA(
+        static_cast<DWORD>(GetWindowLongPtrA(c->hwnd, GWL_EXSTYLE)), class_name, c->text.c_str(),
+        static_cast<DWORD>(GetWindowLongPtrA(c->hwnd, GWL_STYLE)), r.left, r.top,
+        r.right - r.left, r.bottom - r.top, tb.hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+        GetModuleHandleA(nullptr), nullptr);
+    if (!copy) continue;
+    if (c->font && c->font->handle)
+      SendMessageA(copy, WM_SETFONT, reinterpret_cast<WPARAM>(c->font->handle), FALSE);
+    tb.copied_ids.push_back(id);
+  }
+}
+
 }  // namespace
+
+ToolbarObject::~ToolbarObject() {
+  bool merged = false;
+  {
+    std::lock_guard<std::mutex> lock(g_bars_mutex);
+    if (g_frame_own == this) {
+      g_frame_own = nullptr;
+      if (g_shown == hwnd) g_shown = nullptr;
+    }
+    auto it = g_child_bars.find(owner);
+    if (it != g_child_bars.end() && it->second == this) {
+      g_child_bars.erase(it);
+      merged = true;
+    }
+  }
+  if (!merged || !hwnd || !IsWindow(hwnd)) return;
+  // The frame lets go of it first (it no longer finds it), then it goes.
+  if (HWND frame = GetParent(hwnd)) SendMessageA(frame, window::win32::kQueryChildActivate, 2, 0);
+  DestroyWindow(hwnd);
+}
+
+ToolbarObject* ChildToolbar(const Window& child) {
+  std::lock_guard<std::mutex> lock(g_bars_mutex);
+  auto it = g_child_bars.find(&child);
+  return it == g_child_bars.end() ? nullptr : it->second;
+}
+
+void ActivateChildToolbar(Window& frame, Window* child) {
+  if (!frame.hwnd) return;
+  ToolbarObject* want = nullptr;
+  HWND hide = nullptr;
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(g_bars_mutex);
+    want = g_frame_own;
+    if (child)
+      if (auto it = g_child_bars.find(child); it != g_child_bars.end()) want = it->second;
+    HWND want_hwnd = want ? want->hwnd : nullptr;
+    if (want_hwnd != g_shown) {
+      hide = g_shown;
+      g_shown = want_hwnd;
+      changed = true;
+    }
+    frame.toolbar_hwnd = want_hwnd;
+    frame.toolbar_height = want ? want->height : 0;
+    if (hide)
+      if (ToolbarObject* h = ToolbarFromHandle(hide)) h->painting_suspended = true;
+    if (want) want->painting_suspended = false;
+  }
+  if (hide && IsWindow(hide)) ShowToolbarWindow(hide, SW_HIDE);
+  // A toolbar of another thread is shown asynchronously and asks for this layout again
+  // once it is visible.
+  if (changed && want && want->hwnd) ShowToolbarWindow(want->hwnd, SW_SHOWNA);
+  LayOutAgain(frame);
+}
 
 ToolbarObject* ToolbarFromHandle(HWND hwnd) {
   char name[32] = {};
@@ -175,10 +312,20 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   if (!dp || !record || !w.hwnd) return;
   const window::Description& d = *dp;
   const ToolbarRole role = RoleOf(w);
-  // TODO: an MDI child's merged toolbar (copies of the frame's controls followed by its
-  // own, swapped in by the frame on activation) is not built; a child shows the frame's.
-  if (role == ToolbarRole::kMdiChild) return;
   if (!RegisterToolbarClass()) return;
+  const bool no_merge = (d.ULong(record + window::kRecordAttributesOffset) & kNoMerge) != 0;
+  // An MDI child's toolbar is a window of the frame, based on the frame's own toolbar
+  // when both records allow merging.
+  HWND parent = w.hwnd;
+  Window* frame = nullptr;
+  ToolbarObject* base = nullptr;
+  if (role == ToolbarRole::kMdiChild) {
+    parent = window::win32::FrameWindow();
+    frame = window::win32::CurrentFrame();
+    if (!parent || !frame) return;
+    std::lock_guard<std::mutex> lock(g_bars_mutex);
+    if (UsesBase(role, no_merge, g_frame_own && !g_frame_own->no_merge)) base = g_frame_own;
+  }
 
   auto t = std::make_unique<ToolbarObject>();
   ToolbarObject* tb = t.get();
@@ -199,18 +346,26 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   box.y = w.ToPixelsY(given(d.Long(record + kToolbarAt + 4)));
   box.width = w.ToPixelsX(given(d.Long(record + kToolbarAt + 8)));
   box.height = w.ToPixelsY(given(d.Long(record + kToolbarAt + 12)));
-  const ToolbarPlacement place = PlaceOwnControls({}, box, BorderHeight());
+  const ToolbarPlacement place =
+      PlaceOwnControls(base ? MeasureBaseOf(*base, *frame) : ToolbarExtent{}, box, BorderHeight());
   tb->width = place.extent.width;
   tb->content_height = place.extent.content_height;
   tb->height = place.height;
 
-  DWORD ex_style = 0;
+  if (base && tb->colours.background == -1) {
+    tb->fill_colour = base->fill_colour;
+    tb->gradient_to = base->gradient_to;
+    tb->gradient_type = base->gradient_type;
+    tb->fill_inherited = true;
+  }
+
+  DWORD ex_style = base ? static_cast<DWORD>(GetWindowLongPtrA(base->hwnd, GWL_EXSTYLE)) : 0;
   const std::uint8_t layout = d.Byte(record + kToolbarLayout) ? d.Byte(record + kToolbarLayout)
                                                                : w.layout;
   if (layout == 2 && window::win32::Settings().right_to_left) ex_style |= WS_EX_LAYOUTRTL;
   // Created hidden; shown once its controls exist.
   HWND hwnd = CreateWindowExA(ex_style, kClassName, nullptr, WS_CHILD | WS_CLIPCHILDREN, 0, 0, 0,
-                              0, w.hwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
+                              0, parent, nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!hwnd) return;
   SetWindowLongPtrA(hwnd, kObjectOffset, reinterpret_cast<LONG_PTR>(tb));
   tb->hwnd = hwnd;
@@ -218,10 +373,26 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   tb->child_parent = hwnd;
   tb->child_origin = {place.offset_x, place.offset_y};
 
+  if (base) CopyBaseControls(*tb, *base, *frame);
   // The toolbar joins the window's controls, so its equate finds it and it dies with them.
   w.AddControl(std::move(t), record);
   window::CreateControlsFromChain(tb, d, d.FirstChild(record, kToolbarControls));
 
+  if (role == ToolbarRole::kMdiChild) {
+    // The frame shows it while the child is active; the child's own client area keeps
+    // its whole height.
+    {
+      std::lock_guard<std::mutex> lock(g_bars_mutex);
+      g_child_bars[&w] = tb;
+    }
+    PostMessageA(parent, window::win32::kQueryChildActivate, 2, 0);
+    return;
+  }
+  if (role == ToolbarRole::kFrame) {
+    std::lock_guard<std::mutex> lock(g_bars_mutex);
+    g_frame_own = tb;
+    g_shown = hwnd;
+  }
   w.toolbar_hwnd = hwnd;
   w.toolbar_height = tb->height;
   ShowWindow(hwnd, SW_SHOWNORMAL);
@@ -230,13 +401,6 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   window::win32::LayOutWindow(w, client.right, client.bottom);
 }
 
-namespace {
-void LayOutAgain(Window& w) {
-  RECT client{};
-  GetClientRect(w.hwnd, &client);
-  window::win32::LayOutWindow(w, client.right, client.bottom);
-}
-}  // namespace
 
 void SetToolbarHidden(Window& w, bool hidden) {
   if (!w.toolbar_hwnd || !w.hwnd) return;
@@ -263,6 +427,7 @@ void SetToolbarFill(Window& w, std::int32_t from, std::int32_t to, std::uint8_t 
 
 void InstallToolbarBuilder() {
   window::win32::SetToolbarBuilder(CreateToolbar);
+  window::win32::SetToolbarActivator(ActivateChildToolbar);
   window::win32::SetToolbarPreTranslate(TranslateToolbarKey);
 }
 

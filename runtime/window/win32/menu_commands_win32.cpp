@@ -319,6 +319,17 @@ void TakeKeysOfActiveChild() {
     g_keys_to_frame = GetWindowThreadProcessId(active, nullptr);
 }
 
+// The frame's thread: the frame shows the active child's toolbar (or its own).
+void ShowActiveChildToolbar(Window& frame) {
+  ToolbarActivator activate = CurrentToolbarActivator();
+  if (!activate) return;
+  Window* child = nullptr;
+  if (HWND client = MdiClientWindow())
+    child = WindowFromHandle(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)));
+  if (child && (child->closing || !child->IsMdiChild())) child = nullptr;
+  activate(frame, child);
+}
+
 }  // namespace
 
 bool PassKeyToFrameMenu(const MSG& m) {
@@ -482,11 +493,17 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
       return true;
     case kQueryMerge:
       if (w->IsFrame()) {
-        if (wp == 1 && lp)
+        if (wp == 1 && lp) {
           UnmergeChildMenu(*w, *reinterpret_cast<Window*>(lp));
-        else
+        } else {
           MergeActiveChildMenu(*w);
+          ShowActiveChildToolbar(*w);
+        }
       }
+      *result = 0;
+      return true;
+    case kQueryChildActivate:
+      if (w->IsFrame() && wp == 2) ShowActiveChildToolbar(*w);
       *result = 0;
       return true;
     case WM_MDIACTIVATE:

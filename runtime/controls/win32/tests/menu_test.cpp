@@ -653,6 +653,103 @@ TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
   EXPECT_EQ(icon_at(1), icon);
 }
 
+// A real click at the middle of a window.
+void ClickAt(HWND target) {
+  RECT r{};
+  GetWindowRect(target, &r);
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(centre.x, centre.y);
+  PumpFor(50);
+  INPUT in[2] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(2, in, sizeof in[0]);
+}
+
+RECT RectIn(HWND h, HWND in) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// An MDI child with a toolbar of its own: while it is active the frame shows the merged
+// toolbar (copies of the frame toolbar's controls, then the child's own to the right of
+// the frame's widest right edge); a click on its own button reaches the child, one on the
+// copy the frame; another child, or closing it, brings the frame's own toolbar back.
+TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
+  HWND own = m_frame->toolbar_hwnd;
+  ASSERT_NE(own, nullptr);
+  HWND frame_tool = GetDlgItem(own, CommandIdOf(-51));
+  ASSERT_NE(frame_tool, nullptr);
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  PumpFor(100);
+  EXPECT_EQ(m_frame->toolbar_hwnd, own) << "a child without a toolbar shows the frame's";
+  EXPECT_TRUE(IsWindowVisible(own));
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  auto merged_shown = [&] {
+    return m_frame->toolbar_hwnd != own && IsWindowVisible(m_frame->toolbar_hwnd);
+  };
+  ASSERT_TRUE(PumpUntil(merged_shown, 3000));
+  HWND merged = m_frame->toolbar_hwnd;
+  EXPECT_FALSE(IsWindowVisible(own));
+  EXPECT_EQ(GetParent(merged), m_frame->hwnd);
+  EXPECT_EQ(GetWindowThreadProcessId(merged, nullptr), m_t1.ThreadId());
+  HWND copy = GetDlgItem(merged, CommandIdOf(-51));
+  HWND mine = GetDlgItem(merged, CommandIdOf(-53));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(mine, nullptr);
+  char text[64] = {};
+  GetWindowTextA(copy, text, sizeof text);
+  EXPECT_STREQ(text, "&Frame tool");
+  const RECT original = RectIn(frame_tool, own), copied = RectIn(copy, merged);
+  EXPECT_EQ(copied.left, original.left);
+  EXPECT_EQ(copied.top, original.top);
+  EXPECT_EQ(copied.right, original.right);
+  EXPECT_EQ(RectIn(mine, merged).left, original.right + child->ToPixelsX(4));
+  EXPECT_EQ(RectIn(mine, merged).top, child->ToPixelsY(3));
+  // The toolbar is as tall as the taller content plus the border; the MDI client below it.
+  const int height = std::max<int>(original.bottom, child->ToPixelsY(24)) + GetSystemMetrics(SM_CYBORDER);
+  EXPECT_EQ(m_frame->toolbar_height, height);
+  ASSERT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == height; }, 3000));
+  RECT frame_client{};
+  GetClientRect(m_frame->hwnd, &frame_client);
+  ASSERT_TRUE(PumpUntil([&] { return RectIn(merged, m_frame->hwnd).right == frame_client.right; }, 3000));
+  // Clicks: the child's own button on the child's thread, the copy on the frame.
+  auto child_accepted = [&] {
+    std::vector<std::int32_t> fields;
+    m_t1.Run([&] { fields = AcceptedFields(*child); });
+    return fields;
+  };
+  ClickAt(mine);
+  EXPECT_TRUE(PumpUntil([&] { return child_accepted() == std::vector<std::int32_t>{-53}; }, 3000));
+  ClickAt(copy);
+  EXPECT_TRUE(PumpUntil([&] { return AcceptedFields(*m_frame) == std::vector<std::int32_t>{-51}; }, 3000));
+  EXPECT_EQ(child_accepted(), std::vector<std::int32_t>{-53});
+  // Another child active: the frame's own toolbar; back again: the merged one.
+  Activate(plain);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own) &&
+                                     !IsWindowVisible(merged); }, 3000));
+  Activate(child);
+  EXPECT_TRUE(PumpUntil(merged_shown, 3000));
+  EXPECT_EQ(m_frame->toolbar_hwnd, merged);
+  // Closing the child: the frame's own toolbar comes back, the MDI client below it.
+  m_t1.Run([&] { CloseWindow(child); });
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  EXPECT_FALSE(IsWindow(merged));
+  const RECT own_rect = RectIn(own, m_frame->hwnd);
+  EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == own_rect.bottom; }, 3000));
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

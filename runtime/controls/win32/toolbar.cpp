@@ -3,15 +3,19 @@
 
 #include "runtime/controls/win32/gradient_painter.h"
 
+#include "runtime/core/string_stack.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/font_description.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/native_fonts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +63,16 @@ void LayOutAgain(Window& w) {
   window::win32::LayOutWindow(w, client.right, client.bottom);
 }
 
+// A colour value as GDI takes it: bit 31 selects a system colour by its low 16 bits.
+COLORREF ColourRefOf(std::int32_t colour) {
+  const auto v = static_cast<std::uint32_t>(colour);
+  return (v & 0x80000000u) ? GetSysColor(static_cast<int>(v & 0xFFFF)) : (v & 0xFFFFFF);
+}
+
+void Redraw(HWND hwnd) {
+  if (hwnd) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void Paint(ToolbarObject& t, HWND hwnd, HDC dc) {
   if (t.painting_suspended) return;
   RECT r{};
@@ -72,7 +86,7 @@ void Paint(ToolbarObject& t, HWND hwnd, HDC dc) {
         t.fill_colour != -1 ? t.fill_colour : static_cast<std::int32_t>(GetSysColor(COLOR_BTNFACE));
     PaintGradient(dc, r, from, t.gradient_to, t.gradient_type);
   } else if (t.colours.background != -1) {
-    HBRUSH own = CreateSolidBrush(static_cast<COLORREF>(t.colours.background) & 0xFFFFFF);
+    HBRUSH own = CreateSolidBrush(ColourRefOf(t.colours.background));
     FillRect(dc, &r, own);
     DeleteObject(own);
   } else {
@@ -101,6 +115,39 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
           if (msg == WM_PRINTCLIENT) Paint(*t, hwnd, dc);
           if (msg == WM_PAINT) EndPaint(hwnd, &ps);
           return 0;
+        }
+        break;
+      case WM_SETCURSOR:
+        // Over the toolbar itself: the owning window's cursor, the toolbar's own, else
+        // the parent's class cursor.
+        if (t && reinterpret_cast<HWND>(wp) == hwnd && LOWORD(lp) == HTCLIENT) {
+          HCURSOR cursor = t->owner ? t->owner->cursor : nullptr;
+          if (!cursor) cursor = t->cursor;
+          if (!cursor)
+            cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(GetParent(hwnd), GCLP_HCURSOR));
+          if (cursor) {
+            SetCursor(cursor);
+            return TRUE;
+          }
+        }
+        break;
+      case WM_CTLCOLORMSGBOX:
+      case WM_CTLCOLOREDIT:
+      case WM_CTLCOLORLISTBOX:
+      case WM_CTLCOLORBTN:
+      case WM_CTLCOLORDLG:
+      case WM_CTLCOLORSCROLLBAR:
+      case WM_CTLCOLORSTATIC:
+        // The toolbar's own background behind its controls.
+        if (t && t->colours.background != -1) {
+          const COLORREF back = ColourRefOf(t->colours.background);
+          if (!t->background_brush || t->brush_colour != back) {
+            if (t->background_brush) DeleteObject(t->background_brush);
+            t->background_brush = CreateSolidBrush(back);
+            t->brush_colour = back;
+          }
+          SetBkColor(reinterpret_cast<HDC>(wp), back);
+          return reinterpret_cast<LRESULT>(t->background_brush);
         }
         break;
       case WM_MOUSEACTIVATE: {
@@ -243,9 +290,97 @@ void CopyBaseControls(ToolbarObject& tb, const ToolbarObject& base, const Window
   }
 }
 
+// The toolbar's own properties; the others go on to the common control handling.
+enum class ToolbarProp : std::int32_t {
+  kGradientToColor = 30981,
+  kGradientType = 30982,
+  kLayout = 31322,
+  kType = 31745,
+  kFill = 31841,
+  kHide = 31845,
+  kColor = 31994,
+};
+
+std::int32_t NumberOf(std::string_view text) {
+  return static_cast<std::int32_t>(std::strtol(std::string(text).c_str(), nullptr, 10));
+}
+
+bool ToolbarGet(window::win32::ControlObject& c, const window::PropertyCall& call) {
+  auto* t = dynamic_cast<ToolbarObject*>(&c);
+  if (!t || call.form != window::PropertyForm::kPlain) return false;
+  std::int32_t value = 0;
+  switch (static_cast<ToolbarProp>(call.code)) {
+    case ToolbarProp::kType: value = kToolbarType; break;
+    case ToolbarProp::kFill: value = t->fill_colour; break;
+    case ToolbarProp::kGradientToColor: value = t->gradient_to; break;
+    case ToolbarProp::kGradientType: value = t->gradient_type; break;
+    case ToolbarProp::kLayout:
+      value = t->hwnd && (GetWindowLongPtrA(t->hwnd, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? 1 : 0;
+      break;
+    default:
+      return false;
+  }
+  core::PushTextCopy(std::to_string(value));
+  return true;
+}
+
+bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& call,
+                std::string_view text) {
+  auto* t = dynamic_cast<ToolbarObject*>(&c);
+  if (!t || call.form != window::PropertyForm::kPlain) return false;
+  const std::int32_t value = NumberOf(text);
+  switch (static_cast<ToolbarProp>(call.code)) {
+    case ToolbarProp::kFill:
+      t->fill_colour = value;
+      t->fill_inherited = false;
+      Redraw(t->hwnd);
+      return true;
+    case ToolbarProp::kGradientToColor:
+      t->gradient_to = value;
+      t->fill_inherited = false;
+      Redraw(t->hwnd);
+      return true;
+    case ToolbarProp::kGradientType:
+      t->gradient_type = static_cast<std::uint8_t>(value);
+      Redraw(t->hwnd);
+      return true;
+    case ToolbarProp::kColor:
+      // A colour of its own replaces a fill copied from the frame's toolbar; the common
+      // handling then keeps the colour and repaints.
+      if (t->fill_inherited) {
+        t->fill_colour = t->gradient_to = -1;
+        t->gradient_type = 0;
+        t->fill_inherited = false;
+      }
+      return false;
+    case ToolbarProp::kLayout: {
+      // Only with the runtime's right-to-left support; mirrors the toolbar.
+      if (!window::win32::Settings().right_to_left || !t->hwnd) return true;
+      LONG_PTR ex = GetWindowLongPtrA(t->hwnd, GWL_EXSTYLE);
+      ex = value == 1 ? (ex | WS_EX_LAYOUTRTL) : (ex & ~static_cast<LONG_PTR>(WS_EX_LAYOUTRTL));
+      SetWindowLongPtrA(t->hwnd, GWL_EXSTYLE, ex);
+      Redraw(t->hwnd);
+      return true;
+    }
+    case ToolbarProp::kHide: {
+      // Hidden or shown here, then the window the toolbar belongs to lays out its client
+      // area again (a merged toolbar asks the frame itself when it changes); the common
+      // handling keeps the attribute.
+      if (!t->hwnd) return false;
+      const bool hide = text != "" && value != 0;
+      ShowWindow(t->hwnd, hide ? SW_HIDE : SW_SHOWNORMAL);
+      if (t->owner && t->owner->hwnd && t->owner->toolbar_hwnd == t->hwnd) LayOutAgain(*t->owner);
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 ToolbarObject::~ToolbarObject() {
+  if (background_brush) DeleteObject(background_brush);
   bool merged = false;
   {
     std::lock_guard<std::mutex> lock(g_bars_mutex);
@@ -428,6 +563,9 @@ void SetToolbarFill(Window& w, std::int32_t from, std::int32_t to, std::uint8_t 
 void InstallToolbarBuilder() {
   window::win32::SetToolbarBuilder(CreateToolbar);
   window::win32::SetToolbarActivator(ActivateChildToolbar);
+  window::win32::KindProperties props;
+  props.kind_class = {ToolbarGet, ToolbarSet, nullptr};
+  window::win32::RegisterKindProperties(static_cast<std::uint8_t>(window::Kind::kToolbar), props);
   window::win32::SetToolbarPreTranslate(TranslateToolbarKey);
 }
 

@@ -37,6 +37,8 @@ class ToolbarObject : public window::win32::ControlObject {
   // An MDI child's merged toolbar: the identifiers of the copies of the frame toolbar's
   // controls, whose commands go to the frame (owner of the originals).
   std::vector<unsigned> copied_ids;
+  HBRUSH background_brush = nullptr;  // answers WM_CTLCOLOR* in the toolbar's colour
+  COLORREF brush_colour = 0;
 
   // A merged toolbar makes the frame stop showing it, then destroys its native window
   // (a child of the frame, which the child's own window does not take along).

@@ -750,6 +750,82 @@ TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
   EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == own_rect.bottom; }, 3000));
 }
 
+std::string GetProp(Window& w, std::int32_t feq, const std::string& property) {
+  core::PushTextCopy(property);
+  GetProperty(feq, 0, RefOf(&w));
+  return core::PopString();
+}
+void SetProp(Window& w, std::int32_t feq, const std::string& property, const std::string& value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(feq, 0, RefOf(&w));
+}
+COLORREF PixelOf(HWND h, int x, int y) {
+  PumpFor(100);
+  HDC dc = GetDC(h);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
+// The toolbar's properties through the property interface: Type, Fill and the gradient,
+// the cursor over it; on a merged toolbar the fill copied from the frame's, which a Color
+// of its own replaces, and Hide, after which the frame lays out its client area again.
+TEST_F(MdiMenus, ToolbarProperties) {
+  HWND own = m_frame->toolbar_hwnd;
+  ASSERT_NE(own, nullptr);
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  EXPECT_EQ(GetProp(*m_frame, -50, "Type"), "128");
+  RECT r{};
+  GetClientRect(own, &r);
+  const int x = r.right - 2, y = 1;  // right of the button, above the bottom strip
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 128, 0);
+  SetProp(*m_frame, -50, "Fill", std::to_string(red));
+  EXPECT_EQ(GetProp(*m_frame, -50, "Fill"), std::to_string(red));
+  EXPECT_EQ(PixelOf(own, x, y), red);
+  SetProp(*m_frame, -50, "GradientToColor", std::to_string(blue));
+  SetProp(*m_frame, -50, "GradientType", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "GradientType"), "1");
+  EXPECT_GT(GetBValue(PixelOf(own, x, y)), 200);
+  EXPECT_GT(GetRValue(PixelOf(own, 1, y)), 200);
+  SetProp(*m_frame, -50, "GradientToColor", "-1");
+  SetProp(*m_frame, -50, "GradientType", "0");
+  EXPECT_EQ(PixelOf(own, x, y), red);
+  // The cursor over the toolbar: its own, unless the owning window has one.
+  ControlObject* bar_object = m_frame->ControlByFeq(-50);
+  ASSERT_NE(bar_object, nullptr);
+  bar_object->cursor = LoadCursorA(nullptr, IDC_CROSS);
+  SendMessageA(own, WM_SETCURSOR, reinterpret_cast<WPARAM>(own), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+  m_frame->cursor = LoadCursorA(nullptr, IDC_WAIT);
+  SendMessageA(own, WM_SETCURSOR, reinterpret_cast<WPARAM>(own), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+  m_frame->cursor = nullptr;
+  bar_object->cursor = nullptr;
+  // A merged toolbar starts with the frame's fill; its own Color replaces it.
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd != own && IsWindowVisible(m_frame->toolbar_hwnd); }, 3000));
+  HWND merged = m_frame->toolbar_hwnd;
+  RECT mr{};
+  ASSERT_TRUE(PumpUntil([&] { GetClientRect(merged, &mr); return mr.right > 100; }, 3000));
+  EXPECT_EQ(PixelOf(merged, mr.right - 2, y), red);
+  std::string fill;
+  m_t1.Run([&] {
+    SetProp(*child, -52, "Color", std::to_string(green));
+    fill = GetProp(*child, -52, "Fill");
+  });
+  EXPECT_EQ(fill, "-1");
+  EXPECT_EQ(PixelOf(merged, mr.right - 2, y), green);
+  // Hidden, the MDI client takes the whole top; shown again, it starts below it.
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", "1"); });
+  EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == 0; }, 3000));
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", ""); });
+  EXPECT_TRUE(PumpUntil([&] {
+    return RectIn(MdiClientWindow(), m_frame->hwnd).top == m_frame->toolbar_height;
+  }, 3000));
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

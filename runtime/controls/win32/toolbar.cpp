@@ -4,6 +4,8 @@
 #include "runtime/controls/win32/gradient_painter.h"
 
 #include "runtime/core/string_stack.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/gdi_surface.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
@@ -63,6 +65,29 @@ void LayOutAgain(Window& w) {
   window::win32::LayOutWindow(w, client.right, client.bottom);
 }
 
+constexpr std::uint32_t kToolbarCursor = 61;
+constexpr std::uint32_t kToolbarWallpaperMode = 73;
+constexpr std::uint32_t kToolbarWallpaper = 74;
+
+// A cursor by name: the program's resource, else a cursor file; null when neither loads.
+HCURSOR LoadToolbarCursor(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (HCURSOR c = LoadCursorA(GetModuleHandleA(nullptr), name.c_str())) return c;
+  return LoadCursorFromFileA(name.c_str());
+}
+
+void SetWallpaper(ToolbarObject& t, std::string name, std::uint8_t mode) {
+  t.wallpaper_mode = mode;
+  if (name != t.wallpaper_name || !t.wallpaper) {
+    if (t.wallpaper) t.wallpaper->Release();
+    t.wallpaper = nullptr;
+    t.wallpaper_name = std::move(name);
+    if (!t.wallpaper_name.empty())
+      t.wallpaper = images::LoadImageByName(nullptr, images::kResourcesFirst, t.wallpaper_name,
+                                            nullptr, 0);
+  }
+}
+
 // A colour value as GDI takes it: bit 31 selects a system colour by its low 16 bits.
 COLORREF ColourRefOf(std::int32_t colour) {
   const auto v = static_cast<std::uint32_t>(colour);
@@ -92,6 +117,14 @@ void Paint(ToolbarObject& t, HWND hwnd, HDC dc) {
   } else {
     FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
   }
+  if (t.wallpaper) {
+    // Over the background where no control lies (the controls are clipped out).
+    RECT area = r;
+    area.bottom = std::max(r.top, r.bottom - BorderHeight());
+    images::win32::DrawOptions options;
+    options.layout = static_cast<images::win32::ImageLayout>(t.wallpaper_mode <= 2 ? t.wallpaper_mode : 0);
+    images::win32::DrawImage(dc, *t.wallpaper, area, options);
+  }
   RECT strip = r;
   strip.top = std::max(r.top, r.bottom - BorderHeight());
   FillRect(dc, &strip, GetSysColorBrush(COLOR_WINDOWFRAME));
@@ -116,6 +149,10 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept
           if (msg == WM_PAINT) EndPaint(hwnd, &ps);
           return 0;
         }
+        break;
+      case WM_SIZE:
+        // A stretched or centred wallpaper follows the toolbar's size.
+        if (t && t->wallpaper && t->wallpaper_mode != 2) InvalidateRect(hwnd, nullptr, TRUE);
         break;
       case WM_SETCURSOR:
         // Over the toolbar itself: the owning window's cursor, the toolbar's own, else
@@ -294,6 +331,9 @@ void CopyBaseControls(ToolbarObject& tb, const ToolbarObject& base, const Window
 enum class ToolbarProp : std::int32_t {
   kGradientToColor = 30981,
   kGradientType = 30982,
+  kWallPaper = 31253,
+  kTiled = 31254,
+  kCentered = 31255,
   kLayout = 31322,
   kType = 31745,
   kFill = 31841,
@@ -310,6 +350,15 @@ bool ToolbarGet(window::win32::ControlObject& c, const window::PropertyCall& cal
   if (!t || call.form != window::PropertyForm::kPlain) return false;
   std::int32_t value = 0;
   switch (static_cast<ToolbarProp>(call.code)) {
+    case ToolbarProp::kWallPaper:
+      core::PushTextCopy(t->wallpaper_name);
+      return true;
+    case ToolbarProp::kTiled:
+      core::PushTextCopy(t->wallpaper_mode == 2 ? "1" : "");
+      return true;
+    case ToolbarProp::kCentered:
+      core::PushTextCopy(t->wallpaper_mode == 1 ? "1" : "");
+      return true;
     case ToolbarProp::kType: value = kToolbarType; break;
     case ToolbarProp::kFill: value = t->fill_colour; break;
     case ToolbarProp::kGradientToColor: value = t->gradient_to; break;
@@ -329,7 +378,22 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
   auto* t = dynamic_cast<ToolbarObject*>(&c);
   if (!t || call.form != window::PropertyForm::kPlain) return false;
   const std::int32_t value = NumberOf(text);
+  const bool on = !text.empty() && text != "0";
   switch (static_cast<ToolbarProp>(call.code)) {
+    case ToolbarProp::kWallPaper:
+      SetWallpaper(*t, std::string(text), t->wallpaper_mode);
+      Redraw(t->hwnd);
+      return true;
+    case ToolbarProp::kTiled:
+    case ToolbarProp::kCentered: {
+      const std::uint8_t mode = static_cast<ToolbarProp>(call.code) == ToolbarProp::kTiled ? 2 : 1;
+      if (on)
+        t->wallpaper_mode = mode;
+      else if (t->wallpaper_mode == mode)
+        t->wallpaper_mode = 0;
+      Redraw(t->hwnd);
+      return true;
+    }
     case ToolbarProp::kFill:
       t->fill_colour = value;
       t->fill_inherited = false;
@@ -381,6 +445,7 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
 
 ToolbarObject::~ToolbarObject() {
   if (background_brush) DeleteObject(background_brush);
+  if (wallpaper) wallpaper->Release();
   bool merged = false;
   {
     std::lock_guard<std::mutex> lock(g_bars_mutex);
@@ -487,6 +552,15 @@ void CreateToolbar(Window& w, std::uint32_t record) {
   tb->content_height = place.extent.content_height;
   tb->height = place.height;
 
+  SetWallpaper(*tb, std::string(d.String(d.ULong(record + kToolbarWallpaper))),
+               d.Byte(record + kToolbarWallpaperMode));
+  // The record's cursor, else the base's.
+  tb->cursor_name.assign(d.String(d.ULong(record + kToolbarCursor)));
+  tb->cursor = LoadToolbarCursor(tb->cursor_name);
+  if (!tb->cursor && base) {
+    tb->cursor = base->cursor;
+    tb->cursor_name = base->cursor_name;
+  }
   if (base && tb->colours.background == -1) {
     tb->fill_colour = base->fill_colour;
     tb->gradient_to = base->gradient_to;

@@ -11,10 +11,14 @@
 #include "runtime/window/win32/control_object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tsl::window::win32 {
 class Window;
+}
+namespace tsl::images {
+class Image;
 }
 
 namespace tsl::controls::win32 {
@@ -39,6 +43,11 @@ class ToolbarObject : public window::win32::ControlObject {
   std::vector<unsigned> copied_ids;
   HBRUSH background_brush = nullptr;  // answers WM_CTLCOLOR* in the toolbar's colour
   COLORREF brush_colour = 0;
+  // The wallpaper drawn over the background: its name, mode (0 stretched, 1 centred,
+  // 2 tiled) and picture (one reference, released with the toolbar).
+  std::string wallpaper_name;
+  std::uint8_t wallpaper_mode = 0;
+  images::Image* wallpaper = nullptr;
 
   // A merged toolbar makes the frame stop showing it, then destroys its native window
   // (a child of the frame, which the child's own window does not take along).

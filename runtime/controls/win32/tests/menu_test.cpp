@@ -826,6 +826,47 @@ TEST_F(MdiMenus, ToolbarProperties) {
   }, 3000));
 }
 
+// A toolbar's wallpaper from its record, tiled over the background beside its controls;
+// the wallpaper properties read and change it.
+TEST(ToolbarWallpaper, FromTheRecordAndThroughProperties) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("ToolbarWallpaper test", 60000);
+  auto w = DeclareWindow("MENUTEST", "W$WALL");
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HWND tb = w->toolbar_hwnd;
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(GetProp(*w, -70, "WallPaper"), "banner.bmp");
+  EXPECT_EQ(GetProp(*w, -70, "Tiled"), "1");
+  RECT r{};
+  GetClientRect(tb, &r);
+  auto pixels = [&] {  // left of the button, above the bottom strip
+    PumpFor(100);
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(tb);
+    for (int y = 0; y < r.bottom - 2; y += 3)
+      for (int x = 0; x < w->ToPixelsX(140); x += 3) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(tb, dc);
+    return out;
+  };
+  const std::vector<COLORREF> with_record = pixels();
+  SetProp(*w, -70, "WallPaper", "");
+  const std::vector<COLORREF> plain = pixels();
+  const COLORREF background = plain.front();
+  auto differing = [&](const std::vector<COLORREF>& v) {
+    return std::count_if(v.begin(), v.end(), [&](COLORREF c) { return c != background; });
+  };
+  EXPECT_EQ(differing(plain), 0);
+  EXPECT_GT(differing(with_record), static_cast<long>(with_record.size() / 4));
+  SetProp(*w, -70, "WallPaper", "banner.bmp");
+  EXPECT_EQ(pixels(), with_record);
+  SetProp(*w, -70, "Tiled", "");
+  EXPECT_EQ(GetProp(*w, -70, "Tiled"), "");
+  CloseWindow(w.get());
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

@@ -258,20 +258,12 @@ ToolbarRole RoleOf(const Window& w) {
   return ToolbarRole::kWindow;
 }
 
-// The window's pre-translation, after its menu keys: the KEY attributes of the toolbar's
-// controls, then the "&" letters of their texts. A mnemonic counts only while its control
-// is visible and enabled.
-bool TranslateToolbarKey(Window& w, MSG* m) {
-  if (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) return false;
-  if (!w.hwnd || (m->hwnd != w.hwnd && !IsChild(w.hwnd, m->hwnd))) return false;
-  const window::win32::ThreadWindows* tw = window::win32::CurrentThreadWindows();
-  const std::uint32_t key = tw ? tw->key_code & kKeyCodeMask : 0;
-  if (!key) return false;
-  ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
-  if (!t && w.IsMdiChild()) t = ChildToolbar(w);
-  if (!t || t->owner != &w) return false;
+// Matches a key against the KEY attributes, then the "&" letters, of the controls
+// `owner` holds in toolbar `t`. A mnemonic counts only while its control is visible and
+// enabled.
+KeyMatch MatchToolbarControls(const Window& owner, const ToolbarObject* t, std::uint32_t key) {
   std::vector<ToolbarKeyEntry> keys, mnemonics;
-  for (const auto& c : w.Controls()) {
+  for (const auto& c : owner.Controls()) {
     if (c->container != t || !c->hwnd) continue;
     const bool hidden = !(GetWindowLongPtrA(c->hwnd, GWL_STYLE) & WS_VISIBLE);
     if (c->texts.key) keys.push_back({c->texts.key, c->feq, hidden});
@@ -283,9 +275,59 @@ bool TranslateToolbarKey(Window& w, MSG* m) {
   }
   KeyMatch match = MatchToolbarKey(keys, key);
   if (!match.found) match = MatchToolbarKey(mnemonics, key);
+  return match;
+}
+
+// The command a toolbar key sends: a button, check box or radio button is clicked, as
+// the window's own mnemonics press them (a click is the only command such a control acts
+// on); another control gets its identifier with notification code 1.
+struct KeyCommand {
+  WPARAM wp = 0;
+  LPARAM lp = 0;
+};
+KeyCommand CommandOf(const Window& owner, std::int32_t feq) {
+  const auto id = static_cast<WORD>((feq + window::win32::kControlIdBase) & 0xFFFF);
+  const window::win32::ControlObject* c = owner.ControlByFeq(feq);
+  const auto kind = c ? static_cast<window::Kind>(c->kind) : window::Kind{};
+  if (c && c->hwnd &&
+      (kind == window::Kind::kButton || kind == window::Kind::kCheck || kind == window::Kind::kRadio))
+    return {MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c->hwnd)};
+  return {MAKEWPARAM(id, 1), 0};
+}
+
+// The window's pre-translation, after its menu keys: the keys and mnemonics of the
+// toolbar's controls. The window's own toolbar first; then the frame's own toolbar, for
+// the frame (also while it shows a child's merged toolbar) and for an MDI child that
+// shows it or a merged copy of it, whose command goes to the frame without waiting.
+bool TranslateToolbarKey(Window& w, MSG* m) {
+  if (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) return false;
+  if (!w.hwnd || (m->hwnd != w.hwnd && !IsChild(w.hwnd, m->hwnd))) return false;
+  const window::win32::ThreadWindows* tw = window::win32::CurrentThreadWindows();
+  const std::uint32_t key = tw ? tw->key_code & kKeyCodeMask : 0;
+  if (!key) return false;
+  ToolbarObject* t = w.IsMdiChild() ? ChildToolbar(w) : ToolbarFromHandle(w.toolbar_hwnd);
+  if (t && t->owner == &w) {
+    if (const KeyMatch match = MatchToolbarControls(w, t, key); match.found) {
+      const KeyCommand command = CommandOf(w, match.feq);
+      SendMessageA(w.hwnd, WM_COMMAND, command.wp, command.lp);
+      return true;
+    }
+  }
+  const bool frame_keys = w.IsFrame() || (w.IsMdiChild() && (!t || !t->copied_ids.empty()));
+  Window* frame = window::win32::CurrentFrame();
+  ToolbarObject* own = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_bars_mutex);
+    own = g_frame_own;
+  }
+  if (!frame_keys || !frame || !frame->hwnd || !own || own == t) return false;
+  const KeyMatch match = MatchToolbarControls(*frame, own, key);
   if (!match.found) return false;
-  SendMessageA(w.hwnd, WM_COMMAND,
-               MAKEWPARAM((match.feq + window::win32::kControlIdBase) & 0xFFFF, 1), 0);
+  const KeyCommand command = CommandOf(*frame, match.feq);
+  if (OnOwnThread(frame->hwnd))
+    SendMessageA(frame->hwnd, WM_COMMAND, command.wp, command.lp);
+  else
+    PostMessageA(frame->hwnd, WM_COMMAND, command.wp, command.lp);
   return true;
 }
 

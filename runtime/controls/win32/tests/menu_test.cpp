@@ -710,7 +710,7 @@ TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
   ASSERT_NE(mine, nullptr);
   char text[64] = {};
   GetWindowTextA(copy, text, sizeof text);
-  EXPECT_STREQ(text, "&Frame tool");
+  EXPECT_STREQ(text, "F&rame tool");
   const RECT original = RectIn(frame_tool, own), copied = RectIn(copy, merged);
   EXPECT_EQ(copied.left, original.left);
   EXPECT_EQ(copied.top, original.top);
@@ -865,6 +865,62 @@ TEST(ToolbarWallpaper, FromTheRecordAndThroughProperties) {
   SetProp(*w, -70, "Tiled", "");
   EXPECT_EQ(GetProp(*w, -70, "Tiled"), "");
   CloseWindow(w.get());
+}
+
+// Toolbar letters typed in MDI children whose threads run their loops: in a child that
+// shows the frame's toolbar the frame button's letter reaches the frame; in a child with a
+// merged toolbar its own button's letter reaches the child, the copy's the frame.
+TEST_F(MdiMenus, ToolbarLettersTypedInChildren) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  PumpFor(100);
+  std::atomic<int> own_presses{0};
+  std::atomic<bool> focused{false};
+  auto run_loop = [&](Window* w) {
+    return [&, w] {
+      SetFocus(w->ControlByFeq(1)->hwnd);
+      focused = GetFocus() == w->ControlByFeq(1)->hwnd;
+      Accept([&] {
+        if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted) && Field() == -53) ++own_presses;
+        return kOutcomeNormal;
+      });
+    };
+  };
+  auto alt = [](WORD letter) {
+    Key(VK_MENU, false);
+    Tap(letter);
+    Key(VK_MENU, true);
+  };
+  auto frame_presses = [&] {
+    const std::vector<std::int32_t> fields = AcceptedFields(*m_frame);
+    return std::count(fields.begin(), fields.end(), -51);
+  };
+  auto end_loop = [&](Window* w, HANDLE done) {
+    PostMessageA(w->hwnd, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, 5000);
+    CloseHandle(done);
+  };
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  const std::function<void()> plain_loop = run_loop(plain);
+  HANDLE plain_done = m_t2.RunAsync(plain_loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000));
+  alt('R');
+  EXPECT_TRUE(PumpUntil([&] { return frame_presses() == 1; }, 3000)) << "Alt+R in a plain child";
+  end_loop(plain, plain_done);
+
+  focused = false;
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  const std::function<void()> child_loop = run_loop(child);
+  HANDLE child_done = m_t1.RunAsync(child_loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000));
+  alt('H');
+  EXPECT_TRUE(PumpUntil([&] { return own_presses.load() == 1; }, 3000)) << "Alt+H: its own button";
+  alt('R');
+  EXPECT_TRUE(PumpUntil([&] { return frame_presses() == 2; }, 3000)) << "Alt+R: the copy";
+  EXPECT_EQ(own_presses.load(), 1);
+  end_loop(child, child_done);
 }
 
 TEST_F(MdiMenus, WindowArrangementActions) {

@@ -557,7 +557,27 @@ void Tap(WORD vk) {
   Key(vk, true);
 }
 
+// A real click at the middle of a screen rectangle.
+void ClickAt(const RECT& r) {
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(centre.x, centre.y);
+  PumpFor(50);
+  INPUT in[2] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(2, in, sizeof in[0]);
+}
+
 void CALLBACK CloseAnyMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+void CALLBACK TypeT(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Tap('T');
+}
 
 // The keyboard in an MDI child whose thread runs its own loop: Alt+letter, F10 and Alt
 // alone open the frame's menu (which the frame's thread runs), and the keys typed next,
@@ -580,7 +600,8 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
     });
   };
   // A menu left open would hold the pump: it is closed after a while.
-  const UINT_PTR guard = SetTimer(nullptr, 0, 4000, CloseAnyMenu);
+  UINT_PTR guard = SetTimer(nullptr, 0, 4000, CloseAnyMenu);
+  auto rearm = [&] { guard = SetTimer(nullptr, guard, 4000, CloseAnyMenu); };
   HANDLE loop_done = m_t1.RunAsync(loop);
   ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000)) << "the child's entry has the focus";
   HMENU actions = GetSubMenu(bar, 2);
@@ -591,12 +612,25 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
   Tap('T');
   EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 1; }, 3000)) << "Alt+A, T";
   EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
   // F10 selects the bar; A opens Actions, T toggles back.
   Tap(VK_F10);
   Tap('A');
   Tap('T');
   EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 2; }, 3000)) << "F10, A, T";
   EXPECT_FALSE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
+  // Opened by a click on its title, the frame's menu takes the keys typed in the child
+  // too: T toggles the item once more.
+  RECT title{};
+  ASSERT_TRUE(GetMenuItemRect(m_frame->hwnd, bar, 2, &title));
+  // The menu's own loop runs inside the click's dispatch on this thread: T is typed from
+  // a timer there.
+  SetTimer(nullptr, 0, 300, TypeT);
+  ClickAt(title);
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 3; }, 3000)) << "click, T";
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
   // Alt alone, then A and C: Close (action 15) ends the child and its loop.
   Tap(VK_MENU);
   Tap('A');
@@ -657,18 +691,7 @@ TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
 void ClickAt(HWND target) {
   RECT r{};
   GetWindowRect(target, &r);
-  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  SetCursorPos(centre.x, centre.y);
-  PumpFor(50);
-  INPUT in[2] = {};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(2, in, sizeof in[0]);
+  ClickAt(r);
 }
 
 RECT RectIn(HWND h, HWND in) {

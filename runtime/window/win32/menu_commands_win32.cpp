@@ -127,6 +127,25 @@ void PostItemEvent(Window& to, EventCode code, std::int32_t feq) {
     PostToWindow(to.hwnd, std::move(e), false);
 }
 
+// The control of each window whose popup menu is open or was the last to open, whose
+// commands (0x8001 to 0x9FFF) it answers. Checked against the window's controls before
+// use, so that a control that has gone is never reached.
+std::mutex g_popup_mutex;
+std::map<const Window*, ControlObject*> g_popup_owners;
+
+ControlObject* PopupOwnerOf(const Window& w) {
+  ControlObject* owner = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_popup_mutex);
+    auto it = g_popup_owners.find(&w);
+    if (it == g_popup_owners.end()) return nullptr;
+    owner = it->second;
+  }
+  for (const auto& c : w.Controls())
+    if (c.get() == owner) return owner;
+  return nullptr;
+}
+
 class NativeRouting final : public CommandPort {
  public:
   NativeRouting(Window& w, HWND hwnd, WPARAM wp, LPARAM lp) : m_w(w), m_hwnd(hwnd), m_wp(wp), m_lp(lp) {}
@@ -167,8 +186,14 @@ class NativeRouting final : public CommandPort {
     }
     return nullptr;
   }
-  // No control keeps a popup owner yet.
-  bool QueryPopupOwner(std::uint32_t) override { return false; }
+  // A popup menu's command goes to the control that opened the popup, while it is still
+  // one of the window's controls.
+  bool QueryPopupOwner(std::uint32_t) override {
+    ControlObject* owner = PopupOwnerOf(m_w);
+    if (!owner || !owner->hwnd) return false;
+    SendMessageA(owner->hwnd, kQueryCommand, m_wp, m_lp);
+    return true;
+  }
   void DefaultProcessing() override { default_processing = true; }
   bool StandardAction(void* target, std::int32_t number) override {
     // Without a target window only the window-independent actions remain; a close has
@@ -435,6 +460,14 @@ bool TranslateMenuKey(Window& w, const MSG& m) {
     return true;
   }
   return false;
+}
+
+void SetPopupOwner(Window& window, ControlObject* control) {
+  std::lock_guard<std::mutex> lock(g_popup_mutex);
+  if (control)
+    g_popup_owners[&window] = control;
+  else
+    g_popup_owners.erase(&window);
 }
 
 HelpActionHandler SetHelpActionHandler(HelpActionHandler handler) { return g_help.exchange(handler); }

@@ -31,6 +31,12 @@ HelpActionHandler SetHelpActionHandler(HelpActionHandler handler);
 using PrinterSetupHandler = void (*)(Window& window);
 PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
 
+// The popup owner: a control that opens a popup menu (command identifiers 0x8001 to
+// 0x9FFF) names itself here; the window's routing hands those commands to it as
+// QUERY_COMMAND while it is one of the window's controls. Null clears it.
+class ControlObject;
+void SetPopupOwner(Window& window, ControlObject* control);
+
 // The run-time state of w's menu items; null without a menu bar.
 MenuState* MenuStateOf(Window& w);
 MenuItem* FindMenuItem(Window& w, std::int32_t feq);

@@ -946,6 +946,46 @@ TEST_F(MdiMenus, ToolbarLettersTypedInChildren) {
   end_loop(child, child_done);
 }
 
+// A popup menu's commands (0x8001 to 0x9FFF, from a menu: no sending control) reach the
+// control that opened it, in the frame and in a window; nothing else does, and nothing
+// once the owner is cleared.
+WNDPROC g_owner_proc = nullptr;
+std::vector<UINT> g_owner_commands;
+LRESULT CALLBACK NoteOwnerCommand(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == 45059) g_owner_commands.push_back(LOWORD(wp));
+  return CallWindowProcA(g_owner_proc, h, m, wp, lp);
+}
+
+TEST_F(MdiMenus, PopupCommandsReachTheirOwner) {
+  auto w = DeclareWindow("MENUTEST", "W$KEYS", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  struct Row {
+    Window* window;
+    std::int32_t owner_feq;
+  };
+  for (const Row& row : {Row{m_frame.get(), -51}, Row{w.get(), 1}}) {
+    ControlObject* owner = row.window->ControlByFeq(row.owner_feq);
+    ASSERT_NE(owner, nullptr);
+    g_owner_commands.clear();
+    g_owner_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        owner->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoteOwnerCommand)));
+    SetPopupOwner(*row.window, owner);
+    auto command = [&](UINT id, LPARAM from) {
+      SendMessageA(row.window->hwnd, WM_COMMAND, MAKEWPARAM(id, 0), from);
+    };
+    command(0x8001, 0);
+    command(0x9FFF, 0);
+    command(0xA100, 0);                                      // not a popup command
+    command(0x8002, reinterpret_cast<LPARAM>(owner->hwnd));  // from a control, not a menu
+    SetPopupOwner(*row.window, nullptr);
+    command(0x8003, 0);
+    SetWindowLongPtrA(owner->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_owner_proc));
+    EXPECT_EQ(g_owner_commands, (std::vector<UINT>{0x8001, 0x9FFF})) << row.owner_feq;
+  }
+  CloseWindow(w.get());
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");

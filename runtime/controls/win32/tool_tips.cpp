@@ -108,6 +108,7 @@ bool Allowed(const ControlObject* c) {
 // The SYSTEM TipsFont group: typeface, size in points, colour, style (0 or empty: not set).
 constexpr std::int32_t kTipsFontName = 31776;
 constexpr std::int32_t kTipsFontSize = 31777;
+constexpr std::int32_t kTipsFontColour = 31778;
 constexpr std::int32_t kTipsFontStyle = 31779;
 constexpr std::int32_t kStyleWeightMask = 0x7FF;
 constexpr std::int32_t kStyleItalic = 0x1000;
@@ -184,8 +185,22 @@ LOGFONTA WantedTipFont(HWND tip) {
   return font;
 }
 
-// Sets the tip window's font to the wanted one, made again only when it changed.
+// The tip's text colour: the TipsFont colour when set (bit 31: a system colour), else
+// the system's info-text colour.
+COLORREF WantedTipColour() {
+  const std::string text = window::SystemText(kTipsFontColour);
+  const std::int32_t colour = text.empty() ? -1 : window::SystemNumber(kTipsFontColour);
+  if (colour == -1) return GetSysColor(COLOR_INFOTEXT);
+  const auto v = static_cast<std::uint32_t>(colour);
+  return (v & 0x80000000u) ? GetSysColor(static_cast<int>(v & 0xFFFF)) : (v & 0xFFFFFF);
+}
+
+// Sets the tip window's font to the wanted one, made again only when it changed, and its
+// text colour.
 void ApplyTipFont(HWND tip) {
+  const COLORREF colour = WantedTipColour();
+  if (static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)) != colour)
+    SendMessageA(tip, TTM_SETTIPTEXTCOLOR, colour, 0);
   const LOGFONTA wanted = WantedTipFont(tip);
   if (t_tips.font && std::memcmp(&wanted, &t_tips.font_spec, sizeof wanted) == 0) return;
   HFONT font = CreateFontIndirectA(&wanted);

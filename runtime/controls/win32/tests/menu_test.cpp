@@ -1226,7 +1226,8 @@ TEST_F(RuntimeTips, NoTipsAnswersNoText) {
 }
 
 // The tip font: the system's status font (Wine shows no visual style), then what the
-// SYSTEM TipsFont sets over it; the UTF-16 answer carries the same text.
+// SYSTEM TipsFont sets over it, its colour included; the UTF-16 answer carries the same
+// text.
 TEST_F(RuntimeTips, TheTipFontFollowsTipsFont) {
   auto tip_font = [&] {
     LOGFONTA f{};
@@ -1242,7 +1243,9 @@ TEST_F(RuntimeTips, TheTipFontFollowsTipsFont) {
   SetSystem("31776", "Courier New");  // TipsFont: typeface, size, style
   SetSystem("31777", "14");
   SetSystem("31779", std::to_string(700 | 0x1000));
+  SetSystem("31778", std::to_string(RGB(0, 0, 255)));  // its colour
   Asked(Control(1));
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)), RGB(0, 0, 255));
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
@@ -1264,8 +1267,11 @@ TEST_F(RuntimeTips, TheTipFontFollowsTipsFont) {
   SetSystem("31776", "");
   SetSystem("31777", "0");
   SetSystem("31779", "0");
+  SetSystem("31778", "-1");
   Asked(Control(4));
   EXPECT_STREQ(tip_font().lfFaceName, metrics.lfStatusFont.lfFaceName);
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)),
+            GetSysColor(COLOR_INFOTEXT));
   EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), wide);
 }
 

@@ -149,8 +149,9 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
       item.attributes &= ~kItemSeparate;
       HMENU sub = CreatePopupMenu();
       item.submenu = reinterpret_cast<MenuHandle>(sub);
-      if (HBITMAP icon = LoadMenuIcon(item.icon))
+        if (HBITMAP icon = LoadMenuIcon(item.icon))
         bar.icons[reinterpret_cast<std::uintptr_t>(sub)] = icon;
+      bar.icon_names[reinterpret_cast<std::uintptr_t>(sub)] = item.icon;
       MenuObject* child = bar.state->AddMenu(item.submenu, false);
       AddChain(d, d.FirstChild(r, kMenuFirstChild), child, bar, owner, false, depth + 1);
       bar.state->AddItem(menu, std::move(item));
@@ -160,6 +161,7 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
     item.msg = std::string(d.String(d.ULong(r + kItemMsg)));
     item.key = d.ULong(r + kItemKey);
     if (HBITMAP icon = LoadMenuIcon(item.icon)) bar.icons[CommandIdOf(item.feq)] = icon;
+    bar.icon_names[CommandIdOf(item.feq)] = item.icon;
     MenuItemInfo info;
     info.feq = item.feq;
     info.id = CommandIdOf(item.feq);
@@ -210,6 +212,33 @@ void RefreshMenuChecks(MenuBar* bar) {
       bar->state->SetChecked(*item, *truth);
   }
   bar->state->EndBatch();
+}
+
+void RefreshMenuIcons(MenuBar* bar) {
+  if (!bar || !bar->state) return;
+  for (const auto& item : bar->state->Items()) {
+    const std::uintptr_t key = item->is_menu ? item->submenu : item->CommandId();
+    std::string& shown = bar->icon_names[key];
+    if (shown == item->icon) continue;
+    shown = item->icon;
+    auto old = bar->icons.find(key);
+    HBITMAP previous = old == bar->icons.end() ? nullptr : old->second;
+    HBITMAP icon = LoadMenuIcon(item->icon);
+    if (icon)
+      bar->icons[key] = icon;
+    else
+      bar->icons.erase(key);
+    const int pos = item->Hidden() ? -1 : bar->state->Position(*item);
+    if (pos >= 0 && !(item->native_flags & kNativeSeparator)) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_BITMAP;
+      info.hbmpItem = icon;
+      SetMenuItemInfoA(reinterpret_cast<HMENU>(item->parent->handle), static_cast<UINT>(pos), TRUE,
+                       &info);
+    }
+    if (previous) DeleteObject(previous);
+  }
 }
 
 // The height the system gives an item it draws itself: a menu line for text, a third of

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tsl::window::win32 {
@@ -38,6 +39,7 @@ struct MenuBar {
   // The items' icons by command identifier (a MENU's: its drop-down handle), drawn
   // beside their texts; freed with the bar.
   std::map<std::uintptr_t, HBITMAP> icons;
+  std::map<std::uintptr_t, std::string> icon_names;  // the name each bitmap was made from
   std::unique_ptr<MenuPort> port;
   std::unique_ptr<MenuState> state;
 };
@@ -52,6 +54,9 @@ void DestroyMenuBar(MenuBar* bar);
 void BindMenuVariables(Window& w, const Description& d, std::uint32_t record);
 // Shows each bound item's variable as its check mark; no event is posted.
 void RefreshMenuChecks(MenuBar* bar);
+// Shows each item's icon as its Icon property names it now (an icon changed by the
+// program shows from the next time a menu opens); an unloadable name shows none.
+void RefreshMenuIcons(MenuBar* bar);
 
 // Breaks every drop-down of the bar into columns that fit on the screen, with the height
 // the system draws each item with. Run after building and after a hide, show, Follows or

@@ -506,9 +506,12 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
     case WM_MENUSELECT:
       OnMenuSelect(*w, wp, lp);
       return false;
+    case WM_INITMENU:
     case WM_INITMENUPOPUP:
-      // A drop-down opens showing its items' variables as they are now.
-      RefreshMenuChecks(w->menubar);
+      // A menu opens showing its items' variables and icons as they are now. (A merged
+      // child's items belong to the child's thread and are left to it.)
+      if (msg == WM_INITMENUPOPUP) RefreshMenuChecks(w->menubar);
+      RefreshMenuIcons(w->menubar);
       return false;
     case WM_ENTERMENULOOP:
       if (w->IsFrame()) TakeKeysOfActiveChild();

@@ -648,8 +648,27 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
   EXPECT_NE(CurrentFrame(), nullptr);  // only the child closed
 }
 
+std::string GetProp(Window& w, std::int32_t feq, const std::string& property) {
+  core::PushTextCopy(property);
+  GetProperty(feq, 0, RefOf(&w));
+  return core::PopString();
+}
+void SetProp(Window& w, std::int32_t feq, const std::string& property, const std::string& value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(feq, 0, RefOf(&w));
+}
+COLORREF PixelOf(HWND h, int x, int y) {
+  PumpFor(100);
+  HDC dc = GetDC(h);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
 // An item's icon shows beside its text, drawn at the small-icon size; a name that cannot
-// be loaded gives no icon; an entry made again (hidden, then shown) keeps its icon.
+// be loaded gives no icon; an entry made again (hidden, then shown) keeps its icon; an
+// Icon the program sets or clears shows when a menu opens next.
 TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
   HMENU file = GetSubMenu(bar, 0);
   ASSERT_EQ(GetMenuItemCount(file), 3);
@@ -685,6 +704,14 @@ TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
   EXPECT_EQ(icon_at(1), icon);
   state.SetText(*FindMenuItem(*m_frame, -27), "&Renamed");
   EXPECT_EQ(icon_at(1), icon);
+  // Icon set by the program: shown when a menu opens next; emptied: gone.
+  SetProp(*m_frame, -22, "Icon", "X7.ico");
+  EXPECT_EQ(GetProp(*m_frame, -22, "Icon"), "X7.ico");
+  SendMessageA(m_frame->hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_NE(icon_at(0), nullptr);
+  SetProp(*m_frame, -27, "Icon", "");
+  SendMessageA(m_frame->hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_EQ(icon_at(1), nullptr);
 }
 
 // A real click at the middle of a window.
@@ -771,24 +798,6 @@ TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
   EXPECT_FALSE(IsWindow(merged));
   const RECT own_rect = RectIn(own, m_frame->hwnd);
   EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == own_rect.bottom; }, 3000));
-}
-
-std::string GetProp(Window& w, std::int32_t feq, const std::string& property) {
-  core::PushTextCopy(property);
-  GetProperty(feq, 0, RefOf(&w));
-  return core::PopString();
-}
-void SetProp(Window& w, std::int32_t feq, const std::string& property, const std::string& value) {
-  core::PushTextCopy(property);
-  core::PushTextCopy(value);
-  SetProperty(feq, 0, RefOf(&w));
-}
-COLORREF PixelOf(HWND h, int x, int y) {
-  PumpFor(100);
-  HDC dc = GetDC(h);
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(h, dc);
-  return c;
 }
 
 // The toolbar's properties through the property interface: Type, Fill and the gradient,

@@ -801,7 +801,7 @@ TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
 }
 
 // The toolbar's properties through the property interface: Type, Fill and the gradient,
-// the cursor over it; on a merged toolbar the fill copied from the frame's, which a Color
+// the cursor over it, its controls' colour, Layout; on a merged toolbar the fill copied from the frame's, which a Color
 // of its own replaces, and Hide, after which the frame lays out its client area again.
 TEST_F(MdiMenus, ToolbarProperties) {
   HWND own = m_frame->toolbar_hwnd;
@@ -824,6 +824,7 @@ TEST_F(MdiMenus, ToolbarProperties) {
   SetProp(*m_frame, -50, "GradientType", "0");
   EXPECT_EQ(PixelOf(own, x, y), red);
   // The cursor over the toolbar: its own, unless the owning window has one.
+  HWND frame_tool_hwnd = GetDlgItem(own, CommandIdOf(-51));
   ControlObject* bar_object = m_frame->ControlByFeq(-50);
   ASSERT_NE(bar_object, nullptr);
   bar_object->cursor = LoadCursorA(nullptr, IDC_CROSS);
@@ -834,6 +835,28 @@ TEST_F(MdiMenus, ToolbarProperties) {
   EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
   m_frame->cursor = nullptr;
   bar_object->cursor = nullptr;
+  // Its controls are given the toolbar's colour; Layout mirrors it only with the
+  // runtime's right-to-left support on.
+  SetProp(*m_frame, -50, "Color", std::to_string(green));
+  HDC dc = GetDC(own);
+  const LRESULT brush = SendMessageA(own, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(frame_tool_hwnd));
+  EXPECT_EQ(GetBkColor(dc), green);
+  ReleaseDC(own, dc);
+  LOGBRUSH lb{};
+  ASSERT_TRUE(GetObjectA(reinterpret_cast<HBRUSH>(brush), sizeof lb, &lb));
+  EXPECT_EQ(lb.lbColor, green);
+  SetProp(*m_frame, -50, "Color", "-1");
+  SetProp(*m_frame, -50, "Layout", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "0");
+  const bool rtl_before = Settings().right_to_left;
+  Settings().right_to_left = true;
+  SetProp(*m_frame, -50, "Layout", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "1");
+  EXPECT_TRUE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  SetProp(*m_frame, -50, "Layout", "0");
+  EXPECT_FALSE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  Settings().right_to_left = rtl_before;
   // A merged toolbar starts with the frame's fill; its own Color replaces it.
   Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
   ASSERT_NE(child->hwnd, nullptr);

@@ -38,9 +38,12 @@ struct ThreadTips {
   std::map<HWND, std::wstring> wide;     // tool -> the last UTF-16 answer
   std::map<HWND, ControlObject*> controls;
   HFONT font = nullptr;        // the tip font now set, made by ApplyTipFont
-  LOGFONTA font_spec{};        // what it was made from
+  LOGFONTA font_logfont{};     // what it was made from
   bool theme_asked = false;    // the "TOOLTIP" theme is opened once per tip window
   HANDLE theme = nullptr;
+  ~ThreadTips() {
+    if (font) DeleteObject(font);
+  }
 };
 thread_local ThreadTips t_tips;
 
@@ -202,20 +205,20 @@ void ApplyTipFont(HWND tip) {
   if (static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)) != colour)
     SendMessageA(tip, TTM_SETTIPTEXTCOLOR, colour, 0);
   const LOGFONTA wanted = WantedTipFont(tip);
-  if (t_tips.font && std::memcmp(&wanted, &t_tips.font_spec, sizeof wanted) == 0) return;
+  if (t_tips.font && std::memcmp(&wanted, &t_tips.font_logfont, sizeof wanted) == 0) return;
   HFONT font = CreateFontIndirectA(&wanted);
   if (!font) return;
   SendMessageA(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (t_tips.font) DeleteObject(t_tips.font);
   t_tips.font = font;
-  t_tips.font_spec = wanted;
+  t_tips.font_logfont = wanted;
 }
 
 // The code page of the tip font's character set, for the UTF-16 answers.
 UINT TipCodePage() {
   CHARSETINFO info{};
   if (t_tips.font &&
-      TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(t_tips.font_spec.lfCharSet)),
+      TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(t_tips.font_logfont.lfCharSet)),
                            &info, TCI_SRCCHARSET))
     return info.ciACP;
   return CP_ACP;

@@ -10,6 +10,7 @@
 #include "runtime/window/description_layout.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/font_description.h"
+#include "runtime/window/window_style.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/control_properties.h"
@@ -472,11 +473,26 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
       // Hidden or shown here, then the window the toolbar belongs to lays out its client
       // area again (a merged toolbar asks the frame itself when it changes); the common
       // handling keeps the attribute.
+      // The frame's toolbar and merged ones show again only while the frame shows them
+      // (so the common handling, which would show it at once, is not asked).
       if (!t->hwnd) return false;
       const bool hide = text != "" && value != 0;
-      ShowWindow(t->hwnd, hide ? SW_HIDE : SW_SHOWNORMAL);
+      t->program_hidden = hide;
+      if (hide)
+        t->attributes |= window::control_attr::kHide;
+      else
+        t->attributes &= ~window::control_attr::kHide;
+      bool shown_by_frame = true;
+      if (t->role != ToolbarRole::kWindow) {
+        std::lock_guard<std::mutex> lock(g_bars_mutex);
+        shown_by_frame = g_shown == t->hwnd;
+      }
+      if (hide)
+        ShowWindow(t->hwnd, SW_HIDE);
+      else if (shown_by_frame)
+        ShowWindow(t->hwnd, SW_SHOWNORMAL);
       if (t->owner && t->owner->hwnd && t->owner->toolbar_hwnd == t->hwnd) LayOutAgain(*t->owner);
-      return false;
+      return true;
     }
     default:
       return false;
@@ -538,7 +554,8 @@ void ActivateChildToolbar(Window& frame, Window* child) {
   if (hide && IsWindow(hide)) ShowToolbarWindow(hide, SW_HIDE);
   // A toolbar of another thread is shown asynchronously and asks for this layout again
   // once it is visible.
-  if (changed && want && want->hwnd) ShowToolbarWindow(want->hwnd, SW_SHOWNA);
+  if (changed && want && want->hwnd && !want->program_hidden)
+    ShowToolbarWindow(want->hwnd, SW_SHOWNA);
   LayOutAgain(frame);
 }
 
@@ -655,6 +672,7 @@ void CreateToolbar(Window& w, std::uint32_t record) {
 
 void SetToolbarHidden(Window& w, bool hidden) {
   if (!w.toolbar_hwnd || !w.hwnd) return;
+  if (ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd)) t->program_hidden = hidden;
   ShowWindow(w.toolbar_hwnd, hidden ? SW_HIDE : SW_SHOWNORMAL);
   LayOutAgain(w);
 }

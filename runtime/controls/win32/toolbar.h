@@ -38,6 +38,7 @@ class ToolbarObject : public window::win32::ControlObject {
   std::uint8_t gradient_type = 0;
   bool fill_inherited = false;    // copied from the frame's toolbar
   bool painting_suspended = false;  // hidden by a swap: nothing is painted
+  bool program_hidden = false;      // hidden by its Hide property: a swap does not show it
   // An MDI child's merged toolbar: the identifiers of the copies of the frame toolbar's
   // controls, whose commands go to the frame (owner of the originals).
   std::vector<unsigned> copied_ids;

@@ -879,6 +879,29 @@ TEST_F(MdiMenus, ToolbarProperties) {
   EXPECT_TRUE(PumpUntil([&] {
     return RectIn(MdiClientWindow(), m_frame->hwnd).top == m_frame->toolbar_height;
   }, 3000));
+  // Hidden by the program, it stays hidden when its child becomes active again; shown
+  // while another child is active, it waits for its child.
+  std::string hidden;
+  m_t1.Run([&] {
+    SetProp(*child, -52, "Hide", "1");
+    hidden = GetProp(*child, -52, "Hide");
+  });
+  EXPECT_EQ(hidden, "1");
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  Activate(child);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == merged && !IsWindowVisible(own); }, 3000));
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(merged));
+  EXPECT_EQ(RectIn(MdiClientWindow(), m_frame->hwnd).top, 0);
+  Activate(plain);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", ""); });
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(merged)) << "not over the frame's while another child is active";
+  Activate(child);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(merged) && !IsWindowVisible(own); }, 3000));
 }
 
 // A toolbar's wallpaper from its record, tiled over the background beside its controls;

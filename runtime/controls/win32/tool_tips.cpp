@@ -2,12 +2,15 @@
 #include "runtime/controls/win32/tool_tips.h"
 
 #include "runtime/controls/tip_relay.h"
+#include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <commctrl.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +38,13 @@ struct ThreadTips {
   std::map<HWND, std::wstring> wide;     // tool -> the last UTF-16 answer
   std::map<HWND, ControlObject*> controls;
   std::map<HWND, TipTextSource> sources;  // tools that answer their text themselves
+  HFONT font = nullptr;        // the tip font now set, made by ApplyTipFont
+  LOGFONTA font_logfont{};     // what it was made from
+  bool theme_asked = false;    // the "TOOLTIP" theme is opened once per tip window
+  HANDLE theme = nullptr;
+  ~ThreadTips() {
+    if (font) DeleteObject(font);
+  }
 };
 thread_local ThreadTips t_tips;
 
@@ -70,6 +80,8 @@ HWND EnsureTipWindow() {
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                              nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!tip) return nullptr;  // retried at the next registration
+  t_tips.theme_asked = false;
+  t_tips.theme = nullptr;
   SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const TipDelays delays = TipDelaysFrom(g_tip_delay.load(), g_tip_display.load());
   SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(delays.initial_ms, 0));
@@ -97,8 +109,125 @@ bool Allowed(const ControlObject* c) {
   return TipsAllowed(g_no_tips.load(), false, {}, c && check && check(*c));
 }
 
+// The SYSTEM TipsFont group: typeface, size in points, colour, style (0 or empty: not set).
+constexpr std::int32_t kTipsFontName = 31776;
+constexpr std::int32_t kTipsFontSize = 31777;
+constexpr std::int32_t kTipsFontColour = 31778;
+constexpr std::int32_t kTipsFontStyle = 31779;
+constexpr std::int32_t kStyleWeightMask = 0x7FF;
+constexpr std::int32_t kStyleItalic = 0x1000;
+constexpr std::int32_t kStyleUnderline = 0x2000;
+constexpr std::int32_t kStyleStrikeOut = 0x4000;
+
+struct TipsFontSetting {
+  std::string typeface;
+  std::int32_t size = 0;
+  std::int32_t style = 0;
+};
+
+TipsFontSetting ReadTipsFont() {
+  return {window::SystemText(kTipsFontName), window::SystemNumber(kTipsFontSize),
+          window::SystemNumber(kTipsFontStyle)};
+}
+
+// The visual style's status font for tips, asked through the theme library when one is
+// loaded and a style is active; false otherwise.
+using OpenThemeFn = HANDLE(WINAPI*)(HWND, LPCWSTR);
+using ThemeSysFontFn = HRESULT(WINAPI*)(HANDLE, int, LOGFONTW*);
+constexpr int kThemeStatusFont = 804;  // TMT_STATUSFONT
+
+bool ThemeTipFont(HWND tip, LOGFONTA* font) {
+  static HMODULE library = LoadLibraryA("uxtheme.dll");
+  if (!library) return false;
+  static auto open = reinterpret_cast<OpenThemeFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "OpenThemeData")));
+  static auto sys_font = reinterpret_cast<ThemeSysFontFn>(
+      reinterpret_cast<void*>(GetProcAddress(library, "GetThemeSysFont")));
+  if (!open || !sys_font) return false;
+  // Opened once per tip window.
+  if (!t_tips.theme_asked) {
+    t_tips.theme_asked = true;
+    t_tips.theme = open(tip, L"TOOLTIP");
+  }
+  LOGFONTW w{};
+  if (!t_tips.theme || sys_font(t_tips.theme, kThemeStatusFont, &w) != S_OK) return false;
+  std::memcpy(font, &w, offsetof(LOGFONTA, lfFaceName));
+  WideCharToMultiByte(CP_ACP, 0, w.lfFaceName, -1, font->lfFaceName, LF_FACESIZE, nullptr,
+                      nullptr);
+  return true;
+}
+
+// The tip font: the theme's status font for tips when a visual style is active, else the
+// system's status font ("Arial" 8 points when the metrics cannot be read), then what the
+// SYSTEM TipsFont sets (typeface, size, style) over it.
+LOGFONTA WantedTipFont(HWND tip) {
+  LOGFONTA font{};
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  if (!ThemeTipFont(tip, &font)) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+      font = metrics.lfStatusFont;
+    } else {
+      font = LOGFONTA{};
+      font.lfHeight = -MulDiv(8, dpi, 72);
+      font.lfWeight = FW_NORMAL;
+      lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);
+    }
+  }
+  const TipsFontSetting set = ReadTipsFont();
+  if (!set.typeface.empty()) lstrcpynA(font.lfFaceName, set.typeface.c_str(), LF_FACESIZE);
+  if (set.size > 0) font.lfHeight = -MulDiv(set.size, dpi, 72);
+  if (set.style > 0) {
+    if (set.style & kStyleWeightMask) font.lfWeight = set.style & kStyleWeightMask;
+    font.lfItalic = (set.style & kStyleItalic) != 0;
+    font.lfUnderline = (set.style & kStyleUnderline) != 0;
+    font.lfStrikeOut = (set.style & kStyleStrikeOut) != 0;
+  }
+  return font;
+}
+
+// The tip's text colour: the TipsFont colour when set (bit 31: a system colour), else
+// the system's info-text colour.
+COLORREF WantedTipColour() {
+  const std::string text = window::SystemText(kTipsFontColour);
+  const std::int32_t colour = text.empty() ? -1 : window::SystemNumber(kTipsFontColour);
+  if (colour == -1) return GetSysColor(COLOR_INFOTEXT);
+  const auto v = static_cast<std::uint32_t>(colour);
+  return (v & 0x80000000u) ? GetSysColor(static_cast<int>(v & 0xFFFF)) : (v & 0xFFFFFF);
+}
+
+// Sets the tip window's font to the wanted one, made again only when it changed, and its
+// text colour.
+void ApplyTipFont(HWND tip) {
+  const COLORREF colour = WantedTipColour();
+  if (static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)) != colour)
+    SendMessageA(tip, TTM_SETTIPTEXTCOLOR, colour, 0);
+  const LOGFONTA wanted = WantedTipFont(tip);
+  if (t_tips.font && std::memcmp(&wanted, &t_tips.font_logfont, sizeof wanted) == 0) return;
+  HFONT font = CreateFontIndirectA(&wanted);
+  if (!font) return;
+  SendMessageA(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (t_tips.font) DeleteObject(t_tips.font);
+  t_tips.font = font;
+  t_tips.font_logfont = wanted;
+}
+
+// The code page of the tip font's character set, for the UTF-16 answers.
+UINT TipCodePage() {
+  CHARSETINFO info{};
+  if (t_tips.font &&
+      TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(t_tips.font_logfont.lfCharSet)),
+                           &info, TCI_SRCCHARSET))
+    return info.ciACP;
+  return CP_ACP;
+}
+
 // Font and width before the tip shows: the tip's font measures each line.
 void SizeTip(HWND tip, const std::string& text) {
+  ApplyTipFont(tip);
   HDC dc = GetDC(tip);
   if (!dc) return;
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(tip, WM_GETFONT, 0, 0));
@@ -243,10 +372,11 @@ bool HandleTipMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT* result
       auto* info = reinterpret_cast<NMTTDISPINFOW*>(lp);
       if (Allowed(it->second)) {
         SizeTip(t_tips.hwnd, text);
-        const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+        const UINT code_page = TipCodePage();
+        const int n = MultiByteToWideChar(code_page, 0, text.c_str(), -1, nullptr, 0);
         std::wstring& w = t_tips.wide[hwnd];
         w.assign(n > 0 ? n : 1, L'\0');
-        if (n > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, w.data(), n);
+        if (n > 0) MultiByteToWideChar(code_page, 0, text.c_str(), -1, w.data(), n);
         info->lpszText = w.data();
       }
       *result = 0;

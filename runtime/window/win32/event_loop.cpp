@@ -548,6 +548,7 @@ void Accept(LoopBody body, std::uint32_t loop_timer) {
     if (HandleAlert(*w, m)) continue;
     if (ClickSelects(*w, m)) continue;
     if (NavigateDialog(*w, m)) continue;
+    if (StartFrameMenuFromChild(*w, m)) continue;
     TranslateMessage(&m);
     DispatchMessageA(&m);
   }

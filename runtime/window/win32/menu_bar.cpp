@@ -1,6 +1,8 @@
 // The native menu bar of a window and the native menu calls of its items. Win32.
 #include "runtime/window/win32/menu_bar.h"
 
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/gdi_surface.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/menu_commands.h"
@@ -21,6 +23,33 @@ constexpr std::uint32_t kItemCheck = 69;
 constexpr std::uint32_t kItemStd = 77;
 constexpr std::uint32_t kItemMsg = 45;  // message block: msg, tip, hlp, key
 constexpr std::uint32_t kItemKey = kItemMsg + 12;
+constexpr std::uint32_t kMenuIcon = 81;
+
+// An item's icon as the bitmap the menu shows beside its text: the picture loaded as a
+// small icon and drawn over the menu's background at the small-icon size. Null when the
+// name is empty or the picture cannot be loaded.
+HBITMAP LoadMenuIcon(const std::string& name) {
+  if (name.empty()) return nullptr;
+  images::Image* image = images::LoadImageByName(
+      nullptr, images::kResourcesFirst, name, nullptr,
+      static_cast<std::uint16_t>(images::kDoNotKeepData | images::kSmallIconSize));
+  if (!image) return nullptr;
+  const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
+  ReleaseDC(nullptr, screen);
+  if (dc && bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT r{0, 0, cx, cy};
+    FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+    images::win32::DrawImage(dc, *image, r);
+    SelectObject(dc, old);
+  }
+  if (dc) DeleteDC(dc);
+  image->Release();
+  return bitmap;
+}
 
 // Private message to the frame: its menu bar must be redrawn (posted from other threads).
 constexpr UINT kQueryDirtyBars = 45095;
@@ -48,14 +77,18 @@ class NativeMenuPort final : public MenuPort {
   }
   void Insert(MenuHandle m, int pos, std::uint32_t flags, std::uintptr_t id,
               const std::string& text) override {
-    const UINT at = pos >= Count(m) ? static_cast<UINT>(-1) : static_cast<UINT>(pos);
-    InsertMenuA(Menu(m), at, MF_BYPOSITION | flags, id,
-                (flags & MF_SEPARATOR) ? nullptr : text.c_str());
+    const bool at_end = pos >= Count(m);
+    const UINT at = at_end ? static_cast<UINT>(-1) : static_cast<UINT>(pos);
+    if (!InsertMenuA(Menu(m), at, MF_BYPOSITION | flags, id,
+                     (flags & MF_SEPARATOR) ? nullptr : text.c_str()))
+      return;
+    ShowIcon(m, at_end ? Count(m) - 1 : pos, flags, id);
   }
   void Modify(MenuHandle m, int pos, std::uint32_t flags, std::uintptr_t id,
               const std::string& text) override {
-    ModifyMenuA(Menu(m), pos, MF_BYPOSITION | flags, id,
-                (flags & MF_SEPARATOR) ? nullptr : text.c_str());
+    if (ModifyMenuA(Menu(m), pos, MF_BYPOSITION | flags, id,
+                    (flags & MF_SEPARATOR) ? nullptr : text.c_str()))
+      ShowIcon(m, pos, flags, id);
   }
   void Remove(MenuHandle m, int pos) override { RemoveMenu(Menu(m), pos, MF_BYPOSITION); }
   void Check(MenuHandle m, int pos, bool on) override {
@@ -76,6 +109,17 @@ class NativeMenuPort final : public MenuPort {
 
  private:
   static HMENU Menu(MenuHandle m) { return reinterpret_cast<HMENU>(m); }
+  // A (re)made entry gets its item's icon back: the system drops it with the entry.
+  void ShowIcon(MenuHandle m, int pos, std::uint32_t flags, std::uintptr_t id) {
+    if (flags & MF_SEPARATOR) return;
+    auto it = m_bar.icons.find(id);
+    if (it == m_bar.icons.end()) return;
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    info.hbmpItem = it->second;
+    SetMenuItemInfoA(Menu(m), static_cast<UINT>(pos), TRUE, &info);
+  }
   MenuBar& m_bar;
 };
 
@@ -91,6 +135,7 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
     item.owner = owner;
     item.frame_own = bar.frame_own;
     item.imm = (attrs & kRecordImm) != 0;
+    item.icon = std::string(d.String(d.ULong(r + kMenuIcon)));
     const ItemWords words =
         ItemWordsFromRecord(attrs, !is_menu && d.Byte(r + kItemCheck) != 0,
                             !is_menu && item.text.empty());
@@ -104,6 +149,9 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
       item.attributes &= ~kItemSeparate;
       HMENU sub = CreatePopupMenu();
       item.submenu = reinterpret_cast<MenuHandle>(sub);
+        if (HBITMAP icon = LoadMenuIcon(item.icon))
+        bar.icons[reinterpret_cast<std::uintptr_t>(sub)] = icon;
+      bar.icon_names[reinterpret_cast<std::uintptr_t>(sub)] = item.icon;
       MenuObject* child = bar.state->AddMenu(item.submenu, false);
       AddChain(d, d.FirstChild(r, kMenuFirstChild), child, bar, owner, false, depth + 1);
       bar.state->AddItem(menu, std::move(item));
@@ -112,6 +160,8 @@ void AddChain(const Description& d, std::uint32_t first, MenuObject* menu, MenuB
     item.std_action = d.Long(r + kItemStd);
     item.msg = std::string(d.String(d.ULong(r + kItemMsg)));
     item.key = d.ULong(r + kItemKey);
+    if (HBITMAP icon = LoadMenuIcon(item.icon)) bar.icons[CommandIdOf(item.feq)] = icon;
+    bar.icon_names[CommandIdOf(item.feq)] = item.icon;
     MenuItemInfo info;
     info.feq = item.feq;
     info.id = CommandIdOf(item.feq);
@@ -162,6 +212,33 @@ void RefreshMenuChecks(MenuBar* bar) {
       bar->state->SetChecked(*item, *truth);
   }
   bar->state->EndBatch();
+}
+
+void RefreshMenuIcons(MenuBar* bar) {
+  if (!bar || !bar->state) return;
+  for (const auto& item : bar->state->Items()) {
+    const std::uintptr_t key = item->is_menu ? item->submenu : item->CommandId();
+    std::string& shown = bar->icon_names[key];
+    if (shown == item->icon) continue;
+    shown = item->icon;
+    auto old = bar->icons.find(key);
+    HBITMAP previous = old == bar->icons.end() ? nullptr : old->second;
+    HBITMAP icon = LoadMenuIcon(item->icon);
+    if (icon)
+      bar->icons[key] = icon;
+    else
+      bar->icons.erase(key);
+    const int pos = item->Hidden() ? -1 : bar->state->Position(*item);
+    if (pos >= 0 && !(item->native_flags & kNativeSeparator)) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_BITMAP;
+      info.hbmpItem = icon;
+      SetMenuItemInfoA(reinterpret_cast<HMENU>(item->parent->handle), static_cast<UINT>(pos), TRUE,
+                       &info);
+    }
+    if (previous) DeleteObject(previous);
+  }
 }
 
 // The height the system gives an item it draws itself: a menu line for text, a third of
@@ -238,6 +315,7 @@ void DestroyMenuBar(MenuBar* bar) {
     for (const auto& item : bar->state->Items())
       if (item->is_menu && item->Hidden() && item->submenu)
         DestroyMenu(reinterpret_cast<HMENU>(item->submenu));
+  for (const auto& [id, icon] : bar->icons) DeleteObject(icon);
   delete bar;
 }
 

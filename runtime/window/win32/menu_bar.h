@@ -9,7 +9,9 @@
 #include "runtime/window/menu_items.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tsl::window::win32 {
@@ -34,6 +36,10 @@ struct MenuBar {
   bool attached = false;     // a window's menu now (destroyed with the window)
   HWND window = nullptr;     // the window showing it, for redraws
   std::vector<MenuItemInfo> items;
+  // The items' icons by command identifier (a MENU's: its drop-down handle), drawn
+  // beside their texts; freed with the bar.
+  std::map<std::uintptr_t, HBITMAP> icons;
+  std::map<std::uintptr_t, std::string> icon_names;  // the name each bitmap was made from
   std::unique_ptr<MenuPort> port;
   std::unique_ptr<MenuState> state;
 };
@@ -48,6 +54,9 @@ void DestroyMenuBar(MenuBar* bar);
 void BindMenuVariables(Window& w, const Description& d, std::uint32_t record);
 // Shows each bound item's variable as its check mark; no event is posted.
 void RefreshMenuChecks(MenuBar* bar);
+// Shows each item's icon as its Icon property names it now (an icon changed by the
+// program shows from the next time a menu opens); an unloadable name shows none.
+void RefreshMenuIcons(MenuBar* bar);
 
 // Breaks every drop-down of the bar into columns that fit on the screen, with the height
 // the system draws each item with. Run after building and after a hide, show, Follows or

@@ -1,8 +1,10 @@
 // Menu commands on native windows. Win32.
 #include "runtime/window/win32/menu_commands_win32.h"
 
+#include "runtime/core/error_record.h"
 #include "runtime/window/events.h"
 #include "runtime/window/menu_commands.h"
+#include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_internal.h"
@@ -10,8 +12,11 @@
 #include "runtime/window/win32/menu_bar.h"
 
 #include <commctrl.h>
+#include <cderr.h>
+#include <commdlg.h>
 
 #include <atomic>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <string>
@@ -39,6 +44,27 @@ HWND FocusWindow() {
   return nullptr;
 }
 
+// The set-up dialog of the default printer, owned by the thread's active window (else the
+// frame). Without a printer the request for the default one fails with PDERR_NODEFAULTPRN
+// or PDERR_NODEVICES and nothing is shown; any other failure is run-time error 524.
+void ShowDefaultPrinterSetup() {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  if (!PrintDlgA(&pd)) {
+    const DWORD error = CommDlgExtendedError();
+    if (error != 0 && error != PDERR_NODEFAULTPRN && error != PDERR_NODEVICES)
+      core::ReportRuntimeError(core::ErrorCode::kPrinterOpenFailed, std::to_string(error).c_str());
+    return;
+  }
+  pd.Flags = PD_PRINTSETUP | PD_NOSELECTION | PD_NOPAGENUMS;
+  pd.hwndOwner = GetActiveWindow() ? GetActiveWindow() : FrameWindow();
+  PrintDlgA(&pd);
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  if (pd.hDC) DeleteDC(pd.hDC);
+}
+
 std::atomic<HelpActionHandler> g_help{nullptr};
 std::atomic<PrinterSetupHandler> g_printer_setup{nullptr};
 
@@ -63,10 +89,19 @@ class NativeActions final : public StandardActionPort {
     else
       SendNotifyMessageA(hwnd, WM_CLOSE, 0, 0);
   }
+  // The program's PrinterDialogHook when it set one, else the printing layer's dialog
+  // when installed, else the runtime's own set-up dialog for the default printer.
   bool PrinterSetup(void* window) override {
-    PrinterSetupHandler h = g_printer_setup.load();
-    if (h && window) h(*static_cast<Window*>(window));
-    return h != nullptr;
+    if (RoutineHookFn hook = PrinterDialogHook()) {
+      hook();
+      return true;
+    }
+    if (PrinterSetupHandler h = g_printer_setup.load()) {
+      if (window) h(*static_cast<Window*>(window));
+      return true;
+    }
+    ShowDefaultPrinterSetup();
+    return true;
   }
   // No help file is named by the program; a help subsystem answers through its handler.
   bool ShowHelp(void* window, ActionKind action) override {
@@ -90,6 +125,25 @@ void PostItemEvent(Window& to, EventCode code, std::int32_t feq) {
     ArriveAt(to, std::move(e), false);
   else
     PostToWindow(to.hwnd, std::move(e), false);
+}
+
+// The control of each window whose popup menu is open or was the last to open, whose
+// commands (0x8001 to 0x9FFF) it answers. Checked against the window's controls before
+// use, so that a control that has gone is never reached.
+std::mutex g_popup_mutex;
+std::map<const Window*, ControlObject*> g_popup_owners;
+
+ControlObject* PopupOwnerOf(const Window& w) {
+  ControlObject* owner = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_popup_mutex);
+    auto it = g_popup_owners.find(&w);
+    if (it == g_popup_owners.end()) return nullptr;
+    owner = it->second;
+  }
+  for (const auto& c : w.Controls())
+    if (c.get() == owner) return owner;
+  return nullptr;
 }
 
 class NativeRouting final : public CommandPort {
@@ -132,8 +186,14 @@ class NativeRouting final : public CommandPort {
     }
     return nullptr;
   }
-  // No control keeps a popup owner yet.
-  bool QueryPopupOwner(std::uint32_t) override { return false; }
+  // A popup menu's command goes to the control that opened the popup, while it is still
+  // one of the window's controls.
+  bool QueryPopupOwner(std::uint32_t) override {
+    ControlObject* owner = PopupOwnerOf(m_w);
+    if (!owner || !owner->hwnd) return false;
+    SendMessageA(owner->hwnd, kQueryCommand, m_wp, m_lp);
+    return true;
+  }
   void DefaultProcessing() override { default_processing = true; }
   bool StandardAction(void* target, std::int32_t number) override {
     // Without a target window only the window-independent actions remain; a close has
@@ -240,13 +300,137 @@ MenuItem* ItemWithKey(MenuState* state, std::uint32_t code) {
   return nullptr;
 }
 
+// Keyboard access to the frame's menu from an MDI child on another thread. Left to the
+// system, Alt, F10 and Alt+letter start the frame's menu loop inside a message sent from
+// the child's thread; the loop then runs on the frame's thread while the keys that should
+// drive it queue up, unread, on the waiting child's thread. Instead the child posts the
+// request to the frame, and while the frame's menu is asked for or open the child's thread
+// passes its key messages on to the frame, where the menu loop reads them.
+std::atomic<DWORD> g_keys_to_frame{0};  // the thread whose keys go to the frame's menu
+thread_local bool t_alt_alone = false;   // Alt went down and no other key since
+thread_local bool t_f10_down = false;
+
+// Whether an entry of the bar has `letter` as its "&" mnemonic (case ignored).
+bool BarHasMnemonic(HMENU bar, char letter) {
+  const int wanted = std::tolower(static_cast<unsigned char>(letter));
+  for (int pos = 0; bar && pos < GetMenuItemCount(bar); ++pos) {
+    char text[256] = {};
+    GetMenuStringA(bar, pos, text, sizeof text, MF_BYPOSITION);
+    for (const char* p = text; *p; ++p) {
+      if (*p != '&') continue;
+      if (p[1] == '&') {
+        ++p;
+        continue;
+      }
+      if (p[1] && std::tolower(static_cast<unsigned char>(p[1])) == wanted) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+void RequestFrameMenu(HWND frame, WPARAM letter) {
+  g_keys_to_frame = GetCurrentThreadId();
+  if (!PostMessageA(frame, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(letter)))
+    g_keys_to_frame = 0;
+}
+
+// The frame's menu loop starts: keys typed in the active child's thread go to it.
+void TakeKeysOfActiveChild() {
+  HWND client = MdiClientWindow();
+  HWND active = client ? reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0))
+                       : nullptr;
+  if (active && !OnOwnThread(active))
+    g_keys_to_frame = GetWindowThreadProcessId(active, nullptr);
+}
+
+// The frame's thread: the frame shows the active child's toolbar (or its own).
+void ShowActiveChildToolbar(Window& frame) {
+  ToolbarActivator activate = CurrentToolbarActivator();
+  if (!activate) return;
+  Window* child = nullptr;
+  if (HWND client = MdiClientWindow())
+    child = WindowFromHandle(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)));
+  if (child && (child->closing || !child->IsMdiChild())) child = nullptr;
+  activate(frame, child);
+}
+
 }  // namespace
+
+bool PassKeyToFrameMenu(const MSG& m) {
+  if (g_keys_to_frame.load() != GetCurrentThreadId()) return false;
+  switch (m.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      break;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      return true;  // the menu loop makes its own characters from the keys
+    default:
+      return false;
+  }
+  HWND frame = FrameWindow();
+  if (!frame || !PostMessageA(frame, m.message, m.wParam, m.lParam)) {
+    g_keys_to_frame = 0;
+    return false;
+  }
+  return true;
+}
+
+bool StartFrameMenuFromChild(Window& w, const MSG& m) {
+  if (!w.IsMdiChild() || !w.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd)))
+    return false;
+  HWND frame = FrameWindow();
+  if (!frame || OnOwnThread(frame)) return false;
+  switch (m.message) {
+    case WM_SYSKEYDOWN:
+      if (m.lParam & (1 << 30)) return false;  // held down: a repeat
+      t_alt_alone = m.wParam == VK_MENU;
+      t_f10_down = m.wParam == VK_F10;
+      return false;
+    case WM_KEYDOWN:
+      t_alt_alone = t_f10_down = false;
+      return false;
+    case WM_SYSKEYUP: {
+      const bool menu_key =
+          (m.wParam == VK_MENU && t_alt_alone) || (m.wParam == VK_F10 && t_f10_down);
+      t_alt_alone = t_f10_down = false;
+      if (!menu_key) return false;
+      RequestFrameMenu(frame, 0);
+      return true;
+    }
+    case WM_SYSCHAR:
+      t_alt_alone = false;
+      // Tab and Esc switch windows; Space and '-' open the child's own system menu.
+      if (!(HIWORD(m.lParam) & KF_ALTDOWN) || m.wParam == '\t' || m.wParam == 0x1B ||
+          m.wParam == ' ' || m.wParam == '-')
+        return false;
+      if (!BarHasMnemonic(GetMenu(frame), static_cast<char>(m.wParam))) {
+        MessageBeep(0);
+        return true;
+      }
+      // The bar is entered as by F10 and the letter follows as a character, so that it
+      // reaches the menu loop before the keys typed after it; asked to open an entry by
+      // its letter, the system would post itself the key that opens it behind them.
+      RequestFrameMenu(frame, 0);
+      if (g_keys_to_frame.load() == GetCurrentThreadId())
+        PostMessageA(frame, WM_CHAR, m.wParam, 1);
+      return true;
+    default:
+      return false;
+  }
+}
 
 void InstallMenuKeys() {
   SetWindowPreTranslate([](Window& w, MSG* m) { return TranslateMenuKey(w, *m); });
 }
 
 bool TranslateMenuKey(Window& w, const MSG& m) {
+  if (PassKeyToFrameMenu(m)) return true;
   if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return false;
   if (!w.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd))) return false;
   ThreadWindows* tw = CurrentThreadWindows();
@@ -276,6 +460,14 @@ bool TranslateMenuKey(Window& w, const MSG& m) {
     return true;
   }
   return false;
+}
+
+void SetPopupOwner(Window& window, ControlObject* control) {
+  std::lock_guard<std::mutex> lock(g_popup_mutex);
+  if (control)
+    g_popup_owners[&window] = control;
+  else
+    g_popup_owners.erase(&window);
 }
 
 HelpActionHandler SetHelpActionHandler(HelpActionHandler handler) { return g_help.exchange(handler); }
@@ -314,20 +506,40 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
     case WM_MENUSELECT:
       OnMenuSelect(*w, wp, lp);
       return false;
+    case WM_INITMENU:
     case WM_INITMENUPOPUP:
-      // A drop-down opens showing its items' variables as they are now.
-      RefreshMenuChecks(w->menubar);
+      // A menu opens showing its items' variables and icons as they are now. (A merged
+      // child's items belong to the child's thread and are left to it.)
+      if (msg == WM_INITMENUPOPUP) RefreshMenuChecks(w->menubar);
+      RefreshMenuIcons(w->menubar);
+      return false;
+    case WM_ENTERMENULOOP:
+      if (w->IsFrame()) TakeKeysOfActiveChild();
       return false;
     case WM_EXITMENULOOP:
       RestoreStatus(*w);
+      if (w->IsFrame()) g_keys_to_frame = 0;
       return false;
+    case WM_SYSCOMMAND:
+      // The keyboard menu runs inside the default processing; a request that opened no
+      // menu leaves the child's keys with the child again.
+      if (!w->IsFrame() || (wp & 0xFFF0) != SC_KEYMENU) return false;
+      *result = DefFrameProcA(hwnd, MdiClientWindow(), msg, wp, lp);
+      g_keys_to_frame = 0;
+      return true;
     case kQueryMerge:
       if (w->IsFrame()) {
-        if (wp == 1 && lp)
+        if (wp == 1 && lp) {
           UnmergeChildMenu(*w, *reinterpret_cast<Window*>(lp));
-        else
+        } else {
           MergeActiveChildMenu(*w);
+          ShowActiveChildToolbar(*w);
+        }
       }
+      *result = 0;
+      return true;
+    case kQueryChildActivate:
+      if (w->IsFrame() && wp == 2) ShowActiveChildToolbar(*w);
       *result = 0;
       return true;
     case WM_MDIACTIVATE:

@@ -21,13 +21,21 @@ inline constexpr char kControlProperty[] = "tsl_pfield";
 // to another thread); help and printer set-up go to the handlers below.
 bool DoStandardAction(Window& window, std::int32_t number);
 
-// Help (actions 5 to 8) and printer set-up (16) belong to subsystems of their own; until
-// they install a handler these actions show nothing and count as carried out. A help
-// handler answers whether help was shown (the window's help_shown mark is then set).
+// Help (actions 5 to 8) belongs to a subsystem of its own; until one installs a handler
+// these actions show nothing, leave the help_shown mark unset and count as carried out. A
+// help handler answers whether help was shown (the mark is then set). Printer set-up (16)
+// calls the program's PrinterDialogHook when set, else the handler a printing layer
+// installs, else shows the default printer's set-up dialog (nothing without a printer).
 using HelpActionHandler = bool (*)(Window& window, std::int32_t number);
 HelpActionHandler SetHelpActionHandler(HelpActionHandler handler);
 using PrinterSetupHandler = void (*)(Window& window);
 PrinterSetupHandler SetPrinterSetupHandler(PrinterSetupHandler handler);
+
+// The popup owner: a control that opens a popup menu (command identifiers 0x8001 to
+// 0x9FFF) names itself here; the window's routing hands those commands to it as
+// QUERY_COMMAND while it is one of the window's controls. Null clears it.
+class ControlObject;
+void SetPopupOwner(Window& window, ControlObject* control);
 
 // The run-time state of w's menu items; null without a menu bar.
 MenuState* MenuStateOf(Window& w);
@@ -44,6 +52,17 @@ bool HandleMenuMessage(Window* w, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRE
 // True when the key was used. Installed as the event loop's window pre-translation step.
 bool TranslateMenuKey(Window& w, const MSG& m);
 void InstallMenuKeys();
+
+// Alt, F10 and Alt+letter in an MDI child whose thread is not the frame's: the frame's
+// menu is asked for by a posted message, never started inside a message sent across the
+// threads. Called by the loop after the child's own keys and mnemonics had their turn;
+// true when the message was used.
+bool StartFrameMenuFromChild(Window& w, const MSG& m);
+// While the frame's menu is asked for or open, the key messages of the thread that asked
+// (or of the active child's thread) go on to the frame, whose menu loop reads them; their
+// characters are dropped (the menu loop makes its own). True when the message was used.
+// Part of TranslateMenuKey.
+bool PassKeyToFrameMenu(const MSG& m);
 
 // The frame's thread: the frame's bar shows the active MDI child's entries (after the
 // frame's, around First and Last), and loses a child's when another becomes active or it

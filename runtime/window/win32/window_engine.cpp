@@ -32,6 +32,7 @@ EngineSettings g_settings;
 NativeCalls g_native;
 std::atomic<SystemErrorHandler> g_system_error{nullptr};
 std::atomic<ToolbarBuilder> g_toolbar_builder{nullptr};
+std::atomic<ToolbarActivator> g_toolbar_activator{nullptr};
 std::atomic<ClientMessageHook> g_client_hook{nullptr};
 std::atomic<int> g_class_counter{0};
 std::atomic<std::int32_t> g_close_lock{0};
@@ -217,6 +218,10 @@ void RaiseSystemError(DWORD error) {
 
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder) { return g_toolbar_builder.exchange(builder); }
 ToolbarBuilder CurrentToolbarBuilder() { return g_toolbar_builder.load(); }
+ToolbarActivator SetToolbarActivator(ToolbarActivator activator) {
+  return g_toolbar_activator.exchange(activator);
+}
+ToolbarActivator CurrentToolbarActivator() { return g_toolbar_activator.load(); }
 ClientMessageHook SetClientMessageHook(ClientMessageHook hook) { return g_client_hook.exchange(hook); }
 
 void StartWindowEngine() {

@@ -287,6 +287,15 @@ void SetWindowColours(Window& w, const ColourBlock& colours);
 // Returns the builder installed before.
 using ToolbarBuilder = void (*)(Window& window, std::uint32_t record);
 ToolbarBuilder SetToolbarBuilder(ToolbarBuilder builder);
+// The frame shows the toolbar of its active MDI child (the child's merged toolbar, else
+// the frame's own): called on the frame's thread with the active child (null: none)
+// whenever the active child may have changed (QUERY_MERGE) and when a toolbar asks the
+// frame to refresh its bars (QUERY_CHILDACTIVATE 45065 with wParam 2). Returns the
+// activator installed before.
+inline constexpr UINT kQueryChildActivate = 45065;
+using ToolbarActivator = void (*)(Window& frame, Window* active_child);
+ToolbarActivator SetToolbarActivator(ToolbarActivator activator);
+ToolbarActivator CurrentToolbarActivator();
 
 // A hook on the client window that holds a window's controls: the controls' module paints
 // the windowless controls there and routes their commands. Returns true when it answered

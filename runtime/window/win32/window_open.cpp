@@ -215,7 +215,13 @@ void LayOutWindow(Window& w, int width, int height) {
   int top = 0;
   if (w.toolbar_hwnd && (GetWindowLongPtrA(w.toolbar_hwnd, GWL_STYLE) & WS_VISIBLE)) {
     top = std::min(w.toolbar_height, std::max(0, height - status));
-    MoveWindow(w.toolbar_hwnd, 0, 0, width, w.toolbar_height, TRUE);
+    // A child's merged toolbar shown by the frame runs on the child's thread: it is
+    // moved without waiting for that thread.
+    if (GetWindowThreadProcessId(w.toolbar_hwnd, nullptr) == GetCurrentThreadId())
+      MoveWindow(w.toolbar_hwnd, 0, 0, width, w.toolbar_height, TRUE);
+    else
+      SetWindowPos(w.toolbar_hwnd, nullptr, 0, 0, width, w.toolbar_height,
+                   SWP_ASYNCWINDOWPOS | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (w.client_hwnd) {
     RECT r = ScrolledClientRect(w, width, std::max(0, height - status - top));

@@ -7,6 +7,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/controls/win32/toolbar.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/events.h"
@@ -14,15 +15,19 @@
 #include "runtime/window/menu_items.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 namespace tsl::window::win32 {
 namespace {
@@ -178,10 +183,18 @@ TEST_F(FrameMenu, ClipboardActionsOnlyReachEngineControls) {
   }
 }
 
-// Help and printer set-up go to the handlers their subsystems install; without them they
-// show nothing and still count as carried out.
+// Help and printer set-up go to the handlers their subsystems install; help without one
+// shows nothing, leaves the mark unset and still counts as carried out.
 Window* g_printed_for = nullptr;
 bool g_help_answer = false;
+int g_hook_calls = 0;
+int g_setup_dialogs = 0;
+void CountHookCall() { ++g_hook_calls; }
+void SetSystem(const std::string& property, const std::string& value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(0, 0, kSystemObject);
+}
 TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
   EXPECT_TRUE(DoStandardAction(*m_frame, 5));
   EXPECT_FALSE(m_frame->help_shown);
@@ -193,12 +206,51 @@ TEST_F(FrameMenu, HelpAndPrinterActionsGoToTheirHandlers) {
   EXPECT_TRUE(DoStandardAction(*m_frame, 8));
   EXPECT_TRUE(m_frame->help_shown);
   SetHelpActionHandler(nullptr);
-  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
   SetPrinterSetupHandler([](Window& w) { g_printed_for = &w; });
   EXPECT_TRUE(DoStandardAction(*m_frame, 16));
   EXPECT_EQ(g_printed_for, m_frame.get());
+  // The program's PrinterDialogHook goes before any dialog.
+  g_printed_for = nullptr;
+  g_hook_calls = 0;
+  SetSystem("PrinterDialogHook", std::to_string(reinterpret_cast<std::uintptr_t>(&CountHookCall)));
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  EXPECT_EQ(g_hook_calls, 1);
+  EXPECT_EQ(g_printed_for, nullptr);
+  SetSystem("PrinterDialogHook", "0");
   SetPrinterSetupHandler(nullptr);
   EXPECT_FALSE(DoStandardAction(*m_frame, 9));
+}
+
+// Runs inside the dialog's own loop: notes a dialog on screen and cancels it.
+BOOL CALLBACK CancelDialog(HWND h, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(h, name, sizeof name);
+  if (IsWindowVisible(h) && std::string(name) == "#32770") {
+    ++g_setup_dialogs;
+    PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+  }
+  return TRUE;
+}
+void CALLBACK CancelSetupDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
+// Without a hook or a printing layer, printer set-up shows the set-up dialog of the
+// default printer, and nothing when the system has no printer.
+TEST_F(FrameMenu, PrinterSetupShowsTheDialogOnlyWithAPrinter) {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.Flags = PD_RETURNDEFAULT;
+  const bool has_printer = PrintDlgA(&pd) != FALSE;
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  g_setup_dialogs = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, CancelSetupDialogs);
+  EXPECT_TRUE(DoStandardAction(*m_frame, 16));
+  PumpFor(300);
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_setup_dialogs > 0, has_printer) << (has_printer ? "a printer" : "no printer");
+  EXPECT_TRUE(testing::TakeReports().empty());
 }
 
 TEST_F(FrameMenu, HighlightShowsTheItemsMessageUntilTheMenuCloses) {
@@ -493,6 +545,502 @@ TEST_F(MdiMenus, MergedItemsActForTheirChild) {
   EXPECT_NE(CurrentFrame(), nullptr);
 }
 
+void Key(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+void Tap(WORD vk) {
+  Key(vk, false);
+  Key(vk, true);
+}
+
+// A real click at the middle of a screen rectangle.
+void ClickAt(const RECT& r) {
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(centre.x, centre.y);
+  PumpFor(50);
+  INPUT in[2] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(centre.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(centre.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(2, in, sizeof in[0]);
+}
+
+void CALLBACK CloseAnyMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+void CALLBACK TypeT(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Tap('T');
+}
+
+// The keyboard in an MDI child whose thread runs its own loop: Alt+letter, F10 and Alt
+// alone open the frame's menu (which the frame's thread runs), and the keys typed next,
+// which reach the child's thread, choose in it.
+TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
+  Window* child = OpenChild(m_t1, m_menu_child, "W$CHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_EQ(Settled(), (Strings{"&File", "&Window", "&Actions"}));
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  PumpFor(100);
+  std::atomic<int> toggles{0};
+  std::atomic<bool> focused{false};
+  const std::function<void()> loop = [&] {
+    SetFocus(child->ControlByFeq(1)->hwnd);
+    focused = GetFocus() == child->ControlByFeq(1)->hwnd;
+    Accept([&] {
+      if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted) && Field() == -32) ++toggles;
+      return kOutcomeNormal;
+    });
+  };
+  // A menu left open would hold the pump: it is closed after a while.
+  UINT_PTR guard = SetTimer(nullptr, 0, 4000, CloseAnyMenu);
+  auto rearm = [&] { guard = SetTimer(nullptr, guard, 4000, CloseAnyMenu); };
+  HANDLE loop_done = m_t1.RunAsync(loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000)) << "the child's entry has the focus";
+  HMENU actions = GetSubMenu(bar, 2);
+  // Alt+A opens Actions, T chooses Toggle: checked, Accepted on the child's thread.
+  Key(VK_MENU, false);
+  Tap('A');
+  Key(VK_MENU, true);
+  Tap('T');
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 1; }, 3000)) << "Alt+A, T";
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
+  // F10 selects the bar; A opens Actions, T toggles back.
+  Tap(VK_F10);
+  Tap('A');
+  Tap('T');
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 2; }, 3000)) << "F10, A, T";
+  EXPECT_FALSE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
+  // Opened by a click on its title, the frame's menu takes the keys typed in the child
+  // too: T toggles the item once more.
+  RECT title{};
+  ASSERT_TRUE(GetMenuItemRect(m_frame->hwnd, bar, 2, &title));
+  // The menu's own loop runs inside the click's dispatch on this thread: T is typed from
+  // a timer there.
+  SetTimer(nullptr, 0, 300, TypeT);
+  ClickAt(title);
+  EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 3; }, 3000)) << "click, T";
+  EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
+  rearm();
+  // Alt alone, then A and C: Close (action 15) ends the child and its loop.
+  Tap(VK_MENU);
+  Tap('A');
+  Tap('C');
+  auto loop_ended = [&] { return WaitForSingleObject(loop_done, 0) == WAIT_OBJECT_0; };
+  EXPECT_TRUE(PumpUntil(loop_ended, 5000)) << "Alt, A, C";
+  if (!loop_ended() && child->hwnd) {
+    PostMessageA(child->hwnd, WM_CLOSE, 0, 0);  // the loop must end for the teardown
+    PumpUntil(loop_ended, 5000);
+  }
+  CloseHandle(loop_done);
+  KillTimer(nullptr, guard);
+  EXPECT_EQ(child->hwnd, nullptr);
+  EXPECT_EQ(Settled(), (Strings{"&File", "&Window"}));
+  EXPECT_NE(CurrentFrame(), nullptr);  // only the child closed
+}
+
+std::string GetProp(Window& w, std::int32_t feq, const std::string& property) {
+  core::PushTextCopy(property);
+  GetProperty(feq, 0, RefOf(&w));
+  return core::PopString();
+}
+void SetProp(Window& w, std::int32_t feq, const std::string& property, const std::string& value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(feq, 0, RefOf(&w));
+}
+COLORREF PixelOf(HWND h, int x, int y) {
+  PumpFor(100);
+  HDC dc = GetDC(h);
+  const COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
+// An item's icon shows beside its text, drawn at the small-icon size; a name that cannot
+// be loaded gives no icon; an entry made again (hidden, then shown) keeps its icon; an
+// Icon the program sets or clears shows when a menu opens next.
+TEST_F(MdiMenus, ItemIconsShowBesideTheirTexts) {
+  HMENU file = GetSubMenu(bar, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 3);
+  auto icon_at = [&](int pos) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_BITMAP;
+    GetMenuItemInfoA(file, pos, TRUE, &info);
+    return info.hbmpItem;
+  };
+  HBITMAP icon = icon_at(1);
+  ASSERT_NE(icon, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(GetObjectA(icon, sizeof bm, &bm));
+  EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
+  EXPECT_EQ(bm.bmHeight, GetSystemMetrics(SM_CYSMICON));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, icon);
+  int drawn = 0;
+  for (int y = 0; y < bm.bmHeight; ++y)
+    for (int x = 0; x < bm.bmWidth; ++x)
+      if (GetPixel(dc, x, y) != GetSysColor(COLOR_MENU)) ++drawn;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_GT(drawn, bm.bmWidth * bm.bmHeight / 8) << "the picture is drawn into the bitmap";
+  EXPECT_EQ(icon_at(0), nullptr);  // no icon named
+  EXPECT_EQ(icon_at(2), nullptr);  // unloadable
+  MenuState& state = *MenuStateOf(*m_frame);
+  state.SetHidden(*FindMenuItem(*m_frame, -27), true);
+  EXPECT_EQ(GetMenuItemCount(file), 2);
+  state.SetHidden(*FindMenuItem(*m_frame, -27), false);
+  EXPECT_EQ(GetMenuItemID(file, 1), static_cast<UINT>(CommandIdOf(-27)));
+  EXPECT_EQ(icon_at(1), icon);
+  state.SetText(*FindMenuItem(*m_frame, -27), "&Renamed");
+  EXPECT_EQ(icon_at(1), icon);
+  // Icon set by the program: shown when a menu opens next; emptied: gone.
+  SetProp(*m_frame, -22, "Icon", "X7.ico");
+  EXPECT_EQ(GetProp(*m_frame, -22, "Icon"), "X7.ico");
+  SendMessageA(m_frame->hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(file), 0);
+  EXPECT_NE(icon_at(0), nullptr);
+  SetProp(*m_frame, -27, "Icon", "");
+  SendMessageA(m_frame->hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+  EXPECT_EQ(icon_at(1), nullptr);
+}
+
+// A real click at the middle of a window.
+void ClickAt(HWND target) {
+  RECT r{};
+  GetWindowRect(target, &r);
+  ClickAt(r);
+}
+
+RECT RectIn(HWND h, HWND in) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// An MDI child with a toolbar of its own: while it is active the frame shows the merged
+// toolbar (copies of the frame toolbar's controls, then the child's own to the right of
+// the frame's widest right edge); a click on its own button reaches the child, one on the
+// copy the frame; another child, or closing it, brings the frame's own toolbar back.
+TEST_F(MdiMenus, AChildsToolbarIsMergedIntoTheFrames) {
+  HWND own = m_frame->toolbar_hwnd;
+  ASSERT_NE(own, nullptr);
+  HWND frame_tool = GetDlgItem(own, CommandIdOf(-51));
+  ASSERT_NE(frame_tool, nullptr);
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  PumpFor(100);
+  EXPECT_EQ(m_frame->toolbar_hwnd, own) << "a child without a toolbar shows the frame's";
+  EXPECT_TRUE(IsWindowVisible(own));
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  auto merged_shown = [&] {
+    return m_frame->toolbar_hwnd != own && IsWindowVisible(m_frame->toolbar_hwnd);
+  };
+  ASSERT_TRUE(PumpUntil(merged_shown, 3000));
+  HWND merged = m_frame->toolbar_hwnd;
+  EXPECT_FALSE(IsWindowVisible(own));
+  EXPECT_EQ(GetParent(merged), m_frame->hwnd);
+  EXPECT_EQ(GetWindowThreadProcessId(merged, nullptr), m_t1.ThreadId());
+  HWND copy = GetDlgItem(merged, CommandIdOf(-51));
+  HWND mine = GetDlgItem(merged, CommandIdOf(-53));
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(mine, nullptr);
+  char text[64] = {};
+  GetWindowTextA(copy, text, sizeof text);
+  EXPECT_STREQ(text, "F&rame tool");
+  const RECT original = RectIn(frame_tool, own), copied = RectIn(copy, merged);
+  EXPECT_EQ(copied.left, original.left);
+  EXPECT_EQ(copied.top, original.top);
+  EXPECT_EQ(copied.right, original.right);
+  EXPECT_EQ(RectIn(mine, merged).left, original.right + child->ToPixelsX(4));
+  EXPECT_EQ(RectIn(mine, merged).top, child->ToPixelsY(3));
+  // The toolbar is as tall as the taller content plus the border; the MDI client below it.
+  const int height = std::max<int>(original.bottom, child->ToPixelsY(24)) + GetSystemMetrics(SM_CYBORDER);
+  EXPECT_EQ(m_frame->toolbar_height, height);
+  ASSERT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == height; }, 3000));
+  RECT frame_client{};
+  GetClientRect(m_frame->hwnd, &frame_client);
+  ASSERT_TRUE(PumpUntil([&] { return RectIn(merged, m_frame->hwnd).right == frame_client.right; }, 3000));
+  // Clicks: the child's own button on the child's thread, the copy on the frame.
+  auto child_accepted = [&] {
+    std::vector<std::int32_t> fields;
+    m_t1.Run([&] { fields = AcceptedFields(*child); });
+    return fields;
+  };
+  ClickAt(mine);
+  EXPECT_TRUE(PumpUntil([&] { return child_accepted() == std::vector<std::int32_t>{-53}; }, 3000));
+  ClickAt(copy);
+  EXPECT_TRUE(PumpUntil([&] { return AcceptedFields(*m_frame) == std::vector<std::int32_t>{-51}; }, 3000));
+  EXPECT_EQ(child_accepted(), std::vector<std::int32_t>{-53});
+  // Another child active: the frame's own toolbar; back again: the merged one.
+  Activate(plain);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own) &&
+                                     !IsWindowVisible(merged); }, 3000));
+  Activate(child);
+  EXPECT_TRUE(PumpUntil(merged_shown, 3000));
+  EXPECT_EQ(m_frame->toolbar_hwnd, merged);
+  // Closing the child: the frame's own toolbar comes back, the MDI client below it.
+  m_t1.Run([&] { CloseWindow(child); });
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  EXPECT_FALSE(IsWindow(merged));
+  const RECT own_rect = RectIn(own, m_frame->hwnd);
+  EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == own_rect.bottom; }, 3000));
+}
+
+// The toolbar's properties through the property interface: Type, Fill and the gradient,
+// the cursor over it, its controls' colour, Layout; on a merged toolbar the fill copied from the frame's, which a Color
+// of its own replaces, and Hide, after which the frame lays out its client area again.
+TEST_F(MdiMenus, ToolbarProperties) {
+  HWND own = m_frame->toolbar_hwnd;
+  ASSERT_NE(own, nullptr);
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  EXPECT_EQ(GetProp(*m_frame, -50, "Type"), "128");
+  RECT r{};
+  GetClientRect(own, &r);
+  const int x = r.right - 2, y = 1;  // right of the button, above the bottom strip
+  const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255), green = RGB(0, 128, 0);
+  SetProp(*m_frame, -50, "Fill", std::to_string(red));
+  EXPECT_EQ(GetProp(*m_frame, -50, "Fill"), std::to_string(red));
+  EXPECT_EQ(PixelOf(own, x, y), red);
+  SetProp(*m_frame, -50, "GradientToColor", std::to_string(blue));
+  SetProp(*m_frame, -50, "GradientType", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "GradientType"), "1");
+  EXPECT_GT(GetBValue(PixelOf(own, x, y)), 200);
+  EXPECT_GT(GetRValue(PixelOf(own, 1, y)), 200);
+  SetProp(*m_frame, -50, "GradientToColor", "-1");
+  SetProp(*m_frame, -50, "GradientType", "0");
+  EXPECT_EQ(PixelOf(own, x, y), red);
+  // The cursor over the toolbar: its own, unless the owning window has one.
+  HWND frame_tool_hwnd = GetDlgItem(own, CommandIdOf(-51));
+  ControlObject* bar_object = m_frame->ControlByFeq(-50);
+  ASSERT_NE(bar_object, nullptr);
+  bar_object->cursor = LoadCursorA(nullptr, IDC_CROSS);
+  SendMessageA(own, WM_SETCURSOR, reinterpret_cast<WPARAM>(own), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+  m_frame->cursor = LoadCursorA(nullptr, IDC_WAIT);
+  SendMessageA(own, WM_SETCURSOR, reinterpret_cast<WPARAM>(own), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+  m_frame->cursor = nullptr;
+  bar_object->cursor = nullptr;
+  // Its controls are given the toolbar's colour; Layout mirrors it only with the
+  // runtime's right-to-left support on.
+  SetProp(*m_frame, -50, "Color", std::to_string(green));
+  HDC dc = GetDC(own);
+  const LRESULT brush = SendMessageA(own, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(frame_tool_hwnd));
+  EXPECT_EQ(GetBkColor(dc), green);
+  ReleaseDC(own, dc);
+  LOGBRUSH lb{};
+  ASSERT_TRUE(GetObjectA(reinterpret_cast<HBRUSH>(brush), sizeof lb, &lb));
+  EXPECT_EQ(lb.lbColor, green);
+  SetProp(*m_frame, -50, "Color", "-1");
+  SetProp(*m_frame, -50, "Layout", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "0");
+  const bool rtl_before = Settings().right_to_left;
+  Settings().right_to_left = true;
+  SetProp(*m_frame, -50, "Layout", "1");
+  EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "1");
+  EXPECT_TRUE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  SetProp(*m_frame, -50, "Layout", "0");
+  EXPECT_FALSE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  Settings().right_to_left = rtl_before;
+  // A merged toolbar starts with the frame's fill; its own Color replaces it.
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd != own && IsWindowVisible(m_frame->toolbar_hwnd); }, 3000));
+  HWND merged = m_frame->toolbar_hwnd;
+  RECT mr{};
+  ASSERT_TRUE(PumpUntil([&] { GetClientRect(merged, &mr); return mr.right > 100; }, 3000));
+  EXPECT_EQ(PixelOf(merged, mr.right - 2, y), red);
+  std::string fill;
+  m_t1.Run([&] {
+    SetProp(*child, -52, "Color", std::to_string(green));
+    fill = GetProp(*child, -52, "Fill");
+  });
+  EXPECT_EQ(fill, "-1");
+  EXPECT_EQ(PixelOf(merged, mr.right - 2, y), green);
+  // Hidden, the MDI client takes the whole top; shown again, it starts below it.
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", "1"); });
+  EXPECT_TRUE(PumpUntil([&] { return RectIn(MdiClientWindow(), m_frame->hwnd).top == 0; }, 3000));
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", ""); });
+  EXPECT_TRUE(PumpUntil([&] {
+    return RectIn(MdiClientWindow(), m_frame->hwnd).top == m_frame->toolbar_height;
+  }, 3000));
+  // Hidden by the program, it stays hidden when its child becomes active again; shown
+  // while another child is active, it waits for its child.
+  std::string hidden;
+  m_t1.Run([&] {
+    SetProp(*child, -52, "Hide", "1");
+    hidden = GetProp(*child, -52, "Hide");
+  });
+  EXPECT_EQ(hidden, "1");
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  Activate(child);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == merged && !IsWindowVisible(own); }, 3000));
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(merged));
+  EXPECT_EQ(RectIn(MdiClientWindow(), m_frame->hwnd).top, 0);
+  Activate(plain);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame->toolbar_hwnd == own && IsWindowVisible(own); }, 3000));
+  m_t1.Run([&] { SetProp(*child, -52, "Hide", ""); });
+  PumpFor(200);
+  EXPECT_FALSE(IsWindowVisible(merged)) << "not over the frame's while another child is active";
+  Activate(child);
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(merged) && !IsWindowVisible(own); }, 3000));
+}
+
+// A toolbar's wallpaper from its record, tiled over the background beside its controls;
+// the wallpaper properties read and change it.
+TEST(ToolbarWallpaper, FromTheRecordAndThroughProperties) {
+  testing::StartGuiRuntime();
+  controls::win32::StartControls();
+  Watchdog watchdog("ToolbarWallpaper test", 60000);
+  auto w = DeclareWindow("MENUTEST", "W$WALL");
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  FirstDisplay(w.get());
+  HWND tb = w->toolbar_hwnd;
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(GetProp(*w, -70, "WallPaper"), "banner.bmp");
+  EXPECT_EQ(GetProp(*w, -70, "Tiled"), "1");
+  RECT r{};
+  GetClientRect(tb, &r);
+  auto pixels = [&] {  // left of the button, above the bottom strip
+    PumpFor(100);
+    std::vector<COLORREF> out;
+    HDC dc = GetDC(tb);
+    for (int y = 0; y < r.bottom - 2; y += 3)
+      for (int x = 0; x < w->ToPixelsX(140); x += 3) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(tb, dc);
+    return out;
+  };
+  const std::vector<COLORREF> with_record = pixels();
+  SetProp(*w, -70, "WallPaper", "");
+  const std::vector<COLORREF> plain = pixels();
+  const COLORREF background = plain.front();
+  auto differing = [&](const std::vector<COLORREF>& v) {
+    return std::count_if(v.begin(), v.end(), [&](COLORREF c) { return c != background; });
+  };
+  EXPECT_EQ(differing(plain), 0);
+  EXPECT_GT(differing(with_record), static_cast<long>(with_record.size() / 4));
+  SetProp(*w, -70, "WallPaper", "banner.bmp");
+  EXPECT_EQ(pixels(), with_record);
+  SetProp(*w, -70, "Tiled", "");
+  EXPECT_EQ(GetProp(*w, -70, "Tiled"), "");
+  CloseWindow(w.get());
+}
+
+// Toolbar letters typed in MDI children whose threads run their loops: in a child that
+// shows the frame's toolbar the frame button's letter reaches the frame; in a child with a
+// merged toolbar its own button's letter reaches the child, the copy's the frame.
+TEST_F(MdiMenus, ToolbarLettersTypedInChildren) {
+  ShowWindow(m_frame->hwnd, SW_SHOWNORMAL);
+  SetForegroundWindow(m_frame->hwnd);
+  PumpFor(100);
+  std::atomic<int> own_presses{0};
+  std::atomic<bool> focused{false};
+  auto run_loop = [&](Window* w) {
+    return [&, w] {
+      SetFocus(w->ControlByFeq(1)->hwnd);
+      focused = GetFocus() == w->ControlByFeq(1)->hwnd;
+      Accept([&] {
+        if (Event() == static_cast<std::uint32_t>(EventCode::kAccepted) && Field() == -53) ++own_presses;
+        return kOutcomeNormal;
+      });
+    };
+  };
+  auto alt = [](WORD letter) {
+    Key(VK_MENU, false);
+    Tap(letter);
+    Key(VK_MENU, true);
+  };
+  auto frame_presses = [&] {
+    const std::vector<std::int32_t> fields = AcceptedFields(*m_frame);
+    return std::count(fields.begin(), fields.end(), -51);
+  };
+  auto end_loop = [&](Window* w, HANDLE done) {
+    PostMessageA(w->hwnd, WM_CLOSE, 0, 0);
+    PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, 5000);
+    CloseHandle(done);
+  };
+  Window* plain = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
+  ASSERT_NE(plain->hwnd, nullptr);
+  const std::function<void()> plain_loop = run_loop(plain);
+  HANDLE plain_done = m_t2.RunAsync(plain_loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000));
+  alt('R');
+  EXPECT_TRUE(PumpUntil([&] { return frame_presses() == 1; }, 3000)) << "Alt+R in a plain child";
+  end_loop(plain, plain_done);
+
+  focused = false;
+  Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");
+  ASSERT_NE(child->hwnd, nullptr);
+  const std::function<void()> child_loop = run_loop(child);
+  HANDLE child_done = m_t1.RunAsync(child_loop);
+  ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000));
+  alt('H');
+  EXPECT_TRUE(PumpUntil([&] { return own_presses.load() == 1; }, 3000)) << "Alt+H: its own button";
+  alt('R');
+  EXPECT_TRUE(PumpUntil([&] { return frame_presses() == 2; }, 3000)) << "Alt+R: the copy";
+  EXPECT_EQ(own_presses.load(), 1);
+  end_loop(child, child_done);
+}
+
+// A popup menu's commands (0x8001 to 0x9FFF, from a menu: no sending control) reach the
+// control that opened it, in the frame and in a window; nothing else does, and nothing
+// once the owner is cleared.
+WNDPROC g_owner_proc = nullptr;
+std::vector<UINT> g_owner_commands;
+LRESULT CALLBACK NoteOwnerCommand(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == 45059) g_owner_commands.push_back(LOWORD(wp));
+  return CallWindowProcA(g_owner_proc, h, m, wp, lp);
+}
+
+TEST_F(MdiMenus, PopupCommandsReachTheirOwner) {
+  auto w = DeclareWindow("MENUTEST", "W$KEYS", Uses());
+  OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  struct Row {
+    Window* window;
+    std::int32_t owner_feq;
+  };
+  for (const Row& row : {Row{m_frame.get(), -51}, Row{w.get(), 1}}) {
+    ControlObject* owner = row.window->ControlByFeq(row.owner_feq);
+    ASSERT_NE(owner, nullptr);
+    g_owner_commands.clear();
+    g_owner_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        owner->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NoteOwnerCommand)));
+    SetPopupOwner(*row.window, owner);
+    auto command = [&](UINT id, LPARAM from) {
+      SendMessageA(row.window->hwnd, WM_COMMAND, MAKEWPARAM(id, 0), from);
+    };
+    command(0x8001, 0);
+    command(0x9FFF, 0);
+    command(0xA100, 0);                                      // not a popup command
+    command(0x8002, reinterpret_cast<LPARAM>(owner->hwnd));  // from a control, not a menu
+    SetPopupOwner(*row.window, nullptr);
+    command(0x8003, 0);
+    SetWindowLongPtrA(owner->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_owner_proc));
+    EXPECT_EQ(g_owner_commands, (std::vector<UINT>{0x8001, 0x9FFF})) << row.owner_feq;
+  }
+  CloseWindow(w.get());
+}
+
 TEST_F(MdiMenus, WindowArrangementActions) {
   Window* a = OpenChild(m_t1, m_menu_child, "W$CHILD");
   Window* b = OpenChild(m_t2, m_plain_child, "W$PLAINCHILD");
@@ -730,6 +1278,56 @@ TEST_F(RuntimeTips, NoTipsAnswersNoText) {
   EXPECT_EQ(Asked(Control(2)), "From the message");
   controls::win32::SetNoTipsCheck(nullptr);
   EXPECT_EQ(Asked(Control(1)), "This is a tip");
+}
+
+// The tip font: the system's status font (Wine shows no visual style), then what the
+// SYSTEM TipsFont sets over it, its colour included; the UTF-16 answer carries the same
+// text.
+TEST_F(RuntimeTips, TheTipFontFollowsTipsFont) {
+  auto tip_font = [&] {
+    LOGFONTA f{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(tip, WM_GETFONT, 0, 0)), sizeof f, &f);
+    return f;
+  };
+  ASSERT_EQ(Asked(Control(1)), "This is a tip");
+  NONCLIENTMETRICSA metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  EXPECT_STREQ(tip_font().lfFaceName, metrics.lfStatusFont.lfFaceName);
+  EXPECT_EQ(tip_font().lfHeight, metrics.lfStatusFont.lfHeight);
+  SetSystem("31776", "Courier New");  // TipsFont: typeface, size, style
+  SetSystem("31777", "14");
+  SetSystem("31779", std::to_string(700 | 0x1000));
+  SetSystem("31778", std::to_string(RGB(0, 0, 255)));  // its colour
+  Asked(Control(1));
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)), RGB(0, 0, 255));
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const LOGFONTA set = tip_font();
+  EXPECT_STREQ(set.lfFaceName, "Courier New");
+  EXPECT_EQ(set.lfHeight, -MulDiv(14, dpi, 72));
+  EXPECT_EQ(set.lfWeight, 700);
+  EXPECT_TRUE(set.lfItalic);
+  // A wider font measures the lines wider: the two-line tip's width grows with it.
+  Asked(Control(4));
+  const LRESULT wide = SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0);
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = tip;
+  info.hdr.idFrom = reinterpret_cast<UINT_PTR>(Control(1));
+  info.hdr.code = TTN_NEEDTEXTW;
+  SendMessageA(Control(1), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  ASSERT_NE(info.lpszText, nullptr);
+  EXPECT_EQ(std::wstring(info.lpszText), L"This is a tip");
+  SetSystem("31776", "");
+  SetSystem("31777", "0");
+  SetSystem("31779", "0");
+  SetSystem("31778", "-1");
+  Asked(Control(4));
+  EXPECT_STREQ(tip_font().lfFaceName, metrics.lfStatusFont.lfFaceName);
+  EXPECT_EQ(static_cast<COLORREF>(SendMessageA(tip, TTM_GETTIPTEXTCOLOR, 0, 0)),
+            GetSysColor(COLOR_INFOTEXT));
+  EXPECT_LT(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), wide);
 }
 
 TEST_F(RuntimeTips, HoveringShowsTheTip) {

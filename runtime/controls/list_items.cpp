@@ -145,6 +145,12 @@ void ListSelection::SetPageRows(int rows) {
   FitFirstVisible();
 }
 
+bool ListSelection::ScrollTo(int first) {
+  const int before = m_first_visible;
+  m_first_visible = std::clamp(first, 0, std::max(0, m_rows->Count() - m_page_rows));
+  return m_first_visible != before;
+}
+
 // The selected row stays in view, and no empty space shows below the last row when rows
 // above could fill it.
 void ListSelection::FitFirstVisible() {

@@ -83,6 +83,9 @@ class ListSelection {
 
   // The number of whole rows the list shows; the first visible row follows.
   void SetPageRows(int rows);
+  // Scrolls so that `first` is the first visible row (held where no empty space shows
+  // below the last row); the selection stays, in view or not. Returns whether it moved.
+  bool ScrollTo(int first);
 
   int selected() const { return m_selected; }
   // 1-based for the Selected property; 0 when nothing is selected.

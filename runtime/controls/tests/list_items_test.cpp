@@ -106,6 +106,29 @@ TEST(ListSelectionTest, KeysMoveWithinTheRowsAndKeepTheRowInView) {
   }
 }
 
+// Scrolling leaves the selection alone and never shows empty space below the last row;
+// the next key brings the selected row back into view.
+TEST(ListSelectionTest, ScrollingKeepsTheSelection) {
+  CountedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  Events events;
+  ListSelection sel(&rows, nullptr, &events);
+  sel.SetPageRows(4);
+  sel.Select(1);
+  events.posted.clear();
+  const struct {
+    int to, first_visible;
+    bool moved;
+  } cases[] = {{3, 3, true}, {3, 3, false}, {9, 6, true}, {-2, 0, true}, {6, 6, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sel.ScrollTo(c.to), c.moved) << c.to;
+    EXPECT_EQ(sel.first_visible(), c.first_visible) << c.to;
+    EXPECT_EQ(sel.selected(), 1);
+  }
+  EXPECT_TRUE(events.posted.empty());
+  sel.Key(ListKey::kDown);
+  EXPECT_EQ(sel.first_visible(), 2);
+}
+
 TEST(ListSelectionTest, SourceChangesKeepClampOrClearTheSelection) {
   CountedRows rows({10, 20, 30, 40, 50});
   Variable var;

@@ -59,6 +59,7 @@ struct DropState {
 
 struct PopupState {
   HWND field = nullptr;
+  bool tracking = false;  // the scroll bar's own loop holds the capture
   WNDPROC previous = nullptr;
 };
 
@@ -83,6 +84,40 @@ class DropSink : public FieldEventSink {
 };
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+// ---- The popup's scroll bar: shown when the list has more rows than the drop shows ----
+
+int PopupPageRows(HWND popup) {
+  int header = 0;
+  const int row = std::max(1, ListRowHeight(popup, &header));
+  RECT client{};
+  GetClientRect(popup, &client);
+  return std::max(1, static_cast<int>(client.bottom - header) / row);
+}
+
+void UpdatePopupScrollBar(HWND popup) {
+  const ListSelection* selection = ListSelectionOf(popup);
+  if (!selection || !(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL)) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = std::max(0, ListRowCount(popup) - 1);
+  si.nPage = static_cast<UINT>(PopupPageRows(popup));
+  si.nPos = selection->first_visible();
+  SetScrollInfo(popup, SB_VERT, &si, TRUE);
+}
+
+void ScrollPopup(HWND popup, int first) {
+  if (ListScrollTo(popup, first)) UpdatePopupScrollBar(popup);
+}
+
+void ScrollPopupBy(HWND popup, int rows) {
+  if (const ListSelection* selection = ListSelectionOf(popup))
+    ScrollPopup(popup, selection->first_visible() + rows);
+}
+
+// Three rows per notch of the wheel, as the system's list boxes scroll.
+int WheelRows(WPARAM wp) { return -3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA; }
 
 // A COMBO's button lies right of its client area, inside the border.
 RECT ComboButtonArea(HWND hwnd) {
@@ -136,8 +171,12 @@ void Drop(HWND hwnd, DropState& s) {
   const int width = s.drop_width > 0 ? s.control->window->ToPixelsX(s.drop_width)
                                      : static_cast<int>(field.right - field.left);
   const int height = header + rows * row + 2 * GetSystemMetrics(SM_CYBORDER);
+  const LONG style = GetWindowLongA(s.popup, GWL_STYLE);
+  const bool scrolls = ListRowCount(s.popup) > rows;
+  SetWindowLongA(s.popup, GWL_STYLE, scrolls ? style | WS_VSCROLL : style & ~WS_VSCROLL);
   SetWindowPos(s.popup, HWND_TOP, field.left, field.bottom, width, height,
-               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+               SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  UpdatePopupScrollBar(s.popup);
   s.dropped = true;
   SetCapture(s.popup);
   RedrawField(hwnd, s);
@@ -311,6 +350,14 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       if (NavigationKey(wp, s->combo)) {
         // A dropped list already shows the selection the keys move.
         if (s->dropped || TakeFieldValue(hwnd, *s)) SendMessageA(s->popup, WM_KEYDOWN, wp, lp);
+        UpdatePopupScrollBar(s->popup);
+        return 0;
+      }
+      break;
+    case WM_MOUSEWHEEL:
+      // The wheel goes to the focus: a dropped list scrolls.
+      if (s->dropped) {
+        ScrollPopupBy(s->popup, WheelRows(wp));
         return 0;
       }
       break;
@@ -343,8 +390,20 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       const POINT point{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       RECT client{};
       GetClientRect(hwnd, &client);
-      // Outside (the field's button included): the list closes and the click goes no further.
       if (!PtInRect(&client, point)) {
+        // Captured clicks arrive as client messages: the scroll bar is found by its hit
+        // test and runs its own tracking loop, which takes the capture for a while.
+        POINT screen = point;
+        ClientToScreen(hwnd, &screen);
+        const LPARAM at = MAKELPARAM(screen.x, screen.y);
+        if (SendMessageA(hwnd, WM_NCHITTEST, 0, at) == HTVSCROLL) {
+          p->tracking = true;
+          DefWindowProcA(hwnd, WM_NCLBUTTONDOWN, HTVSCROLL, at);
+          p->tracking = false;
+          if (IsDroppedDown(p->field)) SetCapture(hwnd);
+          return 0;
+        }
+        // Elsewhere (the field's button included): the list closes, the click goes no further.
         CloseDropDown(p->field);
         return 0;
       }
@@ -355,8 +414,36 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       return 0;
     }
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lp) != hwnd) CloseDropDown(p->field);
+      if (reinterpret_cast<HWND>(lp) != hwnd && !p->tracking) CloseDropDown(p->field);
       break;
+    case WM_MOUSEWHEEL:
+      ScrollPopupBy(hwnd, WheelRows(wp));
+      return 0;
+    case WM_VSCROLL: {
+      const ListSelection* selection = ListSelectionOf(hwnd);
+      if (!selection) return 0;
+      const int first = selection->first_visible();
+      const int page = PopupPageRows(hwnd);
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: ScrollPopup(hwnd, first - 1); break;
+        case SB_LINEDOWN: ScrollPopup(hwnd, first + 1); break;
+        case SB_PAGEUP: ScrollPopup(hwnd, first - page); break;
+        case SB_PAGEDOWN: ScrollPopup(hwnd, first + page); break;
+        case SB_TOP: ScrollPopup(hwnd, 0); break;
+        case SB_BOTTOM: ScrollPopup(hwnd, ListRowCount(hwnd)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof si;
+          si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(hwnd, SB_VERT, &si);
+          ScrollPopup(hwnd, si.nTrackPos);
+          break;
+        }
+        default: break;
+      }
+      return 0;
+    }
     case WM_NCDESTROY:
       return DetachState(hwnd, kPopupProperty, p, message, wp, lp);
     default:

@@ -472,6 +472,13 @@ void ListSyncFromVariable(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+bool ListScrollTo(HWND hwnd, int first) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->selection->ScrollTo(first)) return false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
 bool SetListFormatText(HWND hwnd, std::string_view text) {
   ListState* s = StateOf(hwnd);
   ListFormat format;

@@ -189,6 +189,50 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 }
 
+// A dropped list with more rows than it shows has a scroll bar: the wheel and the bar's
+// arrow scroll it without changing the selection or closing it, and a click then picks
+// the row shown there.
+TEST_F(DropControl, DroppedListScrolls) {
+  const HWND field = Control(1);
+  const HWND popup = DropListOf(field);
+  ASSERT_NE(popup, nullptr);
+  SetListItemsText(popup, "A|#1|B|#2|C|#3|D|#4|E|#5|F|#6|G|#7");
+  SetDropRows(field, 3);
+  SetFocus(field);
+  PumpFor(30);
+  Press(VK_F4);
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
+  EXPECT_NE(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL, 0);
+  const ListSelection* selection = ListSelectionOf(popup);
+  EXPECT_EQ(selection->first_visible(), 0);
+  EXPECT_EQ(selection->selected(), -1);  // the variable holds none of the new items
+
+  INPUT wheel{};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);  // one notch towards the user
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return selection->first_visible() == 3; }, 3000));
+
+  RECT wr{};
+  GetWindowRect(popup, &wr);
+  const POINT up_arrow{wr.right - GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL) / 2,
+                       wr.top + GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYVSCROLL) / 2};
+  Click(up_arrow);
+  ASSERT_TRUE(PumpUntil([&] { return selection->first_visible() == 2; }, 3000));
+  PumpFor(50);
+  EXPECT_TRUE(IsDroppedDown(field));
+  EXPECT_EQ(GetCapture(), popup);
+  EXPECT_EQ(selection->selected(), -1);
+
+  Click(RowPoint(popup, 2));  // the first row shown
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(m_pick, '3');
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown},
+                              {1, FieldEvent::kDroppedDown},
+                              {1, FieldEvent::kNewSelection}}));
+}
+
 // The COMBO's entry shows the variable; Down in the entry steps through the list, and a
 // row picked from the list dropped by its button lands in the entry and the variable.
 TEST_F(DropControl, ComboEntryFollowsTheList) {

@@ -515,7 +515,8 @@ void ComboHook(ControlObject& c, const window::Description& d, std::uint32_t rec
   AttachDrop(c, d, record, true);
 }
 
-// A refresh notices a queue's changes in the popup's list and shows the field again.
+// A refresh notices a queue's changes in the popup's list and a variable the program
+// changed, and shows the field again.
 void RefreshDrops(window::win32::Window& w, std::int32_t first, std::int32_t last,
                   bool changed_only) {
   if (g_previous_refresh) g_previous_refresh(w, first, last, changed_only);
@@ -524,7 +525,9 @@ void RefreshDrops(window::win32::Window& w, std::int32_t first, std::int32_t las
     DropState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
     if (!s) continue;
     RefreshList(s->popup, !changed_only);
-    RedrawField(c->hwnd, *s);
+    // A closed field shows the item the variable holds now (the program may have set it).
+    const bool moved = !s->dropped && ListSyncFromVariable(s->popup);
+    if (moved || !changed_only) RedrawField(c->hwnd, *s);
   }
 }
 

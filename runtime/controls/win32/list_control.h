@@ -43,8 +43,9 @@ int ListRowCount(HWND hwnd);
 // The row height in pixels; the header's height goes to `header_height` when given.
 int ListRowHeight(HWND hwnd, int* header_height);
 // Fixed items: the item holding the variable's value becomes the selection, quietly (none
-// when no item holds it). A queue's rows are not searched.
-void ListSyncFromVariable(HWND hwnd);
+// when no item holds it). A queue's rows are not searched. Returns whether the selection
+// changed.
+bool ListSyncFromVariable(HWND hwnd);
 // Scrolls so that `first` is the first visible row (the selection stays); false when
 // nothing moved.
 bool ListScrollTo(HWND hwnd, int first);

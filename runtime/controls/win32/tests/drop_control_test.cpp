@@ -189,6 +189,22 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 }
 
+// A variable the program changed shows in the closed fields at the next refresh, quietly;
+// one that holds no item shows nothing.
+TEST_F(DropControl, RefreshShowsTheProgramsValue) {
+  const HWND pick = Control(1);
+  m_pick = 'M';
+  std::memcpy(m_answer, "Red     ", 8);
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(DropListOf(pick))->selected(), 2);
+  EXPECT_EQ(ListSelectionOf(DropListOf(Control(2)))->selected(), 0);
+  EXPECT_EQ(Text(Control(2)), "Red");
+  m_pick = 'Q';
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(DropListOf(pick))->selected(), -1);
+  EXPECT_TRUE(g_posted.empty());
+}
+
 // A dropped list with more rows than it shows has a scroll bar: the wheel and the bar's
 // arrow scroll it without changing the selection or closing it, and a click then picks
 // the row shown there.

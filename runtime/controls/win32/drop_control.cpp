@@ -329,7 +329,8 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (s->combo && !OnComboButton(hwnd, p)) break;
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (GetFocus() == hwnd) Toggle(hwnd, *s);  // an entry that kept the focus wins
+      // An entry that keeps the focus (its text was rejected) wins.
+      if (GetFocus() == hwnd && !EntryRefocusPending()) Toggle(hwnd, *s);
       return 0;
     }
     case WM_SYSKEYDOWN:

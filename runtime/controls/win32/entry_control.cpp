@@ -276,7 +276,7 @@ bool SpinButtonMessage(HWND hwnd, EntryState& s, UINT message, WPARAM wp, LPARAM
       result = 0;
       // The press takes the focus first; an entry that keeps it (a rejected text) wins.
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (GetFocus() != hwnd) return true;
+      if (GetFocus() != hwnd || EntryRefocusPending()) return true;
       s.pressed = which;
       s.repeats = 0;
       SetCapture(hwnd);
@@ -573,6 +573,11 @@ void StartEntryControls() {
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
   });
+}
+
+bool EntryRefocusPending() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, RefocusMessage(), RefocusMessage(), PM_NOREMOVE) != FALSE;
 }
 
 EditCore* EntryCoreOf(HWND hwnd) {

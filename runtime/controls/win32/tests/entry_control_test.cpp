@@ -329,6 +329,18 @@ TEST_F(EntryControl, SpinStepButtonsClickedAndHeld) {
   v.level = 5;
   PumpFor(200);
   EXPECT_EQ(v.level, 5);
+
+  // Pressed while another entry holds a text it rejects: that entry keeps the focus and
+  // the SPIN does not step.
+  g_posted.clear();
+  TypeInto(2, "1x");
+  MouseAt(level, up, MOUSEEVENTF_LEFTDOWN);
+  MouseAt(level, up, MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(window::win32::testing::PumpUntil([&] { return !g_posted.empty(); }, 3000));
+  PumpFor(100);
+  EXPECT_EQ(GetFocus(), Control(2));
+  EXPECT_EQ(v.level, 5);
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 1}}));
 }
 
 // Through the engine's own poster the events reach the window's ACCEPT loop, for their

@@ -8,13 +8,16 @@
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
 //     cycle EVENT [FEQ]      close
+//     drop FEQ   closedrop FEQ   (a DROPLIST's or COMBO's list)
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/drop_control.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/event_dispatch.h"
 #include "runtime/window/win32/event_loop.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/window_engine.h"
@@ -108,6 +111,29 @@ void Print(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Drop-down commands: "drop FEQ" drops the list of a DROPLIST or COMBO (as Alt+Down
+// would, with its events), "closedrop FEQ" closes it. The answer gives the popup's screen
+// rectangle, so that a script can click its rows. False for other verbs.
+bool DropCommand(const std::string& verb, std::istringstream& in, Window* window) {
+  if (verb != "drop" && verb != "closedrop") return false;
+  std::int32_t feq = 0;
+  in >> feq;
+  const ControlObject* c = window->ControlByFeq(feq);
+  const HWND field = c ? c->hwnd : nullptr;
+  const HWND popup = field ? tsl::controls::win32::DropListOf(field) : nullptr;
+  RECT r{};
+  if (popup) {
+    if (verb == "drop") tsl::controls::win32::DropDown(field);
+    else tsl::controls::win32::CloseDropDown(field);
+    GetWindowRect(popup, &r);
+  }
+  const bool dropped = popup && tsl::controls::win32::IsDroppedDown(field);
+  Print("{\"" + verb + "\":" + std::to_string(feq) + ",\"dropped\":" + (dropped ? "true" : "false") +
+        ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+        std::to_string(r.right) + "," + std::to_string(r.bottom) + "]}");
+  return true;
+}
+
 struct Probe {
   Window* window = nullptr;
   std::vector<Variable>* vars = nullptr;
@@ -155,6 +181,7 @@ struct Probe {
     } else if (verb == "close") {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
+    } else if (DropCommand(verb, in, window)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }

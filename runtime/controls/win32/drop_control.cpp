@@ -20,6 +20,7 @@
 #include "runtime/window/window_style.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -241,6 +242,27 @@ void PaintComboButton(HWND hwnd, const DropState& s) {
   ReleaseDC(hwnd, dc);
 }
 
+// A character typed into a DROPLIST selects the next row (after the selected one, wrapping)
+// whose first cell begins with it, compared in upper case, as the system's drop-down
+// lists do.
+void FindByCharacter(DropState& s, char ch) {
+  const int count = ListRowCount(s.popup);
+  const ListSelection* selection = ListSelectionOf(s.popup);
+  if (count == 0 || !selection) return;
+  const int want = std::toupper(static_cast<unsigned char>(ch));
+  const int start = selection->selected();
+  for (int i = 1; i <= count; ++i) {
+    const int row = (start + i + count) % count;
+    const std::string text = ListCellText(s.popup, row, 0);
+    const size_t first = text.find_first_not_of(' ');
+    if (first != std::string::npos && std::toupper(static_cast<unsigned char>(text[first])) == want) {
+      ListSelectRow(s.popup, row);
+      UpdatePopupScrollBar(s.popup);
+      return;
+    }
+  }
+}
+
 bool NavigationKey(WPARAM vk, bool combo) {
   switch (vk) {
     case VK_UP:
@@ -313,7 +335,7 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     case WM_GETDLGCODE: {
       // While dropped, Enter and Escape close the list instead of reaching the dialog.
       const LRESULT base = s->combo ? CallWindowProcA(previous, hwnd, message, wp, lp) : 0;
-      return base | DLGC_WANTARROWS | (s->dropped ? DLGC_WANTALLKEYS : 0);
+      return base | DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
     }
     case WM_SETFOCUS:
     case WM_ENABLE:
@@ -365,6 +387,10 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     case WM_CHAR:
       // The dialog keys were answered on WM_KEYDOWN while dropped.
       if (s->dropped && (wp == '\r' || wp == 27)) return 0;
+      if (!s->combo && wp >= ' ') {
+        if (s->dropped || TakeFieldValue(hwnd, *s)) FindByCharacter(*s, static_cast<char>(wp));
+        return 0;
+      }
       break;
     case WM_DESTROY:
       Close(hwnd, *s);

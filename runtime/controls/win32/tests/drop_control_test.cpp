@@ -189,6 +189,24 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 }
 
+// A character typed into a DROPLIST selects the next row beginning with it, in either
+// case, wrapping; one that begins no row changes nothing.
+TEST_F(DropControl, CharactersFindRows) {
+  const HWND field = Control(1);
+  SetFocus(field);
+  PumpFor(30);
+  Type("m");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
+  Type("Y");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
+  Type("xN");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
+  Type("n");  // wraps round to the same row
+  PumpFor(50);
+  EXPECT_EQ(m_pick, 'N');
+  EXPECT_EQ(g_posted, (Posted(3, {1, FieldEvent::kNewSelection})));
+}
+
 // A variable the program changed shows in the closed fields at the next refresh, quietly;
 // one that holds no item shows nothing.
 TEST_F(DropControl, RefreshShowsTheProgramsValue) {

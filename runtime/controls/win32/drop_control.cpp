@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -263,6 +264,13 @@ void FindByCharacter(DropState& s, char ch) {
   }
 }
 
+// What a closed DROPLIST shows, as its window text: the selected row's first cell.
+std::string ShownText(const DropState& s) {
+  const ListSelection* selection = ListSelectionOf(s.popup);
+  return selection && selection->selected() >= 0 ? ListCellText(s.popup, selection->selected(), 0)
+                                                 : std::string();
+}
+
 bool NavigationKey(WPARAM vk, bool combo) {
   switch (vk) {
     case VK_UP:
@@ -331,6 +339,20 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       break;
     case WM_ERASEBKGND:
       if (!s->combo) return 1;
+      break;
+    // Other programs (and accessibility tools) read a DROPLIST's text as what it shows.
+    case WM_GETTEXTLENGTH:
+      if (!s->combo) return static_cast<LRESULT>(ShownText(*s).size());
+      break;
+    case WM_GETTEXT:
+      if (!s->combo) {
+        const std::string text = ShownText(*s);
+        if (wp == 0 || !lp) return 0;
+        const size_t n = std::min(text.size(), static_cast<size_t>(wp) - 1);
+        std::memcpy(reinterpret_cast<char*>(lp), text.data(), n);
+        reinterpret_cast<char*>(lp)[n] = '\0';
+        return static_cast<LRESULT>(n);
+      }
       break;
     case WM_GETDLGCODE: {
       // While dropped, Enter and Escape close the list instead of reaching the dialog.

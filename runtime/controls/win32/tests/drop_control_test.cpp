@@ -136,6 +136,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   const HWND popup = DropListOf(field);
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(ListSelectionOf(popup)->selected(), 1);  // the variable's item, no event
+  EXPECT_EQ(Text(field), "No");  // the window text is what the field shows
 
   RECT fr{};
   GetWindowRect(field, &fr);
@@ -153,6 +154,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   Click(RowPoint(popup, 2));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, 'M');
+  EXPECT_EQ(Text(field), "Maybe");
   EXPECT_FALSE(IsWindowVisible(popup));
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));

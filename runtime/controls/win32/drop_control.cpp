@@ -176,7 +176,14 @@ void Drop(HWND hwnd, DropState& s) {
   const LONG style = GetWindowLongA(s.popup, GWL_STYLE);
   const bool scrolls = ListRowCount(s.popup) > rows;
   SetWindowLongA(s.popup, GWL_STYLE, scrolls ? style | WS_VSCROLL : style & ~WS_VSCROLL);
-  SetWindowPos(s.popup, HWND_TOP, field.left, field.bottom, width, height,
+  // Below the field, or above it when the screen's work area ends first.
+  int top = field.bottom;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromRect(&field, MONITOR_DEFAULTTONEAREST), &monitor) &&
+      top + height > monitor.rcWork.bottom && field.top - height >= monitor.rcWork.top)
+    top = field.top - height;
+  SetWindowPos(s.popup, HWND_TOP, field.left, top, width, height,
                SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
   UpdatePopupScrollBar(s.popup);
   s.dropped = true;

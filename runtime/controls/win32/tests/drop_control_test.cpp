@@ -191,6 +191,28 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 }
 
+// A field near the bottom of the screen drops its list above itself.
+TEST_F(DropControl, ListDropsAboveWhenTheScreenEndsBelow) {
+  const HWND field = Control(1);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(field, MONITOR_DEFAULTTONEAREST), &monitor));
+  RECT fr{}, wr{};
+  GetWindowRect(field, &fr);
+  GetWindowRect(m_window->hwnd, &wr);
+  // The field's bottom 5 pixels above the work area's end.
+  SetWindowPos(m_window->hwnd, nullptr, wr.left,
+               wr.top + (monitor.rcWork.bottom - 5 - fr.bottom), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(field, &fr);
+  ASSERT_EQ(fr.bottom, monitor.rcWork.bottom - 5);
+  DropDown(field);
+  RECT pr{};
+  GetWindowRect(DropListOf(field), &pr);
+  EXPECT_EQ(pr.bottom, fr.top);
+  CloseDropDown(field);
+}
+
 // A character typed into a DROPLIST selects the next row beginning with it, in either
 // case, wrapping; one that begins no row changes nothing.
 TEST_F(DropControl, CharactersFindRows) {

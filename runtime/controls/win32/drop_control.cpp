@@ -406,13 +406,19 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         return 0;
       }
       break;
-    case WM_MOUSEWHEEL:
-      // The wheel goes to the focus: a dropped list scrolls.
+    case WM_MOUSEWHEEL: {
+      // The wheel goes to the focus: a dropped list scrolls; a closed field moves its
+      // selection a row per notch, as Up and Down would.
       if (s->dropped) {
         ScrollPopupBy(s->popup, WheelRows(wp));
         return 0;
       }
-      break;
+      const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+      if (notches != 0 && TakeFieldValue(hwnd, *s))
+        for (int n = 0; n < (notches > 0 ? notches : -notches); ++n)
+          SendMessageA(s->popup, WM_KEYDOWN, notches > 0 ? VK_UP : VK_DOWN, 1);
+      return 0;
+    }
     case WM_CHAR:
       // The dialog keys were answered on WM_KEYDOWN while dropped.
       if (s->dropped && (wp == '\r' || wp == 27)) return 0;

@@ -214,8 +214,8 @@ TEST_F(DropControl, ListDropsAboveWhenTheScreenEndsBelow) {
 }
 
 // A character typed into a DROPLIST selects the next row beginning with it, in either
-// case, wrapping; one that begins no row changes nothing.
-TEST_F(DropControl, CharactersFindRows) {
+// case, wrapping; one that begins no row changes nothing. The wheel steps the rows.
+TEST_F(DropControl, CharactersAndWheelMoveTheClosedField) {
   const HWND field = Control(1);
   SetFocus(field);
   PumpFor(30);
@@ -229,6 +229,19 @@ TEST_F(DropControl, CharactersFindRows) {
   PumpFor(50);
   EXPECT_EQ(m_pick, 'N');
   EXPECT_EQ(g_posted, (Posted(3, {1, FieldEvent::kNewSelection})));
+
+  // The wheel over the closed field: a row per notch.
+  Mouse(ScreenPoint(field, 10, 5), 0);
+  INPUT wheel{};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
+  wheel.mi.mouseData = static_cast<DWORD>(2 * WHEEL_DELTA);
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
+  EXPECT_FALSE(IsDroppedDown(field));
 }
 
 // A variable the program changed shows in the closed fields at the next refresh, quietly;

@@ -140,15 +140,15 @@ bool ListSelection::SourceChanged(const ListKeyCompare& sorted_key) {
   return true;
 }
 
+bool ListSelection::ScrollTo(int first_visible) {
+  const int before = m_first_visible;
+  m_first_visible = std::clamp(first_visible, 0, std::max(0, m_rows->Count() - m_page_rows));
+  return m_first_visible != before;
+}
+
 void ListSelection::SetPageRows(int rows) {
   m_page_rows = std::max(1, rows);
   FitFirstVisible();
-}
-
-bool ListSelection::ScrollTo(int first) {
-  const int before = m_first_visible;
-  m_first_visible = std::clamp(first, 0, std::max(0, m_rows->Count() - m_page_rows));
-  return m_first_visible != before;
 }
 
 // The selected row stays in view, and no empty space shows below the last row when rows

@@ -83,9 +83,11 @@ class ListSelection {
 
   // The number of whole rows the list shows; the first visible row follows.
   void SetPageRows(int rows);
-  // Scrolls so that `first` is the first visible row (held where no empty space shows
-  // below the last row); the selection stays, in view or not. Returns whether it moved.
-  bool ScrollTo(int first);
+  // Scrolls the view (a scroll bar, the wheel) without moving the selection; the first
+  // visible row is clamped so no empty space shows that rows could fill. Returns whether
+  // it moved.
+  bool ScrollTo(int first_visible);
+  int page_rows() const { return m_page_rows; }
 
   int selected() const { return m_selected; }
   // 1-based for the Selected property; 0 when nothing is selected.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Real input on the drop-down window that ctlprobe shows: a click on the DROPLIST drops
 # its list (DroppingDown, DroppedDown), Down and Enter choose the next row (NewSelection
-# with the variable), Alt+Down drops it again and Escape closes it; the field's window
+# with the variable; Enter does not reach the default button), Alt+Down drops it again and Escape closes it; the field's window
 # text follows the row. Then a row of the COMBO's list is clicked and the probe closed.
 # Usage: ctlprobe_drop_input.sh CTLPROBE.exe WINTOOL.exe LISTTEST.bin
 source "$(dirname "$0")/lib.sh"
@@ -45,10 +45,13 @@ expect '{"event":28,"field":1,'
 popup=$(wp_tool wait class=TslDropList --exe "$exe" --timeout 5000) || wp_fail "no dropped list"
 read -r l t r b <<<"$(wp_rect "$popup" "$exe")"
 wp_shot dropped "$l" "$((t - 30))" "$r" "$b"
+# Enter closes the dropped list; the window's default button (3) is not pressed.
 xdotool key Down Return
 expect '{"event":2,"field":1,"vars":["M","Green"]}'
 wp_tool wait class=TslDropList gone --exe "$exe" --timeout 5000 >/dev/null ||
   wp_fail "Enter left the list dropped"
+sleep 0.3
+if grep -qF '"event":1,"field":3,' ctlprobe.out; then wp_fail "Enter pressed the default button"; fi
 grep -qF '"text":"Maybe"' <<<"$(wp_tool ctl Drop 1)" || wp_fail "field text: $(wp_tool ctl Drop 1)"
 
 xdotool key alt+Down

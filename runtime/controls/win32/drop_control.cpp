@@ -362,9 +362,13 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       }
       break;
     case WM_GETDLGCODE: {
-      // While dropped, Enter and Escape close the list instead of reaching the dialog.
+      // While dropped, Enter and Escape close the list instead of reaching the dialog (a
+      // default button); Tab still moves on, and the focus leaving closes the list.
       const LRESULT base = s->combo ? CallWindowProcA(previous, hwnd, message, wp, lp) : 0;
-      return base | DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
+      const MSG* m = reinterpret_cast<const MSG*>(lp);
+      const bool closing_key = s->dropped && m && m->message == WM_KEYDOWN &&
+                               (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+      return base | DLGC_WANTARROWS | DLGC_WANTCHARS | (closing_key ? DLGC_WANTMESSAGE : 0);
     }
     case WM_SETFOCUS:
     case WM_ENABLE:

@@ -1,7 +1,8 @@
-// DROPLIST and COMBO: a field with a drop button and a popup list below it. The popup
-// carries the list behaviour (columns, source, variable, selection) and never takes the
-// focus: the field keeps it and hands the navigation keys to the popup's list, and the
-// popup holds the mouse capture while it is shown, so a click outside closes it. Win32.
+// DROPLIST and COMBO: a field with a drop button and a popup list below it (above it near
+// the screen's end). The popup carries the list behaviour (columns, source, variable,
+// selection) and never takes the focus: the field keeps it and hands the navigation keys
+// to the popup's list, and the popup holds the mouse capture while it is shown, so a
+// click outside closes it. Win32.
 #include "runtime/controls/win32/drop_control.h"
 
 #include "runtime/controls/edit_core.h"

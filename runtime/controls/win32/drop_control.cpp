@@ -63,6 +63,7 @@ struct DropState {
 struct PopupState {
   HWND field = nullptr;
   bool tracking = false;  // the scroll bar's own loop holds the capture
+  int hot_row = -1;       // the row under the mouse, framed; chosen only by a click
   WNDPROC previous = nullptr;
 };
 
@@ -445,6 +446,28 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
+// The row under the mouse gets a frame over the list's own drawing, so the user sees what
+// a click would choose; the selection (and the variable) change only on the click.
+void SetHotRow(HWND popup, PopupState& p, int row) {
+  if (row == p.hot_row) return;
+  RECT r{};
+  if (p.hot_row >= 0 && ListRowRect(popup, p.hot_row, &r)) InvalidateRect(popup, &r, FALSE);
+  p.hot_row = row;
+  if (row >= 0 && ListRowRect(popup, row, &r)) InvalidateRect(popup, &r, FALSE);
+}
+
+void PaintHotRow(HWND popup, const PopupState& p) {
+  RECT r{};
+  if (p.hot_row < 0 || !ListRowRect(popup, p.hot_row, &r)) return;
+  HDC dc = GetDC(popup);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  ReleaseDC(popup, dc);
+}
+
 LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
   PopupState* p = PopupStateOf(hwnd);
   if (!p) return DefWindowProcA(hwnd, message, wp, lp);
@@ -452,6 +475,18 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
   switch (message) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    case WM_MOUSEMOVE:
+      SetHotRow(hwnd, *p, ListRowAt(hwnd, POINT{static_cast<short>(LOWORD(lp)),
+                                                static_cast<short>(HIWORD(lp))}));
+      break;
+    case WM_PAINT: {
+      const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
+      PaintHotRow(hwnd, *p);
+      return r;
+    }
+    case WM_SHOWWINDOW:
+      if (!wp) p->hot_row = -1;
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const POINT point{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -626,6 +661,12 @@ void DropDown(HWND field) {
 
 void CloseDropDown(HWND field) {
   if (DropState* s = StateOf(field)) Close(field, *s);
+}
+
+int DropHotRow(HWND field) {
+  const DropState* s = StateOf(field);
+  const PopupState* p = s && s->dropped ? PopupStateOf(s->popup) : nullptr;
+  return p ? p->hot_row : -1;
 }
 
 int DropRows(HWND field) {

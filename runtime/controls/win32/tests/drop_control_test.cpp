@@ -150,7 +150,21 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(pr.right - pr.left, m_window->ToPixelsX(90));
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 
+  // The mouse over a row frames it without choosing it; the click chooses.
   g_posted.clear();
+  Mouse(RowPoint(popup, 0), 0);
+  ASSERT_TRUE(PumpUntil([&] { return DropHotRow(field) == 0; }, 3000));
+  RECT hot{};
+  ASSERT_TRUE(ListRowRect(popup, 0, &hot));
+  const auto framed = [&] {
+    HDC dc = GetDC(popup);
+    const COLORREF c = GetPixel(dc, (hot.left + hot.right) / 2, hot.top);
+    ReleaseDC(popup, dc);
+    return c == RGB(0, 0, 0);
+  };
+  EXPECT_TRUE(PumpUntil(framed, 3000));  // the frame over the row
+  EXPECT_EQ(m_pick, 'N');
+  EXPECT_TRUE(g_posted.empty());
   Click(RowPoint(popup, 2));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, 'M');
@@ -238,7 +252,9 @@ TEST_F(DropControl, CharactersAndWheelMoveTheClosedField) {
   wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
   SendInput(1, &wheel, sizeof wheel);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
-  wheel.mi.mouseData = static_cast<DWORD>(2 * WHEEL_DELTA);
+  wheel.mi.mouseData = static_cast<DWORD>(WHEEL_DELTA);
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
   SendInput(1, &wheel, sizeof wheel);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
   EXPECT_FALSE(IsDroppedDown(field));

@@ -12,11 +12,13 @@
 //     sheet FEQ  (the current tab, each tab's screen rectangle and page, the arrows)
 //     queue add VAR TEXT|TEXT...   queue put VAR ROW TEXT|TEXT...   queue delete VAR ROW
 //     row FEQ ROW   divider FEQ COLUMN   listformat FEQ   listicons FEQ (lists)
+//     drop FEQ   closedrop FEQ   (a DROPLIST's or COMBO's list)
 //       (VAR the 1-based --var of a queue, ROW 1-based; a record's fields in order, then
 //       a refresh of the window's controls, as a program's DISPLAY)
 // A commands file is followed as it grows (--follow is another name for --commands).
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/drop_control.h"
 #include "runtime/controls/win32/list_control.h"
 #include "runtime/controls/win32/sheet_control.h"
 #include "runtime/core/layout_builder.h"
@@ -275,6 +277,29 @@ bool RunSheetCommand(Window* window, const std::string& verb, std::istringstream
   return true;
 }
 
+// Drop-down commands: "drop FEQ" drops the list of a DROPLIST or COMBO (as Alt+Down
+// would, with its events), "closedrop FEQ" closes it. The answer gives the popup's screen
+// rectangle, so that a script can click its rows. False for other verbs.
+bool DropCommand(const std::string& verb, std::istringstream& in, Window* window) {
+  if (verb != "drop" && verb != "closedrop") return false;
+  std::int32_t feq = 0;
+  in >> feq;
+  const ControlObject* c = window->ControlByFeq(feq);
+  const HWND field = c ? c->hwnd : nullptr;
+  const HWND popup = field ? tsl::controls::win32::DropListOf(field) : nullptr;
+  RECT r{};
+  if (popup) {
+    if (verb == "drop") tsl::controls::win32::DropDown(field);
+    else tsl::controls::win32::CloseDropDown(field);
+    GetWindowRect(popup, &r);
+  }
+  const bool dropped = popup && tsl::controls::win32::IsDroppedDown(field);
+  Print("{\"" + verb + "\":" + std::to_string(feq) + ",\"dropped\":" + (dropped ? "true" : "false") +
+        ",\"rect\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+        std::to_string(r.right) + "," + std::to_string(r.bottom) + "]}");
+  return true;
+}
+
 struct Probe {
   Window* window = nullptr;
   std::vector<Variable>* vars = nullptr;
@@ -324,6 +349,7 @@ struct Probe {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
     } else if (RunSheetCommand(window, verb, in)) {
+    } else if (DropCommand(verb, in, window)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }

@@ -106,21 +106,27 @@ TEST(ListSelectionTest, KeysMoveWithinTheRowsAndKeepTheRowInView) {
   }
 }
 
-// Scrolling moves the view only: the selection stays where it was, and the view stops
-// where the last row fills the last line.
-TEST(ListSelectionTest, ScrollingMovesTheViewNotTheSelection) {
+// Scrolling leaves the selection alone and never shows empty space below the last row;
+// the next key brings the selected row back into view.
+TEST(ListSelectionTest, ScrollingKeepsTheSelection) {
   CountedRows rows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-  ListSelection sel(&rows, nullptr, nullptr);
+  Events events;
+  ListSelection sel(&rows, nullptr, &events);
   sel.SetPageRows(4);
   sel.Select(1);
-  EXPECT_TRUE(sel.ScrollTo(3));
-  EXPECT_EQ(sel.first_visible(), 3);
-  EXPECT_EQ(sel.selected(), 1);
-  EXPECT_TRUE(sel.ScrollTo(50));
-  EXPECT_EQ(sel.first_visible(), 6);
-  EXPECT_FALSE(sel.ScrollTo(6));
-  EXPECT_TRUE(sel.ScrollTo(-2));
-  EXPECT_EQ(sel.first_visible(), 0);
+  events.posted.clear();
+  const struct {
+    int to, first_visible;
+    bool moved;
+  } cases[] = {{3, 3, true}, {3, 3, false}, {9, 6, true}, {-2, 0, true}, {6, 6, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sel.ScrollTo(c.to), c.moved) << c.to;
+    EXPECT_EQ(sel.first_visible(), c.first_visible) << c.to;
+    EXPECT_EQ(sel.selected(), 1);
+  }
+  EXPECT_TRUE(events.posted.empty());
+  sel.Key(ListKey::kDown);
+  EXPECT_EQ(sel.first_visible(), 2);
 }
 
 TEST(ListItemsTest, LocatorFindsTheNextRowByPrefix) {

@@ -1,7 +1,8 @@
-// DROPLIST and COMBO: a field with a drop button and a popup list below it. The popup
-// carries the list behaviour (columns, source, variable, selection) and never takes the
-// focus: the field keeps it and hands the navigation keys to the popup's list, and the
-// popup holds the mouse capture while it is shown, so a click outside closes it. Win32.
+// DROPLIST and COMBO: a field with a drop button and a popup list below it (above it near
+// the screen's end). The popup carries the list behaviour (columns, source, variable,
+// selection) and never takes the focus: the field keeps it and hands the navigation keys
+// to the popup's list, and the popup holds the mouse capture while it is shown, so a
+// click outside closes it. Win32.
 #include "runtime/controls/win32/drop_control.h"
 
 #include "runtime/controls/edit_core.h"
@@ -20,6 +21,8 @@
 #include "runtime/window/window_style.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +62,8 @@ struct DropState {
 
 struct PopupState {
   HWND field = nullptr;
+  bool tracking = false;  // the scroll bar's own loop holds the capture
+  int hot_row = -1;       // the row under the mouse, framed; chosen only by a click
   WNDPROC previous = nullptr;
 };
 
@@ -83,6 +88,40 @@ class DropSink : public controls::FieldEventSink {
 };
 
 int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+// ---- The popup's scroll bar: shown when the list has more rows than the drop shows ----
+
+int PopupPageRows(HWND popup) {
+  int header = 0;
+  const int row = std::max(1, ListRowHeight(popup, &header));
+  RECT client{};
+  GetClientRect(popup, &client);
+  return std::max(1, static_cast<int>(client.bottom - header) / row);
+}
+
+void UpdatePopupScrollBar(HWND popup) {
+  const ListSelection* selection = ListSelectionOf(popup);
+  if (!selection || !(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL)) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMax = std::max(0, ListRowCount(popup) - 1);
+  si.nPage = static_cast<UINT>(PopupPageRows(popup));
+  si.nPos = selection->first_visible();
+  SetScrollInfo(popup, SB_VERT, &si, TRUE);
+}
+
+void ScrollPopup(HWND popup, int first) {
+  if (ListScrollTo(popup, first)) UpdatePopupScrollBar(popup);
+}
+
+void ScrollPopupBy(HWND popup, int rows) {
+  if (const ListSelection* selection = ListSelectionOf(popup))
+    ScrollPopup(popup, selection->first_visible() + rows);
+}
+
+// Three rows per notch of the wheel, as the system's list boxes scroll.
+int WheelRows(WPARAM wp) { return -3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA; }
 
 // A COMBO's button lies right of its client area, inside the border.
 RECT ComboButtonArea(HWND hwnd) {
@@ -136,8 +175,19 @@ void Drop(HWND hwnd, DropState& s) {
   const int width = s.drop_width > 0 ? s.control->window->ToPixelsX(s.drop_width)
                                      : static_cast<int>(field.right - field.left);
   const int height = header + rows * row + 2 * GetSystemMetrics(SM_CYBORDER);
-  SetWindowPos(s.popup, HWND_TOP, field.left, field.bottom, width, height,
-               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const LONG style = GetWindowLongA(s.popup, GWL_STYLE);
+  const bool scrolls = ListRowCount(s.popup) > rows;
+  SetWindowLongA(s.popup, GWL_STYLE, scrolls ? style | WS_VSCROLL : style & ~WS_VSCROLL);
+  // Below the field, or above it when the screen's work area ends first.
+  int top = field.bottom;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (GetMonitorInfoA(MonitorFromRect(&field, MONITOR_DEFAULTTONEAREST), &monitor) &&
+      top + height > monitor.rcWork.bottom && field.top - height >= monitor.rcWork.top)
+    top = field.top - height;
+  SetWindowPos(s.popup, HWND_TOP, field.left, top, width, height,
+               SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+  UpdatePopupScrollBar(s.popup);
   s.dropped = true;
   SetCapture(s.popup);
   RedrawField(hwnd, s);
@@ -200,6 +250,34 @@ void PaintComboButton(HWND hwnd, const DropState& s) {
                    DFCS_SCROLLCOMBOBOX | (s.dropped ? DFCS_PUSHED : 0) |
                        (IsWindowEnabled(hwnd) ? 0 : DFCS_INACTIVE));
   ReleaseDC(hwnd, dc);
+}
+
+// A character typed into a DROPLIST selects the next row (after the selected one, wrapping)
+// whose first cell begins with it, compared in upper case, as the system's drop-down
+// lists do.
+void FindByCharacter(DropState& s, char ch) {
+  const int count = ListRowCount(s.popup);
+  const ListSelection* selection = ListSelectionOf(s.popup);
+  if (count == 0 || !selection) return;
+  const int want = std::toupper(static_cast<unsigned char>(ch));
+  const int start = selection->selected();
+  for (int i = 1; i <= count; ++i) {
+    const int row = (start + i + count) % count;
+    const std::string text = ListCellText(s.popup, row, 0);
+    const size_t first = text.find_first_not_of(' ');
+    if (first != std::string::npos && std::toupper(static_cast<unsigned char>(text[first])) == want) {
+      ListSelectRow(s.popup, row);
+      UpdatePopupScrollBar(s.popup);
+      return;
+    }
+  }
+}
+
+// What a closed DROPLIST shows, as its window text: the selected row's first cell.
+std::string ShownText(const DropState& s) {
+  const ListSelection* selection = ListSelectionOf(s.popup);
+  return selection && selection->selected() >= 0 ? ListCellText(s.popup, selection->selected(), 0)
+                                                 : std::string();
 }
 
 bool NavigationKey(WPARAM vk, bool combo) {
@@ -271,10 +349,28 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     case WM_ERASEBKGND:
       if (!s->combo) return 1;
       break;
+    // Other programs (and accessibility tools) read a DROPLIST's text as what it shows.
+    case WM_GETTEXTLENGTH:
+      if (!s->combo) return static_cast<LRESULT>(ShownText(*s).size());
+      break;
+    case WM_GETTEXT:
+      if (!s->combo) {
+        const std::string text = ShownText(*s);
+        if (wp == 0 || !lp) return 0;
+        const size_t n = std::min(text.size(), static_cast<size_t>(wp) - 1);
+        std::memcpy(reinterpret_cast<char*>(lp), text.data(), n);
+        reinterpret_cast<char*>(lp)[n] = '\0';
+        return static_cast<LRESULT>(n);
+      }
+      break;
     case WM_GETDLGCODE: {
-      // While dropped, Enter and Escape close the list instead of reaching the dialog.
+      // While dropped, Enter and Escape close the list instead of reaching the dialog (a
+      // default button); Tab still moves on, and the focus leaving closes the list.
       const LRESULT base = s->combo ? CallWindowProcA(previous, hwnd, message, wp, lp) : 0;
-      return base | DLGC_WANTARROWS | (s->dropped ? DLGC_WANTALLKEYS : 0);
+      const MSG* m = reinterpret_cast<const MSG*>(lp);
+      const bool closing_key = s->dropped && m && m->message == WM_KEYDOWN &&
+                               (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE);
+      return base | DLGC_WANTARROWS | DLGC_WANTCHARS | (closing_key ? DLGC_WANTMESSAGE : 0);
     }
     case WM_SETFOCUS:
     case WM_ENABLE:
@@ -290,7 +386,8 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       if (s->combo && !OnComboButton(hwnd, p)) break;
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (GetFocus() == hwnd) Toggle(hwnd, *s);  // an entry that kept the focus wins
+      // An entry that keeps the focus (its text was rejected) wins.
+      if (GetFocus() == hwnd && !EntryRefocusPending()) Toggle(hwnd, *s);
       return 0;
     }
     case WM_SYSKEYDOWN:
@@ -311,12 +408,30 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
       if (NavigationKey(wp, s->combo)) {
         // A dropped list already shows the selection the keys move.
         if (s->dropped || TakeFieldValue(hwnd, *s)) SendMessageA(s->popup, WM_KEYDOWN, wp, lp);
+        UpdatePopupScrollBar(s->popup);
         return 0;
       }
       break;
+    case WM_MOUSEWHEEL: {
+      // The wheel goes to the focus: a dropped list scrolls; a closed field moves its
+      // selection a row per notch, as Up and Down would.
+      if (s->dropped) {
+        ScrollPopupBy(s->popup, WheelRows(wp));
+        return 0;
+      }
+      const int notches = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA;
+      if (notches != 0 && TakeFieldValue(hwnd, *s))
+        for (int n = 0; n < (notches > 0 ? notches : -notches); ++n)
+          SendMessageA(s->popup, WM_KEYDOWN, notches > 0 ? VK_UP : VK_DOWN, 1);
+      return 0;
+    }
     case WM_CHAR:
       // The dialog keys were answered on WM_KEYDOWN while dropped.
       if (s->dropped && (wp == '\r' || wp == 27)) return 0;
+      if (!s->combo && wp >= ' ') {
+        if (s->dropped || TakeFieldValue(hwnd, *s)) FindByCharacter(*s, static_cast<char>(wp));
+        return 0;
+      }
       break;
     case WM_DESTROY:
       Close(hwnd, *s);
@@ -331,6 +446,28 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
   return CallWindowProcA(previous, hwnd, message, wp, lp);
 }
 
+// The row under the mouse gets a frame over the list's own drawing, so the user sees what
+// a click would choose; the selection (and the variable) change only on the click.
+void SetHotRow(HWND popup, PopupState& p, int row) {
+  if (row == p.hot_row) return;
+  RECT r{};
+  if (p.hot_row >= 0 && ListRowRect(popup, p.hot_row, &r)) InvalidateRect(popup, &r, FALSE);
+  p.hot_row = row;
+  if (row >= 0 && ListRowRect(popup, row, &r)) InvalidateRect(popup, &r, FALSE);
+}
+
+void PaintHotRow(HWND popup, const PopupState& p) {
+  RECT r{};
+  if (p.hot_row < 0 || !ListRowRect(popup, p.hot_row, &r)) return;
+  HDC dc = GetDC(popup);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  ReleaseDC(popup, dc);
+}
+
 LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
   PopupState* p = PopupStateOf(hwnd);
   if (!p) return DefWindowProcA(hwnd, message, wp, lp);
@@ -338,13 +475,37 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
   switch (message) {
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATE;
+    case WM_MOUSEMOVE:
+      SetHotRow(hwnd, *p, ListRowAt(hwnd, POINT{static_cast<short>(LOWORD(lp)),
+                                                static_cast<short>(HIWORD(lp))}));
+      break;
+    case WM_PAINT: {
+      const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
+      PaintHotRow(hwnd, *p);
+      return r;
+    }
+    case WM_SHOWWINDOW:
+      if (!wp) p->hot_row = -1;
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       const POINT point{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
       RECT client{};
       GetClientRect(hwnd, &client);
-      // Outside (the field's button included): the list closes and the click goes no further.
       if (!PtInRect(&client, point)) {
+        // Captured clicks arrive as client messages: the scroll bar is found by its hit
+        // test and runs its own tracking loop, which takes the capture for a while.
+        POINT screen = point;
+        ClientToScreen(hwnd, &screen);
+        const LPARAM at = MAKELPARAM(screen.x, screen.y);
+        if (SendMessageA(hwnd, WM_NCHITTEST, 0, at) == HTVSCROLL) {
+          p->tracking = true;
+          DefWindowProcA(hwnd, WM_NCLBUTTONDOWN, HTVSCROLL, at);
+          p->tracking = false;
+          if (IsDroppedDown(p->field)) SetCapture(hwnd);
+          return 0;
+        }
+        // Elsewhere (the field's button included): the list closes, the click goes no further.
         CloseDropDown(p->field);
         return 0;
       }
@@ -355,8 +516,36 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       return 0;
     }
     case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lp) != hwnd) CloseDropDown(p->field);
+      if (reinterpret_cast<HWND>(lp) != hwnd && !p->tracking) CloseDropDown(p->field);
       break;
+    case WM_MOUSEWHEEL:
+      ScrollPopupBy(hwnd, WheelRows(wp));
+      return 0;
+    case WM_VSCROLL: {
+      const ListSelection* selection = ListSelectionOf(hwnd);
+      if (!selection) return 0;
+      const int first = selection->first_visible();
+      const int page = PopupPageRows(hwnd);
+      switch (LOWORD(wp)) {
+        case SB_LINEUP: ScrollPopup(hwnd, first - 1); break;
+        case SB_LINEDOWN: ScrollPopup(hwnd, first + 1); break;
+        case SB_PAGEUP: ScrollPopup(hwnd, first - page); break;
+        case SB_PAGEDOWN: ScrollPopup(hwnd, first + page); break;
+        case SB_TOP: ScrollPopup(hwnd, 0); break;
+        case SB_BOTTOM: ScrollPopup(hwnd, ListRowCount(hwnd)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: {
+          SCROLLINFO si{};
+          si.cbSize = sizeof si;
+          si.fMask = SIF_TRACKPOS;
+          GetScrollInfo(hwnd, SB_VERT, &si);
+          ScrollPopup(hwnd, si.nTrackPos);
+          break;
+        }
+        default: break;
+      }
+      return 0;
+    }
     case WM_NCDESTROY:
       return DetachState(hwnd, kPopupProperty, p, message, wp, lp);
     default:
@@ -428,7 +617,8 @@ void ComboHook(ControlObject& c, const window::Description& d, std::uint32_t rec
   AttachDrop(c, d, record, true);
 }
 
-// A refresh notices a queue's changes in the popup's list and shows the field again.
+// A refresh notices a queue's changes in the popup's list and a variable the program
+// changed, and shows the field again.
 void RefreshDrops(window::win32::Window& w, std::int32_t first, std::int32_t last,
                   bool changed_only) {
   if (g_previous_refresh) g_previous_refresh(w, first, last, changed_only);
@@ -437,7 +627,9 @@ void RefreshDrops(window::win32::Window& w, std::int32_t first, std::int32_t las
     DropState* s = c->hwnd ? StateOf(c->hwnd) : nullptr;
     if (!s) continue;
     RefreshList(s->popup, !changed_only);
-    RedrawField(c->hwnd, *s);
+    // A closed field shows the item the variable holds now (the program may have set it).
+    const bool moved = !s->dropped && ListSyncFromVariable(s->popup);
+    if (moved || !changed_only) RedrawField(c->hwnd, *s);
   }
 }
 
@@ -469,6 +661,12 @@ void DropDown(HWND field) {
 
 void CloseDropDown(HWND field) {
   if (DropState* s = StateOf(field)) Close(field, *s);
+}
+
+int DropHotRow(HWND field) {
+  const DropState* s = StateOf(field);
+  const PopupState* p = s && s->dropped ? PopupStateOf(s->popup) : nullptr;
+  return p ? p->hot_row : -1;
 }
 
 int DropRows(HWND field) {

@@ -19,6 +19,8 @@ bool IsDroppedDown(HWND field);
 // Drops the list down (EVENT:DroppingDown, then EVENT:DroppedDown) or closes it.
 void DropDown(HWND field);
 void CloseDropDown(HWND field);
+// The row of the dropped list under the mouse (framed, not yet chosen), -1 for none.
+int DropHotRow(HWND field);
 // The number of rows the dropped list shows (0 for a window that is not a drop-down field),
 // and a new number (at least 1) for the next drop.
 int DropRows(HWND field);

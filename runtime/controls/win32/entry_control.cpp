@@ -4,6 +4,7 @@
 #include "runtime/controls/win32/entry_control.h"
 
 #include "runtime/controls/list_items.h"
+#include "runtime/controls/list_queue.h"
 #include "runtime/controls/spin_step.h"
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
@@ -42,6 +43,7 @@ constexpr std::uint32_t kSpinRepeatField = 102;
 constexpr std::uint32_t kSpinStepField = 104;
 constexpr std::uint32_t kSpinFromField = 112;
 constexpr std::uint8_t kFixedItemsType = static_cast<std::uint8_t>(core::TypeCode::kString);
+constexpr std::uint8_t kQueueType = static_cast<std::uint8_t>(core::TypeCode::kQueue);
 // ENTRY record fields.
 constexpr std::uint32_t kPictureField = 73;
 constexpr std::uint32_t kFlagsField = 81;
@@ -71,6 +73,18 @@ class FixedSpinItems : public SpinList {
  private:
   std::vector<ListItem> m_items;
 };
+// A SPIN's queue: the first field of each record, read when the SPIN steps (never
+// copied, so records the program adds or deletes count at the next step).
+class QueueSpinItems : public SpinList {
+ public:
+  explicit QueueSpinItems(core::Queue* queue) : m_rows(queue, 1) {}
+  int Count() const override { return m_rows.Count(); }
+  std::string Item(int i) const override { return m_rows.FieldText(i, 1); }
+
+ private:
+  mutable QueueRows m_rows;  // reading a row goes through the queue's record position
+};
+
 window::win32::RejectsCheck g_previous_rejects = nullptr;
 window::win32::RefreshControls g_previous_refresh = nullptr;
 
@@ -276,7 +290,7 @@ bool SpinButtonMessage(HWND hwnd, EntryState& s, UINT message, WPARAM wp, LPARAM
       result = 0;
       // The press takes the focus first; an entry that keeps it (a rejected text) wins.
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (GetFocus() != hwnd) return true;
+      if (GetFocus() != hwnd || EntryRefocusPending()) return true;
       s.pressed = which;
       s.repeats = 0;
       SetCapture(hwnd);
@@ -524,10 +538,16 @@ void SpinPostCreate(ControlObject& c, const window::Description& d, std::uint32_
   settings.upper_compare = (options.flags & (kEntryUpr | kEntryCap)) != 0;
   settings.numeric_list = s->core->editor().numeric();
   if (const std::uint32_t from = d.ULong(record + kSpinFromField)) {
-    // TODO: a queue as the list needs the queue layer's row reads; fixed items only.
     const auto u = window::ReadUseDescriptor(d, from);
     if (u && u->type == kFixedItemsType)
       s->spin_list = std::make_unique<FixedSpinItems>(SplitListItems(d.String(u->offset)));
+    // A queue's use entry is the program's queue reference, next in the window's use list;
+    // an empty reference leaves the SPIN without a list.
+    window::UseVariableList* uses = c.window ? c.window->UseVariables() : nullptr;
+    if (u && u->type == kQueueType && uses)
+      if (void* entry = window::NextUseVariable(*uses))
+        if (core::Queue* queue = *static_cast<core::Queue**>(entry))
+          s->spin_list = std::make_unique<QueueSpinItems>(queue);
   }
   s->spin = std::make_unique<SpinStepper>(settings, s->core.get(), s->variable.get(),
                                           s->sink.get(), s->spin_list.get());
@@ -609,6 +629,11 @@ void StartEntryControls() {
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
   });
+}
+
+bool EntryRefocusPending() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, RefocusMessage(), RefocusMessage(), PM_NOREMOVE) != FALSE;
 }
 
 EditCore* EntryCoreOf(HWND hwnd) {

@@ -39,6 +39,11 @@ ButtonStdLookup SetButtonStdLookup(ButtonStdLookup lookup);
 // what was installed before). Once per process; StartControls calls it.
 void StartEntryControls();
 
+// True while an entry of this thread that rejected its text on losing the focus is about
+// to take it back: a control that was just given the focus by a press must not act on
+// the press then.
+bool EntryRefocusPending();
+
 // The edit core of an entry window, or null for any other window. Window's thread only.
 EditCore* EntryCoreOf(HWND hwnd);
 // Shows the variable's value again (a refresh after the variable changed).

@@ -1116,12 +1116,25 @@ int ListRowHeight(HWND hwnd, int* header_height) {
   return s->row_height;
 }
 
-void ListSyncFromVariable(HWND hwnd) {
+bool ListSyncFromVariable(HWND hwnd) {
   ListState* s = StateOf(hwnd);
-  if (!s || !s->fixed || !s->variable) return;
-  s->selection->SelectQuietly(-1);
-  SyncFromVariable(*s);
+  if (!s || !s->fixed || !s->variable) return false;
+  std::string value = s->variable->Read();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  int row = -1;
+  for (int r = 0; r < s->rows->Count() && row < 0; ++r)
+    if (s->rows->ChosenValue(r) == value) row = r;
+  if (row == s->selection->selected()) return false;
+  s->selection->SelectQuietly(row);
   InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+bool ListScrollTo(HWND hwnd, int first) {
+  ListState* s = StateOf(hwnd);
+  if (!s || !s->selection->ScrollTo(first)) return false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
 }
 
 bool SetListFormatText(HWND hwnd, std::string_view text) {

@@ -45,8 +45,12 @@ int ListRowCount(HWND hwnd);
 // The row height in pixels; the header's height goes to `header_height` when given.
 int ListRowHeight(HWND hwnd, int* header_height);
 // Fixed items: the item holding the variable's value becomes the selection, quietly (none
-// when no item holds it). A queue's rows are not searched.
-void ListSyncFromVariable(HWND hwnd);
+// when no item holds it). A queue's rows are not searched. Returns whether the selection
+// changed.
+bool ListSyncFromVariable(HWND hwnd);
+// Scrolls so that `first` is the first visible row (the selection stays); false when
+// nothing moved.
+bool ListScrollTo(HWND hwnd, int first);
 // A new format: false (and nothing changes) when it does not validate.
 bool SetListFormatText(HWND hwnd, std::string_view text);
 // The fixed items as text ("Yes|#Y|No|#N"), and new fixed items from such a text.

@@ -160,6 +160,12 @@ bool ClickSelects(Window& w, const MSG& m) {
   return false;
 }
 
+// A control that asks for the key itself (a dropped list for Enter) keeps it.
+bool ControlWantsKey(const MSG& m) {
+  const LRESULT code = SendMessageA(m.hwnd, WM_GETDLGCODE, m.wParam, reinterpret_cast<LPARAM>(&m));
+  return (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
+}
+
 bool NavigateDialog(Window& w, const MSG& m) {
   if (!w.hwnd || !m.hwnd || (m.hwnd != w.hwnd && !IsChild(w.hwnd, m.hwnd))) return false;
   const bool ctrl = GetKeyState(VK_CONTROL) < 0;
@@ -175,7 +181,7 @@ bool NavigateDialog(Window& w, const MSG& m) {
       case VK_DOWN:
         return ArrowKey(w, false);
       case VK_RETURN:
-        return EnterKey(w);
+        return !ControlWantsKey(m) && EnterKey(w);
       default:
         return false;
     }

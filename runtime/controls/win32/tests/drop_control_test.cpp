@@ -136,6 +136,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   const HWND popup = DropListOf(field);
   ASSERT_NE(popup, nullptr);
   EXPECT_EQ(ListSelectionOf(popup)->selected(), 1);  // the variable's item, no event
+  EXPECT_EQ(Text(field), "No");  // the window text is what the field shows
 
   RECT fr{};
   GetWindowRect(field, &fr);
@@ -149,10 +150,25 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(pr.right - pr.left, m_window->ToPixelsX(90));
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
 
+  // The mouse over a row frames it without choosing it; the click chooses.
   g_posted.clear();
+  Mouse(RowPoint(popup, 0), 0);
+  ASSERT_TRUE(PumpUntil([&] { return DropHotRow(field) == 0; }, 3000));
+  RECT hot{};
+  ASSERT_TRUE(ListRowRect(popup, 0, &hot));
+  const auto framed = [&] {
+    HDC dc = GetDC(popup);
+    const COLORREF c = GetPixel(dc, (hot.left + hot.right) / 2, hot.top);
+    ReleaseDC(popup, dc);
+    return c == RGB(0, 0, 0);
+  };
+  EXPECT_TRUE(PumpUntil(framed, 3000));  // the frame over the row
+  EXPECT_EQ(m_pick, 'N');
+  EXPECT_TRUE(g_posted.empty());
   Click(RowPoint(popup, 2));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, 'M');
+  EXPECT_EQ(Text(field), "Maybe");
   EXPECT_FALSE(IsWindowVisible(popup));
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
@@ -187,6 +203,121 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_EQ(m_pick, 'Y');
   EXPECT_EQ(GetFocus(), field);
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown}, {1, FieldEvent::kDroppedDown}}));
+}
+
+// A field near the bottom of the screen drops its list above itself.
+TEST_F(DropControl, ListDropsAboveWhenTheScreenEndsBelow) {
+  const HWND field = Control(1);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(field, MONITOR_DEFAULTTONEAREST), &monitor));
+  RECT fr{}, wr{};
+  GetWindowRect(field, &fr);
+  GetWindowRect(m_window->hwnd, &wr);
+  // The field's bottom 5 pixels above the work area's end.
+  SetWindowPos(m_window->hwnd, nullptr, wr.left,
+               wr.top + (monitor.rcWork.bottom - 5 - fr.bottom), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(field, &fr);
+  ASSERT_EQ(fr.bottom, monitor.rcWork.bottom - 5);
+  DropDown(field);
+  RECT pr{};
+  GetWindowRect(DropListOf(field), &pr);
+  EXPECT_EQ(pr.bottom, fr.top);
+  CloseDropDown(field);
+}
+
+// A character typed into a DROPLIST selects the next row beginning with it, in either
+// case, wrapping; one that begins no row changes nothing. The wheel steps the rows.
+TEST_F(DropControl, CharactersAndWheelMoveTheClosedField) {
+  const HWND field = Control(1);
+  SetFocus(field);
+  PumpFor(30);
+  Type("m");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
+  Type("Y");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
+  Type("xN");
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
+  Type("n");  // wraps round to the same row
+  PumpFor(50);
+  EXPECT_EQ(m_pick, 'N');
+  EXPECT_EQ(g_posted, (Posted(3, {1, FieldEvent::kNewSelection})));
+
+  // The wheel over the closed field: a row per notch.
+  Mouse(ScreenPoint(field, 10, 5), 0);
+  INPUT wheel{};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
+  wheel.mi.mouseData = static_cast<DWORD>(WHEEL_DELTA);
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
+  EXPECT_FALSE(IsDroppedDown(field));
+}
+
+// A variable the program changed shows in the closed fields at the next refresh, quietly;
+// one that holds no item shows nothing.
+TEST_F(DropControl, RefreshShowsTheProgramsValue) {
+  const HWND pick = Control(1);
+  m_pick = 'M';
+  std::memcpy(m_answer, "Red     ", 8);
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(DropListOf(pick))->selected(), 2);
+  EXPECT_EQ(ListSelectionOf(DropListOf(Control(2)))->selected(), 0);
+  EXPECT_EQ(Text(Control(2)), "Red");
+  m_pick = 'Q';
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(DropListOf(pick))->selected(), -1);
+  EXPECT_TRUE(g_posted.empty());
+}
+
+// A dropped list with more rows than it shows has a scroll bar: the wheel and the bar's
+// arrow scroll it without changing the selection or closing it, and a click then picks
+// the row shown there.
+TEST_F(DropControl, DroppedListScrolls) {
+  const HWND field = Control(1);
+  const HWND popup = DropListOf(field);
+  ASSERT_NE(popup, nullptr);
+  SetListItemsText(popup, "A|#1|B|#2|C|#3|D|#4|E|#5|F|#6|G|#7");
+  SetDropRows(field, 3);
+  SetFocus(field);
+  PumpFor(30);
+  Press(VK_F4);
+  ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
+  EXPECT_NE(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL, 0);
+  const ListSelection* selection = ListSelectionOf(popup);
+  EXPECT_EQ(selection->first_visible(), 0);
+  EXPECT_EQ(selection->selected(), -1);  // the variable holds none of the new items
+
+  INPUT wheel{};
+  wheel.type = INPUT_MOUSE;
+  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);  // one notch towards the user
+  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+  SendInput(1, &wheel, sizeof wheel);
+  ASSERT_TRUE(PumpUntil([&] { return selection->first_visible() == 3; }, 3000));
+
+  RECT wr{};
+  GetWindowRect(popup, &wr);
+  const POINT up_arrow{wr.right - GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL) / 2,
+                       wr.top + GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYVSCROLL) / 2};
+  Click(up_arrow);
+  ASSERT_TRUE(PumpUntil([&] { return selection->first_visible() == 2; }, 3000));
+  PumpFor(50);
+  EXPECT_TRUE(IsDroppedDown(field));
+  EXPECT_EQ(GetCapture(), popup);
+  EXPECT_EQ(selection->selected(), -1);
+
+  Click(RowPoint(popup, 2));  // the first row shown
+  ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
+  EXPECT_EQ(m_pick, '3');
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown},
+                              {1, FieldEvent::kDroppedDown},
+                              {1, FieldEvent::kNewSelection}}));
 }
 
 // The COMBO's entry shows the variable; Down in the entry steps through the list, and a

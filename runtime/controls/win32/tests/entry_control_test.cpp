@@ -4,6 +4,8 @@
 #include "runtime/controls/win32/entry_control.h"
 
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/core/layout_builder.h"
+#include "runtime/core/queue.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
@@ -329,6 +331,53 @@ TEST_F(EntryControl, SpinStepButtonsClickedAndHeld) {
   v.level = 5;
   PumpFor(200);
   EXPECT_EQ(v.level, 5);
+
+  // Pressed while another entry holds a text it rejects: that entry keeps the focus and
+  // the SPIN does not step.
+  g_posted.clear();
+  TypeInto(2, "1x");
+  MouseAt(level, up, MOUSEEVENTF_LEFTDOWN);
+  MouseAt(level, up, MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(window::win32::testing::PumpUntil([&] { return !g_posted.empty(); }, 3000));
+  PumpFor(100);
+  EXPECT_EQ(GetFocus(), Control(2));
+  EXPECT_EQ(v.level, 5);
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 1}}));
+}
+
+// A SPIN over a queue steps through its records' first field, read at each step: a
+// record the program adds counts at once.
+TEST_F(EntryControl, SpinStepsThroughAQueue) {
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "NAME", core::FieldShape().Size(8));
+  const std::vector<uint8_t> layout = b.Build();
+  core::Queue* queue = core::QueueNew(layout.data());
+  ASSERT_NE(queue, nullptr);
+  auto add = [queue](const char* name) {
+    uint8_t* buffer = core::QueueBuffer(queue);
+    std::memset(buffer, ' ', 8);
+    std::memcpy(buffer, name, std::strlen(name));
+    core::QueueAdd(queue);
+  };
+  add("Red");
+  add("Green");
+  char colour[8];
+  std::memcpy(colour, "Green   ", 8);
+  auto w = window::win32::DeclareWindow("ENTRYTEST", "W$SPINQ", {colour, &queue});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND spin = w->ControlByFeq(1)->hwnd;
+  SetFocus(spin);
+  SendMessageA(spin, WM_KEYDOWN, VK_UP, 1);  // towards the first record
+  EXPECT_EQ(std::string(colour, 8), "Red     ");
+  EXPECT_EQ(Text(spin), "Red");
+  add("Blue");
+  SendMessageA(spin, WM_KEYDOWN, VK_DOWN, 2);
+  EXPECT_EQ(std::string(colour, 8), "Blue    ");
+  SendMessageA(spin, WM_KEYDOWN, VK_DOWN, 1);  // held at the last record
+  EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection, 0}, {1, FieldEvent::kNewSelection, 0}}));
+  window::win32::CloseWindow(w.get());
+  core::QueueDispose(queue);
 }
 
 // Through the engine's own poster the events reach the window's ACCEPT loop, for their

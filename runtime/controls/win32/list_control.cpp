@@ -736,12 +736,14 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
         ScrollColumns(hwnd, *s, LOWORD(wp));
       return 0;
     case WM_VSCROLL:
-      if (!lp) {
+      // A drop-down's popup scrolls itself (drop_control.cpp) and keeps its own bar.
+      if (!lp && s->takes_focus) {
         ScrollRows(hwnd, *s, LOWORD(wp));
         return 0;
       }
       break;
     case WM_MOUSEWHEEL: {
+      if (!s->takes_focus) break;
       const int notches = static_cast<short>(HIWORD(wp)) / WHEEL_DELTA;
       if (notches == 0) return 0;
       if (s->selection->ScrollTo(s->selection->first_visible() - notches * kWheelRows))
@@ -897,8 +899,9 @@ void BuildColumns(HWND hwnd, ListState& s) {
 void AttachParts(HWND hwnd, ListState& s) {
   const ControlObject& c = *s.control;
   s.imm = c.attributes & window::control_attr::kImm;
-  s.vscroll = c.attributes & window::control_attr::kVScroll;
-  s.hscroll = c.attributes & window::control_attr::kHScroll;
+  // A drop-down's popup (which never takes the focus) manages its own vertical bar.
+  s.vscroll = s.takes_focus && (c.attributes & window::control_attr::kVScroll);
+  s.hscroll = s.takes_focus && (c.attributes & window::control_attr::kHScroll);
   if (s.vscroll || s.hscroll) {
     SetWindowLongA(hwnd, GWL_STYLE, GetWindowLongA(hwnd, GWL_STYLE) | (s.vscroll ? WS_VSCROLL : 0) |
                                         (s.hscroll ? WS_HSCROLL : 0));

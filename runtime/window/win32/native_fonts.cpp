@@ -105,7 +105,8 @@ SharedFont* AcquireFont(const FontDescription& font) {
   HDC dc = GetDC(nullptr);
   const int dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
   const std::string face = font.typeface.empty() ? "System" : font.typeface;
-  const LogFontFields fields = MakeLogFont(font, dpi_y, Settings().charset, FactsOf(dc, face));
+  const LogFontFields fields =
+      MakeLogFont(font, dpi_y, Settings().charset, FactsOf(dc, face), GetDeviceCaps(dc, LOGPIXELSX));
   std::lock_guard<std::mutex> hold(g_fonts_lock);
   for (SharedFont& f : g_fonts) {
     if (f.fields == fields) {

@@ -940,5 +940,40 @@ TEST_F(FrameEvents, ActivationPassingBetweenChildrenOfTwoThreadsGivesFocusEvents
   CloseWindow(frame);
 }
 
+TEST_F(FrameEvents, TheIdleStepKeepsToolbarActionsInLineWithTheirMenuItems) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  constexpr std::int32_t kCut = -5, kButton = -9;
+  ControlObject* button = frame->ControlByFeq(kButton);
+  MenuItem* cut = FindMenuItem(*frame, kCut);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(cut, nullptr);
+  button->std_action = cut->std_action;  // the button cuts too
+  std::vector<bool> enabled;  // at each stop, after the loop idled
+  int stops = 0;
+  Accept([&] {
+    if (Event() == 515) {
+      MenuStateOf(*frame)->SetDisabled(*cut, true);
+      SetTimer(nullptr, 0, 200, PostStop);
+    }
+    if (Event() != 1023) return kOutcomeNormal;
+    enabled.push_back(IsWindowEnabled(button->hwnd) != FALSE);
+    switch (++stops) {
+      case 1: MenuStateOf(*frame)->SetDisabled(*cut, false); break;
+      case 2:
+        // The program's own Disable holds whatever the item does.
+        EnableWindow(button->hwnd, FALSE);
+        MenuStateOf(*frame)->SetDisabled(*cut, true);
+        break;
+      case 3: MenuStateOf(*frame)->SetDisabled(*cut, false); break;
+      default: return kOutcomeBreak;
+    }
+    SetTimer(nullptr, 0, 200, PostStop);
+    return kOutcomeNormal;
+  });
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false}));
+  CloseWindow(frame);
+}
+
 }  // namespace
 }  // namespace tsl::window::win32

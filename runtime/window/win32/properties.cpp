@@ -242,7 +242,11 @@ class ControlElement final : public PropertyElement {
         break;
       }
       case Effect::kRepaint: InvalidateRect(m_c.hwnd, nullptr, TRUE); break;
-      case Effect::kDisable: EnableWindow(m_c.hwnd, !on); break;
+      case Effect::kDisable:
+        // The program's choice: the idle step no longer enables it with its menu item.
+        m_c.disabled_by_item = false;
+        EnableWindow(m_c.hwnd, !on);
+        break;
       default: break;
     }
   }

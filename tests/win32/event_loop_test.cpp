@@ -5,6 +5,7 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/window/activation_state.h"
 #include "runtime/window/event_queue.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
@@ -972,6 +973,46 @@ TEST_F(FrameEvents, TheIdleStepKeepsToolbarActionsInLineWithTheirMenuItems) {
     return kOutcomeNormal;
   });
   EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false}));
+  CloseWindow(frame);
+}
+
+// What the MDI client saw of activation changes sent from other threads: for each, whether
+// the sending thread held the activation state meanwhile.
+WNDPROC g_client_proc = nullptr;
+std::vector<std::pair<UINT, bool>> g_client_seen;
+LRESULT CALLBACK WatchClient(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m == WM_MDIACTIVATE || m == WM_MDIDESTROY) && (InSendMessageEx(nullptr) & ISMEX_SEND))
+    g_client_seen.emplace_back(m, ProcessActivation().HeldByOther(GetCurrentThreadId()));
+  return CallWindowProcA(g_client_proc, h, m, wp, lp);
+}
+
+TEST_F(FrameEvents, AChildHoldsTheActivationStateWhileItsFirstDisplayAndCloseActivate) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  const HWND client = MdiClientWindow();
+  g_client_seen.clear();
+  g_client_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchClient)));
+  ChildLoop a, b;
+  a.Start();
+  ASSERT_TRUE(PumpUntil([&] { return a.hwnd.load() != nullptr; }));
+  b.Start();
+  ASSERT_TRUE(PumpUntil([&] { return b.hwnd.load() != nullptr; }));
+  PumpFor(200);
+  PostMessageA(b.hwnd, WM_CLOSE, 0, 0);  // A becomes active again
+  ASSERT_TRUE(PumpUntil([&] { return b.Ended(0); }));
+  PostMessageA(a.hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.Ended(0); }));
+  SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_client_proc));
+
+  int activations = 0, destroys = 0;
+  for (const auto& [message, held] : g_client_seen) {
+    (message == WM_MDIACTIVATE ? activations : destroys) += 1;
+    EXPECT_TRUE(held) << (message == WM_MDIACTIVATE ? "WM_MDIACTIVATE" : "WM_MDIDESTROY")
+                      << " sent without the activation state";
+  }
+  EXPECT_GE(activations, 2) << "each child's first display activates it";
+  EXPECT_EQ(destroys, 2);
   CloseWindow(frame);
 }
 

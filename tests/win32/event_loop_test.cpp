@@ -11,6 +11,8 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/properties.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -973,6 +975,48 @@ TEST_F(FrameEvents, TheIdleStepKeepsToolbarActionsInLineWithTheirMenuItems) {
     return kOutcomeNormal;
   });
   EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false}));
+  CloseWindow(frame);
+}
+
+std::string GetOf(Window* w, const char* property) {
+  core::PushTextCopy(property);
+  GetProperty(0, 0, RefOf(w));
+  return core::PopString();
+}
+void SetOf(Window* w, const char* property, const char* value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(0, 0, RefOf(w));
+}
+
+TEST_F(FrameEvents, FrameAndMdiChildAnswerByTheirClass) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  ChildLoop child;
+  child.Start();
+  ASSERT_TRUE(PumpUntil([&] { return child.hwnd.load() != nullptr; }));
+  PumpFor(100);
+  Window* w = child.window.get();
+  const HWND hwnd = child.hwnd.load();
+  EXPECT_EQ(GetOf(w, "Mdi"), "1");
+  EXPECT_EQ(GetOf(frame, "Mdi"), "");
+  SetOf(w, "Mdi", "");  // fixed by the declaration
+  EXPECT_EQ(GetOf(w, "Mdi"), "1");
+  EXPECT_EQ(GetOf(frame, "ClientHandle"), std::to_string(reinterpret_cast<std::intptr_t>(MdiClientWindow())));
+  EXPECT_EQ(GetOf(w, "Thread"), std::to_string(w->thread_number));
+  // Sets from the frame's thread are made on the child's: through the MDI client.
+  SetOf(w, "Maximize", "1");
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(GetOf(w, "Maximize"), "1");
+  SetOf(w, "Maximize", "");
+  EXPECT_FALSE(IsZoomed(hwnd));
+  SetOf(w, "Text", "Child title");
+  char title[32] = "";
+  GetWindowTextA(hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "Child title");
+  EXPECT_EQ(GetOf(w, "Text"), "Child title");
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return child.Ended(0); }));
   CloseWindow(frame);
 }
 

@@ -2,6 +2,7 @@
 // the Entry & Text window and its ENTRY, with what the system shows for the ones that have
 // a native effect. One table per object; the rows run in order on one open window.
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/gui_harness.h"
@@ -326,6 +327,40 @@ TEST_F(PropertyAudit, ReportOleDdeAndDockingCodesAnswerNothing) {
       EXPECT_EQ(core::StringStackDepth(), 0);
     }
   }
+}
+
+TEST_F(PropertyAudit, SystemFontGroupsReachStatusBarsAndTipWindowsMadeAfterwards) {
+  auto face_of = [](HWND h) {
+    LOGFONTA lf{};
+    HFONT f = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+    if (f) GetObjectA(f, sizeof lf, &lf);
+    return std::string(f ? lf.lfFaceName : "");
+  };
+  Window* w = m_window.get();
+  auto set_system = [](const char* code, const char* value) {
+    core::PushTextCopy(code);
+    core::PushTextCopy(value);
+    SetProperty(0, 0, kSystemObject);
+  };
+  set_system("31780", "Courier New");  // StatusFont's name
+  set_system("31776", "Times New Roman");  // TipsFont's name
+  Set(w, 0, "Status", "60", 1);  // the status bar made now
+  ASSERT_NE(w->status_bar, nullptr);
+  EXPECT_EQ(face_of(w->status_bar), "Courier New");
+
+  // A thread's tip window is made with the tool-tip font of that moment.
+  testing::GuiThread thread;
+  std::string tip_face;
+  ASSERT_TRUE(thread.Run([&] {
+    auto other = DeclareWindow("Glyphshow$Glyphshow002", "P1$WINDOW", Uses());
+    OpenWindow(other.get());
+    if (HWND tip = controls::win32::ThreadTipWindow()) tip_face = face_of(tip);
+    DisposeWindow(std::move(other));
+  }));
+  EXPECT_EQ(tip_face, "Times New Roman");
+
+  set_system("31776", "");
+  set_system("31780", "");
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 
 #include "runtime/window/win32/window_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace tsl::window::win32 {
 namespace {
@@ -92,6 +94,20 @@ void ReleaseBrush(std::int32_t colour) {
 int LiveBrushCount() {
   std::lock_guard<std::mutex> hold(g_brushes_lock);
   return static_cast<int>(g_brushes.size());
+}
+
+HFONT SystemGroupFontOr(SystemFontGroup group, HFONT otherwise) {
+  static std::mutex lock;
+  static std::vector<SharedFont*> kept;
+  const std::optional<FontDescription> wanted = SystemGroupFont(group);
+  SharedFont* font = wanted ? AcquireFont(*wanted) : nullptr;
+  if (!font) return otherwise;
+  std::lock_guard<std::mutex> hold(lock);
+  if (std::find(kept.begin(), kept.end(), font) != kept.end())
+    ReleaseFont(font);  // kept already: one reference is enough
+  else
+    kept.push_back(font);
+  return font->handle;
 }
 
 Resolution DisplayResolution() {

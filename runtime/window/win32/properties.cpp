@@ -577,7 +577,9 @@ class WindowElement final : public PropertyElement {
       m_w.status_bar = CreateWindowExA(0, STATUSCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                        m_w.hwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
       if (!m_w.status_bar) return;
-      SendMessageA(m_w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+      const HFONT font = SystemGroupFontOr(SystemFontGroup::kStatus,
+                                           static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+      SendMessageA(m_w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     }
     RECT client{};
     GetClientRect(m_w.hwnd, &client);

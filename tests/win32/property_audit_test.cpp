@@ -221,6 +221,9 @@ TEST_F(PropertyAudit, PropertiesOfTheWindow) {
       {"Imm", "1", "1", nullptr},
       {"NoTips", "1", "1", nullptr},
       {"FEQ", nullptr, "0", nullptr},
+      {"Hide", "1", "1", [](Window&, HWND h) { return !IsWindowVisible(h); }},
+      {"Hide", "", "", [](Window&, HWND h) { return IsWindowVisible(h) != FALSE; }},
+      {"Active", "1", "1", [](Window&, HWND h) { return GetActiveWindow() == h; }},
       // window classes
       {"Resize", nullptr, "1", style_has(WS_THICKFRAME, true)},
       {"Double", "1", "1", style_has(WS_THICKFRAME, false)},

@@ -60,4 +60,16 @@ char MnemonicLetter(std::string_view text) {
   return 0;
 }
 
+ActionControlChange FollowMenuItem(const ActionControlState& control,
+                                   const std::vector<ActionItemState>& items) {
+  if (control.std_action == 0) return ActionControlChange::kNone;
+  for (const ActionItemState& item : items) {
+    if (item.std_action != control.std_action) continue;
+    if (item.disabled && control.enabled) return ActionControlChange::kDisable;
+    if (!item.disabled && control.disabled_by_item) return ActionControlChange::kEnable;
+    return ActionControlChange::kNone;
+  }
+  return ActionControlChange::kNone;
+}
+
 }  // namespace tsl::controls

@@ -86,4 +86,22 @@ constexpr std::uint32_t MnemonicKey(std::uint32_t virtual_key) {
   return (virtual_key & 0xFF) | kAltState;
 }
 
+// The toolbar's state at the event loop's idle step: a toolbar control that carries a
+// standard action which a menu item of the same window also carries follows that item's
+// enabled state. Only what the idle step itself disabled is enabled again, so a control the
+// program disabled stays disabled.
+struct ActionControlState {
+  std::int32_t std_action = 0;
+  bool enabled = true;
+  bool disabled_by_item = false;  // the idle step disabled it
+};
+struct ActionItemState {
+  std::int32_t std_action = 0;
+  bool disabled = false;
+};
+enum class ActionControlChange : std::uint8_t { kNone, kDisable, kEnable };
+// The first item with the control's action decides; no action or no such item: kNone.
+ActionControlChange FollowMenuItem(const ActionControlState& control,
+                                   const std::vector<ActionItemState>& items);
+
 }  // namespace tsl::controls

@@ -3,6 +3,8 @@
 
 #include "runtime/window/window_units.h"
 
+#include <algorithm>
+
 namespace tsl::window {
 
 FontDescription SystemFontSpec() {
@@ -38,10 +40,11 @@ std::uint8_t ResolveCharset(std::uint8_t requested, std::uint8_t runtime_charset
 }
 
 LogFontFields MakeLogFont(const FontDescription& font, std::int32_t dpi_y, std::uint8_t runtime_charset,
-                          const TypefaceFacts& face) {
+                          const TypefaceFacts& face, std::int32_t dpi_x) {
   LogFontFields lf;
   const std::int32_t points = font.size == 0 ? 8 : font.size;
   lf.height = -MulDiv(points, dpi_y, 72);
+  if (font.cpi != 0) lf.width = std::max(1, MulDiv(1, dpi_x > 0 ? dpi_x : dpi_y, font.cpi));
   const std::int32_t style = font.style & 0x7FFF;
   lf.weight = style & 0x7FF;
   lf.italic = (style & 0x1000) ? 1 : 0;
@@ -53,6 +56,10 @@ LogFontFields MakeLogFont(const FontDescription& font, std::int32_t dpi_y, std::
   lf.face = font.typeface.empty() ? "System" : font.typeface;
   if (lf.face.size() > 31) lf.face.resize(31);  // the native face field holds 32 with its NUL
   return lf;
+}
+
+std::int32_t CharsPerInch(std::int32_t avg_width, std::int32_t dpi_x) {
+  return avg_width > 0 && dpi_x > 0 ? MulDiv(1, dpi_x, avg_width) : 0;
 }
 
 std::optional<std::uint32_t> ResolveColour(std::int32_t value, std::uint8_t high_byte,

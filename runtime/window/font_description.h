@@ -19,6 +19,7 @@ struct FontDescription {
   std::int32_t colour = -1;    // -1: none (the system window-text colour applies)
   std::int32_t style = 400;    // weight in the low 11 bits, then pitch, italic, underline, strike
   std::int16_t angle = 0;      // tenths of a degree
+  std::uint16_t cpi = 0;       // characters per inch; 0: the typeface's own width
   bool operator==(const FontDescription&) const = default;
 };
 
@@ -64,9 +65,14 @@ struct LogFontFields {
 std::uint8_t ResolveCharset(std::uint8_t requested, std::uint8_t runtime_charset,
                             const TypefaceFacts& face);
 
-// The logical font for a font at a vertical resolution.
+// The logical font for a font at a display resolution (dpi_x 0: square pixels). A font with
+// characters per inch asks for the average width that gives them at dpi_x.
 LogFontFields MakeLogFont(const FontDescription& font, std::int32_t dpi_y, std::uint8_t runtime_charset,
-                          const TypefaceFacts& face);
+                          const TypefaceFacts& face, std::int32_t dpi_x = 0);
+
+// The characters per inch of an average width at a horizontal resolution (0 for a
+// degenerate width).
+std::int32_t CharsPerInch(std::int32_t avg_width, std::int32_t dpi_x);
 
 // A colour value: -1 none; bit 31 a system colour by its low 16 bits; else 0x00BBGGRR.
 using SystemColourFn = std::uint32_t (*)(std::int32_t index);

@@ -121,7 +121,6 @@ constexpr NativeRow kWindowNatives[] = {
     {PropCode::kActive, NativeValue::kActive, true, true},
     {PropCode::kAcceptAll, NativeValue::kAcceptAll, true, true},
     {PropCode::kEventsWaiting, NativeValue::kEventsWaiting, true, false},
-    {PropCode::kMdi, NativeValue::kMdi, true, false},
 };
 
 template <typename Row, std::size_t N>
@@ -202,6 +201,11 @@ bool GetFont(PropertyElement& e, std::int32_t code) {
     case PropCode::kFontColor: core::PushInteger(e.Font().colour); return true;
     case PropCode::kFontStyle: core::PushInteger(e.Font().style); return true;
     case PropCode::kFontCharSet: core::PushInteger(e.Font().charset); return true;
+    case PropCode::kCPI: {
+      const std::uint16_t cpi = e.Font().cpi;
+      core::PushInteger(cpi != 0 ? cpi : e.FontCharsPerInch());
+      return true;
+    }
     default: return false;
   }
 }
@@ -214,6 +218,10 @@ bool SetFont(PropertyElement& e, std::int32_t code, std::string_view value) {
     case PropCode::kFontColor: font.colour = PropertyNumber(value); break;
     case PropCode::kFontStyle: font.style = PropertyNumber(value); break;
     case PropCode::kFontCharSet: font.charset = static_cast<std::uint8_t>(PropertyNumber(value)); break;
+    case PropCode::kCPI:
+      // 0 gives the typeface its own width back.
+      font.cpi = static_cast<std::uint16_t>(std::clamp(PropertyNumber(value), 0, 1000));
+      break;
     default: return false;
   }
   if (!(font == e.Font())) e.SetFont(font);
@@ -399,6 +407,22 @@ bool CommonControlLink::Set(const PropertyCall& call, std::string_view value) {
       return true;
     default: return false;
   }
+}
+
+// ---- window classes ------------------------------------------------------------------------
+
+bool WindowClassLink::Get(const PropertyCall& call) {
+  if (call.form != PropertyForm::kPlain) return false;
+  if (call.code == Code(PropCode::kMdi)) {
+    core::PushFlag(m_class == WindowClass::kMdiChild);
+    return true;
+  }
+  return false;
+}
+
+bool WindowClassLink::Set(const PropertyCall& call, std::string_view value) {
+  (void)value;
+  return call.form == PropertyForm::kPlain && call.code == Code(PropCode::kMdi);
 }
 
 // ---- common window -------------------------------------------------------------------------

@@ -51,7 +51,7 @@ enum class ElementNumber : std::uint8_t {
 // goes down the chain); a set it refuses answers false.
 enum class NativeValue : std::uint8_t {
   kHandle, kClientHandle, kWndProc, kClientWndProc, kThread, kActive, kParent, kInToolBar,
-  kAcceptAll, kEventsWaiting, kMdi, kDisabled,
+  kAcceptAll, kEventsWaiting, kDisabled,
 };
 
 // What the native object does after a flag changed; `on` is the flag's new state.
@@ -97,6 +97,9 @@ class PropertyElement {
 
   virtual FontDescription Font() const = 0;
   virtual void SetFont(const FontDescription& font) = 0;
+  // The characters per inch of the object's font as drawn (its average width at the
+  // display's horizontal resolution), read when the font asks for none.
+  virtual std::int32_t FontCharsPerInch() const { return 0; }
   // A control's owner's font colour, for FontColor -1.
   virtual std::int32_t OwnerFontColour() const { return -1; }
 
@@ -158,6 +161,19 @@ class CommonControlLink final : public PropertyLink {
  private:
   PropertyElement& m_e;
   InvalidHandleReport m_report;
+};
+
+// The window's own class, first in a window's chain: what differs between an application
+// frame, an MDI child and a plain window. Mdi reads whether the window is an MDI child
+// (fixed by its declaration, so a set is taken and ignored).
+enum class WindowClass : std::uint8_t { kWindow, kMdiChild, kFrame };
+class WindowClassLink final : public PropertyLink {
+ public:
+  explicit WindowClassLink(WindowClass c) : m_class(c) {}
+  bool Get(const PropertyCall& call) override;
+  bool Set(const PropertyCall& call, std::string_view value) override;
+ private:
+  WindowClass m_class;
 };
 
 class CommonWindowLink final : public PropertyLink {

@@ -12,6 +12,7 @@
 #include "runtime/window/property_element.h"
 #include "runtime/window/property_names.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <map>
@@ -276,6 +277,20 @@ std::string SystemText(std::int32_t code) {
 
 std::int32_t SystemNumber(std::int32_t code) { return PropertyNumber(SystemText(code)); }
 bool SystemFlag(std::int32_t code) { return PropertyFlag(SystemText(code)); }
+
+std::optional<FontDescription> SystemGroupFont(SystemFontGroup group) {
+  const std::int32_t first = Code(group == SystemFontGroup::kTips ? PropCode::kTipsFontName : PropCode::kStatusFontName);
+  FontDescription f;
+  f.typeface = SystemText(first);
+  const std::int32_t size = SystemNumber(first + 1);
+  if (f.typeface.empty() && size <= 0) return std::nullopt;
+  f.size = static_cast<std::uint8_t>(std::clamp(size, 0, 255));
+  const std::string colour = SystemText(first + 2);
+  f.colour = colour.empty() ? -1 : PropertyNumber(colour);
+  const std::int32_t style = SystemNumber(first + 3);
+  f.style = style > 0 ? style : 400;
+  return f;
+}
 
 bool SystemLink::Get(const PropertyCall& call) {
   const bool version = IsVersionCode(call.code);

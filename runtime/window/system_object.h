@@ -9,6 +9,7 @@
 #pragma once
 
 #include "runtime/core/version_check.h"
+#include "runtime/window/font_description.h"
 #include "runtime/window/property_chain.h"
 
 #include <cstdint>
@@ -43,6 +44,12 @@ bool IsSystemCode(std::int32_t code);
 std::string SystemText(std::int32_t code);
 std::int32_t SystemNumber(std::int32_t code);
 bool SystemFlag(std::int32_t code);
+
+// The fonts of tool tips and status bars, kept as the font codes plus 16 and plus 20
+// (name, size, colour, style). nullopt while neither the name nor the size is set: the
+// system's own font applies.
+enum class SystemFontGroup : std::uint8_t { kTips, kStatus };
+std::optional<FontDescription> SystemGroupFont(SystemFontGroup group);
 
 // ---- hooks -----------------------------------------------------------------------------
 // Routine addresses the runtime calls instead of its own behaviour; 0 when none. Codes

@@ -5,11 +5,14 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/window/activation_state.h"
 #include "runtime/window/event_queue.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/menu_commands_win32.h"
+#include "runtime/window/win32/properties.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
@@ -937,6 +940,123 @@ TEST_F(FrameEvents, ActivationPassingBetweenChildrenOfTwoThreadsGivesFocusEvents
   };
   EXPECT_TRUE(after(a.seen, "518", "517")) << "A gained, then lost to B";
   EXPECT_NE(std::find(b.seen.begin(), b.seen.end(), "518"), b.seen.end());
+  CloseWindow(frame);
+}
+
+TEST_F(FrameEvents, TheIdleStepKeepsToolbarActionsInLineWithTheirMenuItems) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  constexpr std::int32_t kCut = -5, kButton = -9;
+  ControlObject* button = frame->ControlByFeq(kButton);
+  MenuItem* cut = FindMenuItem(*frame, kCut);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(cut, nullptr);
+  button->std_action = cut->std_action;  // the button cuts too
+  std::vector<bool> enabled;  // at each stop, after the loop idled
+  int stops = 0;
+  Accept([&] {
+    if (Event() == 515) {
+      MenuStateOf(*frame)->SetDisabled(*cut, true);
+      SetTimer(nullptr, 0, 200, PostStop);
+    }
+    if (Event() != 1023) return kOutcomeNormal;
+    enabled.push_back(IsWindowEnabled(button->hwnd) != FALSE);
+    switch (++stops) {
+      case 1: MenuStateOf(*frame)->SetDisabled(*cut, false); break;
+      case 2:
+        // The program's own Disable holds whatever the item does.
+        EnableWindow(button->hwnd, FALSE);
+        MenuStateOf(*frame)->SetDisabled(*cut, true);
+        break;
+      case 3: MenuStateOf(*frame)->SetDisabled(*cut, false); break;
+      default: return kOutcomeBreak;
+    }
+    SetTimer(nullptr, 0, 200, PostStop);
+    return kOutcomeNormal;
+  });
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, false}));
+  CloseWindow(frame);
+}
+
+std::string GetOf(Window* w, const char* property) {
+  core::PushTextCopy(property);
+  GetProperty(0, 0, RefOf(w));
+  return core::PopString();
+}
+void SetOf(Window* w, const char* property, const char* value) {
+  core::PushTextCopy(property);
+  core::PushTextCopy(value);
+  SetProperty(0, 0, RefOf(w));
+}
+
+TEST_F(FrameEvents, FrameAndMdiChildAnswerByTheirClass) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  ChildLoop child;
+  child.Start();
+  ASSERT_TRUE(PumpUntil([&] { return child.hwnd.load() != nullptr; }));
+  PumpFor(100);
+  Window* w = child.window.get();
+  const HWND hwnd = child.hwnd.load();
+  EXPECT_EQ(GetOf(w, "Mdi"), "1");
+  EXPECT_EQ(GetOf(frame, "Mdi"), "");
+  SetOf(w, "Mdi", "");  // fixed by the declaration
+  EXPECT_EQ(GetOf(w, "Mdi"), "1");
+  EXPECT_EQ(GetOf(frame, "ClientHandle"), std::to_string(reinterpret_cast<std::intptr_t>(MdiClientWindow())));
+  EXPECT_EQ(GetOf(w, "Thread"), std::to_string(w->thread_number));
+  // Sets from the frame's thread are made on the child's: through the MDI client.
+  SetOf(w, "Maximize", "1");
+  EXPECT_TRUE(IsZoomed(hwnd));
+  EXPECT_EQ(GetOf(w, "Maximize"), "1");
+  SetOf(w, "Maximize", "");
+  EXPECT_FALSE(IsZoomed(hwnd));
+  SetOf(w, "Text", "Child title");
+  char title[32] = "";
+  GetWindowTextA(hwnd, title, sizeof title);
+  EXPECT_STREQ(title, "Child title");
+  EXPECT_EQ(GetOf(w, "Text"), "Child title");
+  PostMessageA(hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return child.Ended(0); }));
+  CloseWindow(frame);
+}
+
+// What the MDI client saw of activation changes sent from other threads: for each, whether
+// the sending thread held the activation state meanwhile.
+WNDPROC g_client_proc = nullptr;
+std::vector<std::pair<UINT, bool>> g_client_seen;
+LRESULT CALLBACK WatchClient(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m == WM_MDIACTIVATE || m == WM_MDIDESTROY) && (InSendMessageEx(nullptr) & ISMEX_SEND))
+    g_client_seen.emplace_back(m, ProcessActivation().HeldByOther(GetCurrentThreadId()));
+  return CallWindowProcA(g_client_proc, h, m, wp, lp);
+}
+
+TEST_F(FrameEvents, AChildHoldsTheActivationStateWhileItsFirstDisplayAndCloseActivate) {
+  Window* frame = OpenFrame();
+  ASSERT_NE(frame, nullptr);
+  const HWND client = MdiClientWindow();
+  g_client_seen.clear();
+  g_client_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchClient)));
+  ChildLoop a, b;
+  a.Start();
+  ASSERT_TRUE(PumpUntil([&] { return a.hwnd.load() != nullptr; }));
+  b.Start();
+  ASSERT_TRUE(PumpUntil([&] { return b.hwnd.load() != nullptr; }));
+  PumpFor(200);
+  PostMessageA(b.hwnd, WM_CLOSE, 0, 0);  // A becomes active again
+  ASSERT_TRUE(PumpUntil([&] { return b.Ended(0); }));
+  PostMessageA(a.hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.Ended(0); }));
+  SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_client_proc));
+
+  int activations = 0, destroys = 0;
+  for (const auto& [message, held] : g_client_seen) {
+    (message == WM_MDIACTIVATE ? activations : destroys) += 1;
+    EXPECT_TRUE(held) << (message == WM_MDIACTIVATE ? "WM_MDIACTIVATE" : "WM_MDIDESTROY")
+                      << " sent without the activation state";
+  }
+  EXPECT_GE(activations, 2) << "each child's first display activates it";
+  EXPECT_EQ(destroys, 2);
   CloseWindow(frame);
 }
 

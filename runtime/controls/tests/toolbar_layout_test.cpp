@@ -72,5 +72,24 @@ TEST(ToolbarKeys, MatchingAndMnemonics) {
   EXPECT_EQ(MnemonicKey(0x0141), 0x441u);
 }
 
+TEST(ToolbarState, ActionControlsFollowTheirMenuItems) {
+  using C = ActionControlChange;
+  const std::vector<ActionItemState> items = {{15, false}, {10, true}, {11, false}, {10, false}};
+  struct Row {
+    const char* what;
+    ActionControlState control;
+    C change;
+  } rows[] = {
+      {"no action", {0, true, false}, C::kNone},
+      {"no item carries the action", {12, true, false}, C::kNone},
+      {"its item is disabled: the first with the action decides", {10, true, false}, C::kDisable},
+      {"already disabled by its item", {10, false, true}, C::kNone},
+      {"its item is enabled again", {11, false, true}, C::kEnable},
+      {"disabled by the program: stays", {11, false, false}, C::kNone},
+      {"enabled and its item enabled", {15, true, false}, C::kNone},
+  };
+  for (const Row& r : rows) EXPECT_EQ(FollowMenuItem(r.control, items), r.change) << r.what;
+}
+
 }  // namespace
 }  // namespace tsl::controls

@@ -4,6 +4,7 @@
 #include "runtime/controls/tip_relay.h"
 #include "runtime/window/system_object.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <commctrl.h>
@@ -83,6 +84,9 @@ HWND EnsureTipWindow() {
   t_tips.theme_asked = false;
   t_tips.theme = nullptr;
   SetWindowPos(tip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The SYSTEM tool-tip font, as set when the tip window is made.
+  if (HFONT font = window::win32::SystemGroupFontOr(window::SystemFontGroup::kTips, nullptr))
+    SendMessageA(tip, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   const TipDelays delays = TipDelaysFrom(g_tip_delay.load(), g_tip_display.load());
   SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(delays.initial_ms, 0));
   SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(delays.autopop_ms, 0));

@@ -14,6 +14,7 @@
 #include "runtime/window/win32/engine_internal.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/control_properties.h"
+#include "runtime/window/win32/menu_commands_win32.h"
 #include "runtime/window/win32/native_fonts.h"
 
 #include <algorithm>
@@ -497,6 +498,36 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
     default:
       return false;
   }
+window::win32::IdleStep g_next_idle = nullptr;
+
+// The idle step: the toolbar the window owns brings its controls with standard actions in
+// line with the window's menu items carrying the same actions, then the step installed
+// before runs.
+void RefreshToolbarState(Window& w) {
+  ToolbarObject* t = ToolbarFromHandle(w.toolbar_hwnd);
+  window::MenuState* menus = window::win32::MenuStateOf(w);
+  if (t && t->owner == &w && menus) {
+    std::vector<ActionItemState> items;
+    for (const auto& item : menus->Items())
+      if (item->std_action != 0 && !item->is_menu)
+        items.push_back({item->std_action, (item->native_flags & window::kNativeGrayed) != 0});
+    for (const auto& c : w.Controls()) {
+      if (c->container != t || !c->hwnd || c->std_action == 0) continue;
+      const ActionControlState state{c->std_action, IsWindowEnabled(c->hwnd) != FALSE, c->disabled_by_item};
+      switch (FollowMenuItem(state, items)) {
+        case ActionControlChange::kDisable:
+          EnableWindow(c->hwnd, FALSE);
+          c->disabled_by_item = true;
+          break;
+        case ActionControlChange::kEnable:
+          EnableWindow(c->hwnd, TRUE);
+          c->disabled_by_item = false;
+          break;
+        case ActionControlChange::kNone: break;
+      }
+    }
+  }
+  if (g_next_idle) g_next_idle(w);
 }
 
 }  // namespace
@@ -701,6 +732,8 @@ void InstallToolbarBuilder() {
   props.kind_class = {ToolbarGet, ToolbarSet, nullptr};
   window::win32::RegisterKindProperties(static_cast<std::uint8_t>(window::Kind::kToolbar), props);
   window::win32::SetToolbarPreTranslate(TranslateToolbarKey);
+  static std::once_flag once;
+  std::call_once(once, [] { g_next_idle = window::win32::SetIdleStep(RefreshToolbarState); });
 }
 
 }  // namespace tsl::controls::win32

@@ -104,6 +104,28 @@ TEST(LogFont, HeightWeightStyleBitsAndQuality) {
   EXPECT_EQ(MakeLogFont(long_face, 96, 0, {}).face.size(), 31u);
 }
 
+TEST(LogFont, CharactersPerInchAskForTheirAverageWidth) {
+  struct Case {
+    std::uint16_t cpi;
+    std::int32_t dpi_x, dpi_y;
+    std::int32_t width;
+  } cases[] = {
+      {0, 96, 96, 0},      // the typeface's own width
+      {12, 96, 96, 8},     // 96 / 12
+      {10, 120, 96, 12},   // the horizontal resolution, not the vertical
+      {17, 96, 96, 6},     // rounded to the nearest pixel
+      {15, 0, 120, 8},     // no horizontal resolution: square pixels
+      {1000, 96, 96, 1},   // never a zero width, which would mean "natural"
+  };
+  for (const Case& c : cases) {
+    FontDescription font{"Courier New", 10, 1, -1, 400, 0, c.cpi};
+    EXPECT_EQ(MakeLogFont(font, c.dpi_y, 0, {}, c.dpi_x).width, c.width) << c.cpi << " at " << c.dpi_x;
+  }
+  EXPECT_EQ(CharsPerInch(8, 96), 12);
+  EXPECT_EQ(CharsPerInch(7, 96), 14);
+  EXPECT_EQ(CharsPerInch(0, 96), 0);
+}
+
 TEST(LogFont, CharacterSetResolution) {
   struct Case {
     const char* name;

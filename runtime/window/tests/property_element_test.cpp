@@ -60,6 +60,7 @@ class RecordingElement : public PropertyElement {
     ++font_sets;
   }
   std::int32_t OwnerFontColour() const override { return 0x123456; }
+  std::int32_t FontCharsPerInch() const override { return 13; }
   std::int32_t Feq() const override { return feq; }
   bool Renumber(std::int32_t n) override {
     if (n == taken_feq) return false;
@@ -172,6 +173,14 @@ TEST(PropertyChain, ElementBaseReadsAndWrites) {
   EXPECT_EQ(e.font.charset, 204);
   EXPECT_TRUE(c.Set("FontName", "Tahoma"));
   EXPECT_EQ(e.font_sets, 1);  // unchanged: not set again
+  // CPI reads the drawn font's until one is asked for; 0 gives the natural width back.
+  EXPECT_EQ(c.Get("CPI"), "13");
+  EXPECT_TRUE(c.Set("CPI", "17"));
+  EXPECT_EQ(e.font.cpi, 17);
+  EXPECT_EQ(c.Get("PROP:cpi"), "17");
+  EXPECT_EQ(e.font_sets, 2);
+  EXPECT_TRUE(c.Set("CPI", "0"));
+  EXPECT_EQ(c.Get("CPI"), "13");
 
   // Renumbering is refused when the number is taken.
   EXPECT_TRUE(c.Set("FEQ", "7"));
@@ -279,6 +288,29 @@ TEST(PropertyChain, ControlNativeValues) {
   EXPECT_EQ(e.font.colour, 0x123456);
   EXPECT_TRUE(c.Set("Disable", "1"));
   EXPECT_EQ(e.log.back(), "effect " + std::to_string(static_cast<int>(Effect::kDisable)) + " on");
+}
+
+TEST(PropertyChain, TheWindowsClassComesFirstAndAnswersMdi) {
+  RecordingElement e(true);
+  struct Case {
+    WindowClass window_class;
+    const char* mdi;
+  } cases[] = {{WindowClass::kWindow, ""}, {WindowClass::kMdiChild, "1"}, {WindowClass::kFrame, ""}};
+  for (const Case& k : cases) {
+    WindowClassLink own(k.window_class);
+    CommonWindowLink common(e);
+    ElementBaseLink base(e);
+    PropertyLink* links[] = {&own, &common, &base};
+    GetThroughChain(links, DecodeProperty("Mdi", 0));
+    EXPECT_EQ(core::PopString(), k.mdi);
+    EXPECT_TRUE(SetThroughChain(links, DecodeProperty("Mdi", 0), k.mdi[0] ? "" : "1"));  // fixed
+    GetThroughChain(links, DecodeProperty("Mdi", 0));
+    EXPECT_EQ(core::PopString(), k.mdi);
+    // Everything else goes on down the chain.
+    GetThroughChain(links, DecodeProperty("Type", 0));
+    EXPECT_EQ(core::PopString(), std::to_string(e.Kind()));
+  }
+  EXPECT_TRUE(e.log.empty());
 }
 
 TEST(PropertyChain, WindowIndexedProperties) {

@@ -101,6 +101,16 @@ TEST_F(SystemObjectTest, DefaultsWiresAndCodesSystemDoesNotKnow) {
   Set("31777", "9");
   EXPECT_EQ(Get("31776"), "Tahoma");
   EXPECT_EQ(SystemNumber(31777), 9);
+  // As fonts: nothing until a name or size is set; unset colour and style read as none
+  // and normal weight.
+  EXPECT_EQ(SystemGroupFont(SystemFontGroup::kStatus), std::nullopt);
+  const auto tips = SystemGroupFont(SystemFontGroup::kTips);
+  ASSERT_TRUE(tips.has_value());
+  EXPECT_EQ(*tips, (FontDescription{"Tahoma", 9, 1, -1, 400, 0}));
+  Set("31781", "11");
+  Set("31782", "255");
+  Set("31783", "700");
+  EXPECT_EQ(SystemGroupFont(SystemFontGroup::kStatus), (FontDescription{"", 11, 1, 255, 700, 0}));
   // Not SYSTEM properties: nothing.
   EXPECT_FALSE(Set("Text", "x"));
   EXPECT_EQ(Get("Text"), "");

@@ -63,6 +63,7 @@ class ControlObject : public Control, public ControlOwner {
   std::uint32_t options = 0;            // element_option bits (NoTips, NoWidth, ...)
   std::int32_t justify_offset = 0;      // window units
   std::int32_t std_action = 0;
+  bool disabled_by_item = false;        // a toolbar control the idle step disabled (its menu item is)
   std::string cursor_name;
   HCURSOR cursor = nullptr;
 };

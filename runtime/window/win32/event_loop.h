@@ -127,6 +127,14 @@ IdleStep SetIdleStep(IdleStep step);
 // answering the messages sent to it, until it gets it.
 void HoldActivation();
 void ReleaseActivation();
+// Holds the activation state for a scope.
+class ActivationHold {
+ public:
+  ActivationHold() { HoldActivation(); }
+  ~ActivationHold() { ReleaseActivation(); }
+  ActivationHold(const ActivationHold&) = delete;
+  ActivationHold& operator=(const ActivationHold&) = delete;
+};
 
 // The messages registered at start-up: "QX_QUERY_PSCREEN" (a window answers its object)
 // and "QX_QUERY_PFIELD" (a control answers its object).

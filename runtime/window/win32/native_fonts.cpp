@@ -3,10 +3,12 @@
 
 #include "runtime/window/win32/window_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace tsl::window::win32 {
 namespace {
@@ -94,6 +96,20 @@ int LiveBrushCount() {
   return static_cast<int>(g_brushes.size());
 }
 
+HFONT SystemGroupFontOr(SystemFontGroup group, HFONT otherwise) {
+  static std::mutex lock;
+  static std::vector<SharedFont*> kept;
+  const std::optional<FontDescription> wanted = SystemGroupFont(group);
+  SharedFont* font = wanted ? AcquireFont(*wanted) : nullptr;
+  if (!font) return otherwise;
+  std::lock_guard<std::mutex> hold(lock);
+  if (std::find(kept.begin(), kept.end(), font) != kept.end())
+    ReleaseFont(font);  // kept already: one reference is enough
+  else
+    kept.push_back(font);
+  return font->handle;
+}
+
 Resolution DisplayResolution() {
   HDC dc = GetDC(nullptr);
   Resolution r{GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY)};
@@ -105,7 +121,8 @@ SharedFont* AcquireFont(const FontDescription& font) {
   HDC dc = GetDC(nullptr);
   const int dpi_y = GetDeviceCaps(dc, LOGPIXELSY);
   const std::string face = font.typeface.empty() ? "System" : font.typeface;
-  const LogFontFields fields = MakeLogFont(font, dpi_y, Settings().charset, FactsOf(dc, face));
+  const LogFontFields fields =
+      MakeLogFont(font, dpi_y, Settings().charset, FactsOf(dc, face), GetDeviceCaps(dc, LOGPIXELSX));
   std::lock_guard<std::mutex> hold(g_fonts_lock);
   for (SharedFont& f : g_fonts) {
     if (f.fields == fields) {

@@ -4,6 +4,7 @@
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/window/font_description.h"
+#include "runtime/window/system_object.h"
 #include "runtime/window/window_units.h"
 
 namespace tsl::window::win32 {
@@ -30,6 +31,11 @@ HBRUSH AcquireBrush(std::int32_t colour);
 void ReleaseBrush(std::int32_t colour);
 // Counted brushes alive now.
 int LiveBrushCount();
+
+// The font a status bar or tip window made now shows: the SYSTEM group's when the program
+// set one, else the given stock font. The group's fonts are kept for the process's life,
+// one per setting used, since the windows showing them are not counted. Any thread.
+HFONT SystemGroupFontOr(SystemFontGroup group, HFONT otherwise);
 
 // The display's pixels per inch.
 Resolution DisplayResolution();

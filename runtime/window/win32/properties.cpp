@@ -242,7 +242,11 @@ class ControlElement final : public PropertyElement {
         break;
       }
       case Effect::kRepaint: InvalidateRect(m_c.hwnd, nullptr, TRUE); break;
-      case Effect::kDisable: EnableWindow(m_c.hwnd, !on); break;
+      case Effect::kDisable:
+        // The program's choice: the idle step no longer enables it with its menu item.
+        m_c.disabled_by_item = false;
+        EnableWindow(m_c.hwnd, !on);
+        break;
       default: break;
     }
   }
@@ -270,6 +274,9 @@ class ControlElement final : public PropertyElement {
     if (m_c.hwnd) SendMessageA(m_c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font->handle), TRUE);
     ReleaseFont(m_c.font);
     m_c.font = font;
+  }
+  std::int32_t FontCharsPerInch() const override {
+    return m_c.font ? CharsPerInch(m_c.font->measures.avg_width, DisplayResolution().dpi_x) : 0;
   }
   std::int32_t OwnerFontColour() const override {
     return m_c.window ? m_c.window->font_description.colour : -1;
@@ -303,7 +310,16 @@ class WindowElement final : public PropertyElement {
   std::uint32_t Word(ElementWord w) const override {
     switch (w) {
       case ElementWord::kAttributes: return m_w.attributes;
-      case ElementWord::kStyle: return m_w.style;
+      case ElementWord::kStyle: {
+        // Once shown, minimised and maximised read as the window is now, whoever made it so
+        // (before its first display a window opened maximised is not maximised yet).
+        std::uint32_t style = m_w.style;
+        if (m_w.hwnd && (IsWindowVisible(m_w.hwnd) || IsIconic(m_w.hwnd))) {
+          style = IsIconic(m_w.hwnd) ? (style | style_word::kIconize) : (style & ~style_word::kIconize);
+          style = IsZoomed(m_w.hwnd) ? (style | style_word::kMaximize) : (style & ~style_word::kMaximize);
+        }
+        return style;
+      }
       case ElementWord::kOptions: return m_w.options;
     }
     return 0;
@@ -406,7 +422,6 @@ class WindowElement final : public PropertyElement {
         return m_w.client_hwnd ? std::optional<std::int64_t>(GetWindowLongPtrA(m_w.client_hwnd, GWLP_WNDPROC))
                                : std::nullopt;
       case NativeValue::kThread: return m_w.thread_number;
-      case NativeValue::kMdi: return m_w.IsMdiChild() ? 1 : 0;
       case NativeValue::kActive: {
         if (m_w.IsMdiChild())
           return reinterpret_cast<HWND>(SendMessageA(MdiClientWindow(), WM_MDIGETACTIVE, 0, 0)) == m_w.hwnd;
@@ -452,10 +467,30 @@ class WindowElement final : public PropertyElement {
     }
     switch (e) {
       case Effect::kShow: ShowWindow(m_w.hwnd, on ? SW_HIDE : SW_SHOW); break;
-      case Effect::kScrollBars:
-        ShowScrollBar(m_w.hwnd, SB_HORZ, (m_w.attributes & window_attr::kHScroll) != 0);
-        ShowScrollBar(m_w.hwnd, SB_VERT, (m_w.attributes & window_attr::kVScroll) != 0);
+      case Effect::kScrollBars: {
+        const bool h = (m_w.attributes & window_attr::kHScroll) != 0;
+        const bool v = (m_w.attributes & window_attr::kVScroll) != 0;
+        ShowScrollBar(m_w.hwnd, SB_HORZ, h);
+        ShowScrollBar(m_w.hwnd, SB_VERT, v);
+        // A bar taken away leaves the view at its origin; the bars left measure the
+        // controls again and the client area is laid out anew.
+        if (!h) {
+          m_w.scroll_position.x = 0;
+          SetScrollPos(m_w.hwnd, SB_HORZ, 0, FALSE);
+        }
+        if (!v) {
+          m_w.scroll_position.y = 0;
+          SetScrollPos(m_w.hwnd, SB_VERT, 0, FALSE);
+        }
+        if (ScrollsItsClient(m_w)) {
+          SetUpScrollBars(m_w);
+        } else {
+          RECT client{};
+          GetClientRect(m_w.hwnd, &client);
+          LayOutWindow(m_w, client.right, client.bottom);
+        }
         break;
+      }
       case Effect::kRestyle: Restyle(); break;
       case Effect::kGrayChildren:
         Restyle();
@@ -511,6 +546,11 @@ class WindowElement final : public PropertyElement {
     m_w.font_description = f;
     ReleaseFont(m_w.font);
     m_w.font = font;
+    // Dialog units are the window font's: positions read and set in the new font's units.
+    Rescale();
+  }
+  std::int32_t FontCharsPerInch() const override {
+    return m_w.font ? CharsPerInch(m_w.font->measures.avg_width, DisplayResolution().dpi_x) : 0;
   }
   std::int32_t Feq() const override { return 0; }
   std::vector<std::int32_t> ControlFeqs() const override {
@@ -537,7 +577,9 @@ class WindowElement final : public PropertyElement {
       m_w.status_bar = CreateWindowExA(0, STATUSCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                        m_w.hwnd, nullptr, GetModuleHandleA(nullptr), nullptr);
       if (!m_w.status_bar) return;
-      SendMessageA(m_w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+      const HFONT font = SystemGroupFontOr(SystemFontGroup::kStatus,
+                                           static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+      SendMessageA(m_w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     }
     RECT client{};
     GetClientRect(m_w.hwnd, &client);
@@ -656,9 +698,11 @@ struct Request {
 void RunOn(Window& w, const Request& r) {
   if (r.control == 0) {
     WindowElement e(w);
+    WindowClassLink own(w.IsFrame() ? WindowClass::kFrame
+                                       : w.IsMdiChild() ? WindowClass::kMdiChild : WindowClass::kWindow);
     CommonWindowLink common(e);
     ElementBaseLink base(e);
-    PropertyLink* links[] = {&common, &base};
+    PropertyLink* links[] = {&own, &common, &base};
     if (r.op == Operation::kGet)
       GetThroughChain(links, r.call);
     else if (r.op == Operation::kSet)

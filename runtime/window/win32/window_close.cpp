@@ -24,8 +24,10 @@ class NativeModality final : public ModalityPort {
     Window* w = WindowOf(m);
     if (w && w->hwnd) EnableWindow(w->hwnd, enabled);
     // An MDI child that becomes usable again takes the focus back.
-    if (enabled && w && w->IsMdiChild() && w->hwnd)
+    if (enabled && w && w->IsMdiChild() && w->hwnd) {
+      ActivationHold hold;
       SendMessageA(MdiClientWindow(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w->hwnd), 0);
+    }
   }
   void ShowFirst(ModalWindow& m) override {
     Window* w = WindowOf(m);
@@ -70,10 +72,13 @@ void DiscardNative(Window& w) {
   if (w.client_hwnd) UnregisterDropIds(reinterpret_cast<std::uintptr_t>(w.client_hwnd));
   if (w.hwnd) {
     if (w.IsMdiChild()) {
-      // The MDI client unlinks the child and activates the next one; only this thread may
-      // destroy the window itself.
-      if (HWND client = MdiClientWindow())
+      // The MDI client unlinks the child and activates the next one (holding the
+      // activation state, as every activation change does); only this thread may destroy
+      // the window itself.
+      if (HWND client = MdiClientWindow()) {
+        ActivationHold hold;
         SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(w.hwnd), 0);
+      }
       if (IsWindow(w.hwnd)) DestroyWindow(w.hwnd);
     } else {
       DestroyWindow(w.hwnd);
@@ -146,6 +151,8 @@ void Window::Show() {
       t && t->state == static_cast<LONG>(core::win32::ThreadState::kFinished);
   NativeModality port;
   const bool was_shown = modal.shown;
+  // Showing the window first and giving it the focus change the active window.
+  ActivationHold hold;
   window::FirstDisplay(modal, IsMdiChild() ? nullptr : FrameModal(), ending, port);
   if (!was_shown && modal.shown) FocusFirstControl(*this);
 }

@@ -127,7 +127,9 @@ void FinishNative(Window& w, const Description& d, int failure, bool make_client
   if (!w.status_widths.empty()) {
     w.status_bar = CreateOrFail(failure, 0, STATUSCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE,
                                 0, 0, 0, 0, w.hwnd, nullptr, nullptr);
-    SendMessageA(w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    const HFONT font = SystemGroupFontOr(SystemFontGroup::kStatus,
+                                         static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    SendMessageA(w.status_bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   }
   const std::int32_t width = d.Long(w.record + kWindowWidth);
   const std::int32_t height = d.Long(w.record + kWindowHeight);

@@ -116,4 +116,32 @@ AutoRepeat::Step AutoRepeat::OnReleased() {
   return s;
 }
 
+namespace {
+// Part numbers of the two theme classes.
+constexpr int kPushButtonPart = 1, kRadioPart = 2, kCheckPart = 3, kGroupBoxPart = 4;
+constexpr int kToolbarButtonPart = 1;
+}  // namespace
+
+ThemeLook ButtonThemeLook(const ButtonThemeInput& in) {
+  const int base = in.disabled ? 4 : in.pressed ? 3 : in.hot ? 2 : 1;
+  if (in.transparent && in.toolbar_or_toolbox) {
+    int state = base;
+    if (in.checked && !in.disabled && !in.pressed) state = in.hot ? 6 : 5;
+    return {ThemeClass::kToolbar, kToolbarButtonPart, state};
+  }
+  switch (in.kind) {
+    case ButtonKind::kCheck:
+      return {ThemeClass::kButton, kCheckPart, base + (in.checked ? 4 : 0)};
+    case ButtonKind::kRadio:
+      return {ThemeClass::kButton, kRadioPart, base + (in.checked ? 4 : 0)};
+    case ButtonKind::kButton:
+      break;
+  }
+  return {ThemeClass::kButton, kPushButtonPart, base == 1 && in.default_look ? 5 : base};
+}
+
+ThemeLook GroupBoxThemeLook(bool enabled) { return {ThemeClass::kButton, kGroupBoxPart, enabled ? 1 : 2}; }
+
+const wchar_t* ThemeClassName(ThemeClass c) { return c == ThemeClass::kToolbar ? L"TOOLBAR" : L"BUTTON"; }
+
 }  // namespace tsl::controls

@@ -117,4 +117,34 @@ class AutoRepeat {
   bool m_running = false;
 };
 
+// Drawing with visual styles: the theme class, part and state a button is drawn with.
+// Push buttons use the "BUTTON" class's push-button part, CHECK its check-box part and
+// RADIO its radio-button part; a transparent button on a toolbar or in a TOOLBOX window
+// uses the "TOOLBAR" class's button part. States: 1 normal, 2 hot, 3 pressed, 4
+// disabled; a push button showing the default look is 5 when nothing else applies; a
+// CHECK or RADIO adds 4 when checked or indeterminate, a toolbar button shows checked
+// as 5 (6 when hot).
+enum class ThemeClass : std::uint8_t { kButton, kToolbar };
+struct ButtonThemeInput {
+  ButtonKind kind = ButtonKind::kButton;
+  bool transparent = false;
+  bool toolbar_or_toolbox = false;  // on a toolbar, or in a TOOLBOX window
+  bool hot = false;
+  bool pressed = false;
+  bool disabled = false;
+  bool checked = false;  // or indeterminate
+  bool default_look = false;
+};
+struct ThemeLook {
+  ThemeClass theme_class = ThemeClass::kButton;
+  int part = 0;
+  int state = 0;
+  bool operator==(const ThemeLook&) const = default;
+};
+ThemeLook ButtonThemeLook(const ButtonThemeInput& in);
+// The group-box part of the "BUTTON" class, state 1 enabled, 2 disabled.
+ThemeLook GroupBoxThemeLook(bool enabled);
+// The class's name as the theme functions take it.
+const wchar_t* ThemeClassName(ThemeClass c);
+
 }  // namespace tsl::controls

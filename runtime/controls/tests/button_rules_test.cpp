@@ -1,5 +1,5 @@
 // Button rules: the dialog codes, the default button and the look that follows the focus,
-// and auto-repeat timing on a fake clock.
+// auto-repeat timing on a fake clock, and the theme parts and states of visual styles.
 #include "runtime/controls/button_rules.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +151,48 @@ TEST(AutoRepeat, PressesOnAFakeClock) {
   EXPECT_TRUE(same.OnReleased().kill_timer);
   EXPECT_TRUE(same.OnTick(true).kill_timer);  // a late tick only stops the timer
   EXPECT_EQ(AutoRepeat::FromHundredths(-3), 0u);
+}
+
+TEST(ButtonThemeLook, ClassPartAndStateByKindAndState) {
+  using K = ButtonKind;
+  using C = ThemeClass;
+  struct Case {
+    const char* name;
+    ButtonThemeInput in;
+    ThemeLook expected;
+  };
+  // kind, transparent, toolbar or toolbox, hot, pressed, disabled, checked, default look
+  const Case cases[] = {
+      {"push button", {K::kButton}, {C::kButton, 1, 1}},
+      {"hot", {K::kButton, false, false, true}, {C::kButton, 1, 2}},
+      {"pressed over hot", {K::kButton, false, false, true, true}, {C::kButton, 1, 3}},
+      {"disabled over all", {K::kButton, false, false, true, true, true}, {C::kButton, 1, 4}},
+      {"default look", {K::kButton, false, false, false, false, false, false, true}, {C::kButton, 1, 5}},
+      {"hot default", {K::kButton, false, false, true, false, false, false, true}, {C::kButton, 1, 2}},
+      {"check", {K::kCheck}, {C::kButton, 3, 1}},
+      {"check checked", {K::kCheck, false, false, false, false, false, true}, {C::kButton, 3, 5}},
+      {"check hot checked", {K::kCheck, false, false, true, false, false, true}, {C::kButton, 3, 6}},
+      {"check pressed checked", {K::kCheck, false, false, false, true, false, true}, {C::kButton, 3, 7}},
+      {"check disabled checked", {K::kCheck, false, false, false, false, true, true}, {C::kButton, 3, 8}},
+      {"check disabled", {K::kCheck, false, false, false, false, true}, {C::kButton, 3, 4}},
+      {"radio", {K::kRadio}, {C::kButton, 2, 1}},
+      {"radio checked", {K::kRadio, false, false, false, false, false, true}, {C::kButton, 2, 5}},
+      {"transparent on a toolbar", {K::kButton, true, true}, {C::kToolbar, 1, 1}},
+      {"toolbar checked", {K::kCheck, true, true, false, false, false, true}, {C::kToolbar, 1, 5}},
+      {"toolbar hot checked", {K::kCheck, true, true, true, false, false, true}, {C::kToolbar, 1, 6}},
+      {"toolbar pressed", {K::kButton, true, true, true, true}, {C::kToolbar, 1, 3}},
+      {"opaque on a toolbar keeps BUTTON", {K::kButton, false, true}, {C::kButton, 1, 1}},
+      {"transparent elsewhere keeps BUTTON", {K::kButton, true, false}, {C::kButton, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const ThemeLook got = ButtonThemeLook(c.in);
+    EXPECT_EQ(got.theme_class, c.expected.theme_class) << c.name;
+    EXPECT_EQ(got.part, c.expected.part) << c.name;
+    EXPECT_EQ(got.state, c.expected.state) << c.name;
+  }
+  EXPECT_EQ(GroupBoxThemeLook(true), (ThemeLook{C::kButton, 4, 1}));
+  EXPECT_EQ(GroupBoxThemeLook(false), (ThemeLook{C::kButton, 4, 2}));
+  EXPECT_STREQ(ThemeClassName(C::kToolbar), L"TOOLBAR");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/entry_control.h"
+#include "runtime/controls/win32/visual_styles.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description_layout.h"
@@ -181,6 +183,13 @@ void Press(ControlObject& c) {
   PostFieldEvent(c, kEventAccepted);
 }
 
+// The edit kinds' answer to the required-field query: a REQ entry whose text is blank
+// (or a numeric zero) is not satisfied.
+bool EditRequirementUnsatisfied(const ControlObject& c) {
+  const EditCore* core = c.hwnd ? EntryCoreOf(c.hwnd) : nullptr;
+  return core && (core->flags() & kEntryReq) != 0 && core->RequiredUnsatisfied();
+}
+
 // A REQ button: the unsatisfied required control with the lowest field equate takes the
 // focus instead of the press.
 bool StoppedByRequirement(ControlObject& c) {
@@ -261,21 +270,49 @@ void PaintPlain(ControlObject& c, const ButtonState& b, HWND hwnd) {
   else
     FillRect(dc, &r, c.background ? c.background : GetSysColorBrush(COLOR_BTNFACE));
   const LRESULT state = CallBaseProc(hwnd, BM_GETSTATE, 0, 0);
-  const bool down = (state & BST_PUSHED) || (b.kind != ButtonKind::kButton && (state & BST_CHECKED));
+  const bool checked = b.kind != ButtonKind::kButton && (state & (BST_CHECKED | BST_INDETERMINATE));
+  const bool down = (state & BST_PUSHED) || checked;
   const bool flat = (c.attributes & attr::kFlat) != 0;
-  RECT edge = r;
-  if (down)
-    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
-  else if (b.hot || !flat)
-    DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
-  if (b.default_look) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const DefaultEligibility where = EligibilityOf(c);
+  ButtonThemeInput themed{b.kind,
+                          (c.attributes & attr::kTransparent) != 0,
+                          where.on_toolbar || where.in_toolbox,
+                          b.hot,
+                          (state & BST_PUSHED) != 0,
+                          !IsWindowEnabled(hwnd),
+                          checked,
+                          b.default_look};
+  const ThemeLook look = ButtonThemeLook(themed);
+  const ThemeData theme(hwnd, look.theme_class);
   RECT text = r;
+  if (theme) {
+    // A check box or radio button shows its glyph at the left. A push button (or a
+    // toolbar button) shows its face only when hot, pressed or checked: at rest a TRN
+    // one leaves what lies beneath showing and a FLAT one has no face, and the theme's
+    // face is opaque.
+    const bool glyph = look.theme_class == ThemeClass::kButton && b.kind != ButtonKind::kButton;
+    if (glyph) {
+      const SIZE g = theme.PartSize(dc, look.part, look.state).value_or(SIZE{13, 13});
+      const RECT box{2, (r.bottom - g.cy) / 2, 2 + g.cx, (r.bottom - g.cy) / 2 + g.cy};
+      theme.DrawBackground(dc, look.part, look.state, box);
+      text.left = box.right + 4;
+    } else if (b.hot || down) {
+      theme.DrawBackground(dc, look.part, look.state, r);
+    }
+  } else {
+    RECT edge = r;
+    if (down)
+      DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    else if (b.hot || !flat)
+      DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT);
+    if (b.default_look) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   if (b.icon) {
     const int size = std::min<int>(GetSystemMetrics(SM_CXSMICON), std::max<int>(r.bottom - 4, 0));
-    DrawIconEx(dc, 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, text.left + 4, (r.bottom - size) / 2, b.icon, size, size, 0, nullptr, DI_NORMAL);
     text.left += size + 4;
   }
-  if (down) OffsetRect(&text, 1, 1);
+  if (down && !theme) OffsetRect(&text, 1, 1);
   char buffer[256] = "";
   const int n = GetWindowTextA(hwnd, buffer, sizeof buffer);
   HGDIOBJ old_font = c.font ? SelectObject(dc, c.font->handle) : nullptr;
@@ -460,16 +497,21 @@ bool RadioMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
       return true;
     case BM_SETCHECK: {
       if (b->syncing || !option) return false;
+      const auto radios = RadiosOf(*option);
       if (wp == BST_UNCHECKED) {
-        // Only a checked (or indeterminate) radio can be unchecked from outside.
-        if (CallBaseProc(hwnd, BM_GETCHECK, 0, 0) == BST_UNCHECKED) {
+        // Only a checked (or indeterminate) radio can be unchecked from outside, and
+        // never its group's choice, which only the group's own choosing moves: a clicked
+        // native radio unchecks every automatic radio among its siblings, the chosen
+        // radios of the window's other option groups included.
+        const int selected = GroupOf(*option)->selected;
+        const bool chosen = selected >= 0 && selected < static_cast<int>(radios.size()) && radios[selected] == &c;
+        if (chosen || CallBaseProc(hwnd, BM_GETCHECK, 0, 0) == BST_UNCHECKED) {
           result = 0;
           return true;
         }
         return false;
       }
       result = CallBaseProc(hwnd, msg, wp, lp);
-      const auto radios = RadiosOf(*option);
       for (int i = 0; i < static_cast<int>(radios.size()); ++i)
         if (radios[i] == &c) Choose(*option, i, true);
       return true;
@@ -496,7 +538,11 @@ void PaintGroupBox(ControlObject& c, HWND hwnd) {
   GetTextExtentPoint32A(dc, n ? text : "Ay", n ? n : 2, &extent);
   RECT frame = r;
   frame.top += extent.cy / 2;
-  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  // With visual styles the theme's group-box part draws the frame (and gives the text
+  // colour); without, an etched edge.
+  const ThemeData theme(hwnd, ThemeClass::kButton);
+  const ThemeLook box = GroupBoxThemeLook(IsWindowEnabled(hwnd) != FALSE);
+  if (!theme.DrawBackground(dc, box.part, box.state, frame)) DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
   if (n) {
     HWND parent = GetParent(hwnd);
     const int x = GetSystemMetrics(SM_CXEDGE) + extent.cy / 2;
@@ -515,8 +561,9 @@ void PaintGroupBox(ControlObject& c, HWND hwnd) {
     const bool standard = wanted == -1 || wanted == static_cast<std::int32_t>(0x80000000u | COLOR_BTNTEXT) ||
                           wanted == static_cast<std::int32_t>(0x80000000u | COLOR_WINDOWTEXT);
     const std::optional<COLORREF> own = standard ? std::nullopt : ColourOf(wanted);
-    COLORREF colour = own ? *own : GetSysColor(COLOR_BTNTEXT);
-    if (!own && !IsWindowEnabled(hwnd)) colour = GetSysColor(COLOR_GRAYTEXT);
+    const std::optional<COLORREF> themed = own ? std::nullopt : theme.TextColour(box.part, box.state);
+    COLORREF colour = own ? *own : themed ? *themed : GetSysColor(COLOR_BTNTEXT);
+    if (!own && !themed && !IsWindowEnabled(hwnd)) colour = GetSysColor(COLOR_GRAYTEXT);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     UINT format = DT_SINGLELINE | DT_LEFT | DT_TOP;
@@ -660,6 +707,11 @@ void StartButtonKinds() {
   SetControlMessageHook(KindByte(Kind::kGroup), GroupMessage);
   SetRefreshHook(KindByte(Kind::kCheck), SyncFromVariable);
   SetRefreshHook(KindByte(Kind::kOption), SyncFromVariable);
+  // Every kind with an edit core can be a required field; a query the edit kinds'
+  // own code installed already is kept.
+  for (Kind k : {Kind::kEntry, Kind::kSpin, Kind::kCombo, Kind::kText})
+    if (RequirementQuery before = SetRequirementQuery(KindByte(k), EditRequirementUnsatisfied))
+      SetRequirementQuery(KindByte(k), before);
 }
 
 void SyncFromVariable(ControlObject& c) {

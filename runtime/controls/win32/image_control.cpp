@@ -5,6 +5,7 @@
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_classes.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/gdi_surface.h"
 #include "runtime/images/win32/image_services.h"
@@ -403,6 +404,20 @@ bool LoadImageBlob(ControlObject& c, HGLOBAL block) {
   LayOutScrollBars(c, s);
   InvalidateControl(c);
   return image != nullptr;
+}
+
+std::string ImageBits(const ControlObject& c) {
+  ImageState* s = StateOf(c);
+  if (!s || !s->image || s->image->is_empty()) return {};
+  // The image pushes what it can give as one text: its kept encoded bytes, or (a bitmap
+  // without them) its picture as a BMP file when that is small enough.
+  if (!s->image->PushBytes()) return {};
+  return core::PopString();
+}
+
+images::Image* ShownImage(const ControlObject& c) {
+  ImageState* s = StateOf(c);
+  return s ? s->image : nullptr;
 }
 
 std::string ImageEncodedBytes(const ControlObject& c) {

@@ -12,6 +12,9 @@
 namespace tsl::window::win32 {
 class ControlObject;
 }
+namespace tsl::images {
+class Image;
+}
 
 namespace tsl::controls::win32 {
 
@@ -40,7 +43,8 @@ enum class ImageProperty : int {
 bool ImageGet(const ControlObject& control, ImageProperty p, std::int32_t& value);
 bool ImageSet(ControlObject& control, ImageProperty p, std::int32_t value);
 
-// Hide: a hidden image draws nothing and its animation stops advancing.
+// Hide: a hidden image draws nothing and its animation stops advancing; drawn again
+// once shown, it plays on.
 void SetImageHidden(ControlObject& control, bool hidden);
 
 // Text: the image name; setting it loads the named image (an empty control when it
@@ -53,6 +57,12 @@ void LoadNamedImage(ControlObject& control, const std::string& name);
 bool LoadImageBlob(ControlObject& control, HGLOBAL block);
 // The kept encoded bytes (ImageBlob read), empty when there are none.
 std::string ImageEncodedBytes(const ControlObject& control);
+// ImageBits: the picture as one text: the kept encoded bytes (up to 1 MB), else a bitmap's
+// picture as a BMP file (up to 65520 bytes); empty when the image cannot give them or
+// there is none.
+std::string ImageBits(const ControlObject& control);
+// The image object the control shows now (null: none); it stays the control's.
+images::Image* ShownImage(const ControlObject& control);
 // TempImage: writes the kept encoded bytes, else a BMP of the picture, to a new temporary
 // file and answers its name (empty when nothing could be written); 31263 then reads 1.
 std::string WriteTempImage(ControlObject& control);

@@ -272,6 +272,7 @@ bool ImageKindGet(ControlObject& c, const PropertyCall& call) {
   switch (p) {
     case Prop::kText: return Answer(ImageName(c));
     case Prop::kImageBlob: return Answer(ImageEncodedBytes(c));
+    case Prop::kImageBits: return Answer(ImageBits(c));
     case Prop::kTempImage: return Answer(WriteTempImage(c));
     case Prop::kExtend: return Answer(ImageExtend(c));
     default: break;

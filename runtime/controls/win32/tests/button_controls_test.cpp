@@ -1,10 +1,11 @@
 // Buttons, check boxes and option groups under Wine: clicks through the native controls
 // with their events and bound variables, read-only controls, the default button and its
-// look, auto-repeat, REQ and standard-action buttons, and what the properties' functions
-// read and set.
+// look, auto-repeat, REQ and standard-action buttons, the themed group box (in a run with
+// a theme on), and what the properties' functions read and set.
 #include "runtime/controls/win32/button_controls.h"
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
+#include "runtime/controls/win32/visual_styles.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
@@ -13,10 +14,12 @@
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/properties.h"
 #include "runtime/window/win32/gui_harness.h"
+#include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +189,16 @@ TEST_F(Buttons, OptionsChooseByPositionAndByText) {
   Click(11);
   EXPECT_EQ(std::string(v.word, 4), "Low ");
   EXPECT_EQ(Events().back(), (std::pair<std::int32_t, std::uint16_t>{10, kEventAccepted}));
+  // The native button unchecks the automatic radios among its siblings when one is
+  // clicked; the other groups keep their choices all the same.
+  EXPECT_EQ(Check(9), BST_CHECKED);
+  EXPECT_EQ(Check(14), BST_CHECKED);
+  EXPECT_EQ(Check(12), BST_UNCHECKED);
+  Click(8);
+  EXPECT_EQ(Check(11), BST_CHECKED);
+  EXPECT_EQ(Check(14), BST_CHECKED);
+  EXPECT_EQ(Check(9), BST_UNCHECKED);
+  EXPECT_EQ(v.level, 2);
 
   // The program's choice: radios only, above the count the last, below 1 none.
   SelectPosition(C(6), 1);
@@ -318,8 +331,19 @@ TEST_F(Buttons, ImmButtonRepeatsWhileHeld) {
   EXPECT_EQ(RepeatDelay(C(16), true), 5);
 }
 
+// Whether this run draws with visual styles; a run that sets TSL_EXPECT_THEME ("on" or
+// "off") insists on its choice, so that each path is known to have been taken.
+bool ThemedRun() {
+  const bool themed = VisualStylesApply();
+  if (const char* expect = std::getenv("TSL_EXPECT_THEME"); expect && *expect)
+    EXPECT_EQ(themed, std::strcmp(expect, "on") == 0) << "TSL_EXPECT_THEME=" << expect;
+  return themed;
+}
+
 // The engine draws the caption in the font's colour (red here), which the native group
-// box would draw in the button text colour, and the etched frame below it.
+// box would draw in the button text colour, and the frame below it: the theme's group-box
+// part with visual styles (compared with the part drawn into memory, which must differ
+// from an etched edge for the comparison to tell), else an etched edge.
 TEST_F(Buttons, GroupBoxIsDrawnByTheEngine) {
   HWND g = C(20).hwnd;
   RedrawWindow(g, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
@@ -327,17 +351,58 @@ TEST_F(Buttons, GroupBoxIsDrawnByTheEngine) {
   HDC dc = GetDC(g);
   RECT r;
   GetClientRect(g, &r);
-  int red = 0, shadow = 0;
+  int red = 0;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 60; ++x) {
       const COLORREF p = GetPixel(dc, x, y);
       if (GetRValue(p) > 160 && GetGValue(p) < 90 && GetBValue(p) < 90) ++red;
     }
-  for (int y = r.bottom / 2; y < r.bottom - 4; ++y)
-    if (GetPixel(dc, 0, y) == GetSysColor(COLOR_BTNSHADOW)) ++shadow;
-  ReleaseDC(g, dc);
   EXPECT_GT(red, 10);
-  EXPECT_GT(shadow, 0);
+  if (!ThemedRun()) {
+    int shadow = 0;
+    for (int y = r.bottom / 2; y < r.bottom - 4; ++y)
+      if (GetPixel(dc, 0, y) == GetSysColor(COLOR_BTNSHADOW)) ++shadow;
+    EXPECT_GT(shadow, 0);
+    ReleaseDC(g, dc);
+    return;
+  }
+  // The frame starts half the caption's height down.
+  HGDIOBJ old_font = C(20).font ? SelectObject(dc, C(20).font->handle) : nullptr;
+  SIZE extent{};
+  GetTextExtentPoint32A(dc, "Group", 5, &extent);
+  if (old_font) SelectObject(dc, old_font);
+  RECT frame = r;
+  frame.top += extent.cy / 2;
+  const ThemeData theme(g, ThemeClass::kButton);
+  ASSERT_TRUE(theme);
+  const ThemeLook box = GroupBoxThemeLook(true);
+  // The lower band of the frame, away from the corners (where the parent shows through).
+  auto matches = [&](auto draw) {
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+    draw(mem);
+    int compared = 0, equal = 0;
+    for (int y = r.bottom - 4; y < r.bottom; ++y)
+      for (int x = 8; x < r.right - 8; ++x) {
+        ++compared;
+        equal += GetPixel(mem, x, y) == GetPixel(dc, x, y);
+      }
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    return std::pair<int, int>{compared, equal};
+  };
+  const auto [n, themed] = matches([&](HDC mem) { theme.DrawBackground(mem, box.part, box.state, frame); });
+  const auto [m, etched] = matches([&](HDC mem) {
+    RECT e = frame;
+    DrawEdge(mem, &e, EDGE_ETCHED, BF_RECT);
+  });
+  ReleaseDC(g, dc);
+  EXPECT_GT(n, 100);
+  EXPECT_EQ(themed, n) << "the frame is the theme's group box";
+  EXPECT_LT(etched, m) << "the theme's frame must differ from an etched edge for this to tell";
 }
 
 // A later control lies over an earlier one; the prompt lets clicks through where another

@@ -1,7 +1,8 @@
 // The program's About and comparison windows opened with their controls under Wine: the
 // logo at its natural size and the comparison picture centred, both with the pixels the
-// picture has; the About window's raised panel ring and its centred string; the close
-// button's icon.
+// picture has (the comparison picture also against the file the command-line tool
+// converts it into); the About window's raised panel ring and its centred string; the
+// close button's icon.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/gdi_surface.h"
@@ -12,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace tsl::controls::win32 {
 namespace {
@@ -164,6 +171,99 @@ TEST_F(ProgramWindows, ComparisonPictureIsCentred) {
     }
   ReleaseDC(button, dc);
   EXPECT_GT(coloured, 5);
+}
+
+// A BMP file's pixels as 0x00RRGGBB, top row first: 24 or 32 bits per pixel, either row
+// order. False for anything else.
+bool ReadBmp(const char* path, int& width, int& height, std::vector<std::uint32_t>& pixels) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &f[at], 4);
+    return v;
+  };
+  if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
+  const std::uint32_t offset = u32(10);
+  width = static_cast<std::int32_t>(u32(18));
+  const std::int32_t h = static_cast<std::int32_t>(u32(22));
+  const int bpp = f[28] | (f[29] << 8);
+  height = h < 0 ? -h : h;
+  if (width <= 0 || height <= 0 || (bpp != 24 && bpp != 32)) return false;
+  const std::size_t stride = ((static_cast<std::size_t>(width) * bpp / 8) + 3) & ~std::size_t{3};
+  if (offset + stride * height > f.size()) return false;
+  pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = &f[offset + stride * static_cast<std::size_t>(h < 0 ? y : height - 1 - y)];
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* px = row + static_cast<std::size_t>(x) * (bpp / 8);
+      pixels[static_cast<std::size_t>(y) * width + x] = (px[2] << 16) | (px[1] << 8) | px[0];
+    }
+  }
+  return true;
+}
+
+// The comparison picture as the control draws it, every pixel, against the file the
+// command-line tool decoded it into (TSL_CONVERTED_PICTURE names it; the ctest entry that
+// sets it runs the conversion first).
+TEST_F(ProgramWindows, ComparisonPictureMatchesTheConvertedFile) {
+  const char* path = std::getenv("TSL_CONVERTED_PICTURE");
+  if (!path || !*path) GTEST_SKIP() << "TSL_CONVERTED_PICTURE is not set";
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> expected;
+  ASSERT_TRUE(ReadBmp(path, width, height, expected)) << path;
+  Open("Glyphshow$Glyphshow003");
+  ControlObject& picture = C(1);
+  const RECT r = picture.rect;
+  const int cw = r.right - r.left, ch = r.bottom - r.top;
+  // Centred and clipped: the picture's offset inside the control (negative when larger).
+  const int ox = (cw - width) / 2, oy = (ch - height) / 2;
+
+  // What the client shows inside the control, copied once into memory.
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = cw;
+  bi.bmiHeader.biHeight = -ch;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC client = GetDC(m_window->client_hwnd);
+  HDC mem = CreateCompatibleDC(client);
+  HBITMAP shot = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(shot, nullptr);
+  HGDIOBJ old = SelectObject(mem, shot);
+  BitBlt(mem, 0, 0, cw, ch, client, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::vector<RECT> over;  // later controls that lie over the picture
+  bool later = false;
+  for (const auto& c : m_window->Controls()) {
+    if (c.get() == &picture) later = true;
+    else if (later || !window::IsGraphicKind(c->kind)) over.push_back(c->rect);
+  }
+  int compared = 0, differing = 0, worst = 0;
+  for (int y = 0; y < ch; ++y)
+    for (int x = 0; x < cw; ++x) {
+      const int px = x - ox, py = y - oy;
+      if (px < 0 || py < 0 || px >= width || py >= height) continue;
+      const POINT at{r.left + x, r.top + y};
+      bool covered = false;
+      for (const RECT& o : over) covered = covered || PtInRect(&o, at);
+      if (covered) continue;
+      const std::uint32_t got = static_cast<const std::uint32_t*>(bits)[static_cast<std::size_t>(y) * cw + x] & 0xFFFFFF;
+      const std::uint32_t want = expected[static_cast<std::size_t>(py) * width + px];
+      int d = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        d = std::max(d, std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)));
+      worst = std::max(worst, d);
+      ++compared;
+      differing += d > 6;
+    }
+  SelectObject(mem, old);
+  DeleteObject(shot);
+  DeleteDC(mem);
+  ReleaseDC(m_window->client_hwnd, client);
+  EXPECT_GT(compared, (std::min(cw, width) * std::min(ch, height)) / 2);
+  EXPECT_EQ(differing, 0) << "of " << compared << " pixels; largest channel difference " << worst;
 }
 
 }  // namespace

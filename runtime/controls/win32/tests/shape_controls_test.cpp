@@ -1,12 +1,15 @@
 // Strings, shapes and the image control under Wine, read back by pixels: a transparent
 // and an opaque STRING over a filled BOX, a bevelled PANEL, a LINE to the left, a rounded
 // BOX, an empty REGION, the image at its natural size against the same picture drawn
-// directly; a STRING showing a variable; the shape and image properties' functions.
+// directly, an animated GIF playing and frozen while hidden, ImageBits; a STRING showing
+// a variable; the shape and image properties' functions.
 #include "runtime/controls/win32/control_behaviour.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/image_control.h"
 #include "runtime/controls/win32/shape_controls.h"
+#include "runtime/controls/win32/visual_styles.h"
 #include "runtime/format/format.h"
+#include "runtime/images/gif_image.h"
 #include "runtime/images/image_registry.h"
 #include "runtime/images/win32/gdi_surface.h"
 #include "runtime/core/string_stack.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tsl::controls::win32 {
@@ -271,9 +275,13 @@ TEST_F(Shapes, StringShowsItsVariableThroughItsPicture) {
   EXPECT_EQ(StringShownText(C(3)), "New");
 }
 
-// A TRN button shows the box's fill through its face; a FLAT one has no 3-D edge until
-// it is pressed.
+// A TRN button shows the box's fill through its face; a FLAT one has no face until it is
+// pressed: then, with visual styles, the theme's pressed push button (compared with the
+// part drawn into memory), else a sunken edge.
 TEST_F(Shapes, TransparentAndFlatButtons) {
+  const bool themed = VisualStylesApply();
+  if (const char* expect = std::getenv("TSL_EXPECT_THEME"); expect && *expect)
+    EXPECT_EQ(themed, std::strcmp(expect, "on") == 0) << "TSL_EXPECT_THEME=" << expect;
   EXPECT_TRUE(Near(Pixel(C(10).hwnd, 15, 10), kRed)) << std::hex << Pixel(C(10).hwnd, 15, 10);
   HWND flat = C(11).hwnd;
   const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW);
@@ -282,11 +290,99 @@ TEST_F(Shapes, TransparentAndFlatButtons) {
   SendMessageA(flat, BM_SETSTATE, TRUE, 0);
   UpdateWindow(flat);
   PumpFor(30);
-  EXPECT_TRUE(Near(Pixel(flat, 0, 12), shadow, 2)) << std::hex << Pixel(flat, 0, 12);
+  if (themed) {
+    RECT r;
+    GetClientRect(flat, &r);
+    const ThemeData theme(flat, ThemeClass::kButton);
+    ASSERT_TRUE(theme);
+    const ThemeLook pressed = ButtonThemeLook({ButtonKind::kButton, true, false, false, true});
+    HDC dc = GetDC(flat);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
+    theme.DrawBackground(mem, pressed.part, pressed.state, r);
+    // The left edge's middle, clear of the text and of the rounded corners.
+    int equal = 0;
+    for (int y = 6; y < r.bottom - 6; ++y) equal += GetPixel(mem, 0, y) == GetPixel(dc, 0, y);
+    EXPECT_EQ(equal, r.bottom - 12);
+    EXPECT_FALSE(Near(Pixel(flat, 0, 12), face, 2)) << "the pressed face differs from the plain one";
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(flat, dc);
+  } else {
+    EXPECT_TRUE(Near(Pixel(flat, 0, 12), shadow, 2)) << std::hex << Pixel(flat, 0, 12);
+  }
   SendMessageA(flat, BM_SETSTATE, FALSE, 0);
   UpdateWindow(flat);
   PumpFor(30);
   EXPECT_TRUE(Near(Pixel(flat, 0, 12), face, 2));
+}
+
+// A TRN check box is drawn by the engine: with visual styles its glyph is the theme's
+// check-box part (unchecked, then checked), else it looks like a latching button whose
+// checked state is a sunken edge.
+TEST_F(Shapes, TransparentCheckBoxDrawnByTheEngine) {
+  const bool themed = VisualStylesApply();
+  if (const char* expect = std::getenv("TSL_EXPECT_THEME"); expect && *expect)
+    EXPECT_EQ(themed, std::strcmp(expect, "on") == 0) << "TSL_EXPECT_THEME=" << expect;
+  HWND check = C(15).hwnd;
+  RECT r;
+  GetClientRect(check, &r);
+  for (const bool checked : {false, true}) {
+    SCOPED_TRACE(checked ? "checked" : "unchecked");
+    SendMessageA(check, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    RedrawWindow(check, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(30);
+    HDC dc = GetDC(check);
+    if (themed) {
+      const ThemeData theme(check, ThemeClass::kButton);
+      ASSERT_TRUE(theme);
+      const ThemeLook look = ButtonThemeLook({ButtonKind::kCheck, true, false, false, false, false, checked});
+      EXPECT_EQ(look.state, checked ? 5 : 1);
+      const SIZE g = theme.PartSize(dc, look.part, look.state).value_or(SIZE{13, 13});
+      const RECT box{2, (r.bottom - g.cy) / 2, 2 + g.cx, (r.bottom - g.cy) / 2 + g.cy};
+      HDC mem = CreateCompatibleDC(dc);
+      HBITMAP bitmap = CreateCompatibleBitmap(dc, r.right, r.bottom);
+      HGDIOBJ old = SelectObject(mem, bitmap);
+      BitBlt(mem, 0, 0, r.right, r.bottom, dc, 0, 0, SRCCOPY);
+      theme.DrawBackground(mem, look.part, look.state, box);
+      int compared = 0, equal = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) {
+          ++compared;
+          equal += GetPixel(mem, x, y) == GetPixel(dc, x, y);
+        }
+      EXPECT_EQ(equal, compared) << "the glyph is the theme's check box";
+      SelectObject(mem, old);
+      DeleteObject(bitmap);
+      DeleteDC(mem);
+    } else {
+      const bool sunken = GetPixel(dc, 0, r.bottom / 2) == GetSysColor(COLOR_BTNSHADOW);
+      EXPECT_EQ(sunken, checked);
+    }
+    ReleaseDC(check, dc);
+  }
+  if (themed) {
+    // The glyph differs between the two states, so the comparison above tells them apart.
+    const ThemeData theme(check, ThemeClass::kButton);
+    HDC dc = GetDC(check);
+    const SIZE g = theme.PartSize(dc, 3, 1).value_or(SIZE{13, 13});
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 2 * g.cx, g.cy);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    theme.DrawBackground(mem, 3, 1, RECT{0, 0, g.cx, g.cy});
+    theme.DrawBackground(mem, 3, 5, RECT{g.cx, 0, 2 * g.cx, g.cy});
+    int differing = 0;
+    for (int y = 0; y < g.cy; ++y)
+      for (int x = 0; x < g.cx; ++x) differing += GetPixel(mem, x, y) != GetPixel(mem, g.cx + x, y);
+    EXPECT_GT(differing, 4);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(check, dc);
+  }
 }
 
 std::vector<std::pair<std::int32_t, std::uint16_t>> g_region_events;
@@ -371,7 +467,9 @@ TEST_F(Shapes, ScrollingImageHasItsOwnWindow) {
 
 // A 4x4 picture with distinct corners (red, green / blue, white over black) in each mode:
 // at the top left, centred, tiled, stretched by MaxWidth and MaxHeight, and turned.
-TEST_F(Shapes, ImageModesPlaceTheCorners) {
+// A 4 x 4 BMP file, 24 bits, black with distinct corners: red top left, green top right,
+// blue bottom left, white bottom right.
+std::vector<std::uint8_t> CornersBmp() {
   std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
                                    40, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0,
                                    0, 0, 0, 0, 48, 0, 0, 0};
@@ -389,12 +487,23 @@ TEST_F(Shapes, ImageModesPlaceTheCorners) {
       if (row == 0 && x == 3) p = white;
       bmp.insert(bmp.end(), p, p + 3);
     }
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bmp.size());
-  std::memcpy(GlobalLock(block), bmp.data(), bmp.size());
+  return bmp;
+}
+
+// Loads `bytes` into an image control through a memory block, as ImageBlob does.
+bool LoadBytes(ControlObject& pic, const std::uint8_t* bytes, std::size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  std::memcpy(GlobalLock(block), bytes, size);
   GlobalUnlock(block);
-  ControlObject& pic = C(6);
-  ASSERT_TRUE(LoadImageBlob(pic, block));
+  const bool loaded = LoadImageBlob(pic, block);
   GlobalFree(block);
+  return loaded;
+}
+
+TEST_F(Shapes, ImageModesPlaceTheCorners) {
+  const std::vector<std::uint8_t> bmp = CornersBmp();
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, bmp.data(), bmp.size()));
   const COLORREF kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
   const int l = pic.rect.left, t = pic.rect.top;
   const int w = pic.rect.right - l, h = pic.rect.bottom - t;
@@ -431,24 +540,51 @@ TEST_F(Shapes, ImageModesPlaceTheCorners) {
   corners(l, t, 4, kGreen, kWhite, kRed, kBlue);
 }
 
-// A two-frame animated GIF (red, then green, 100 ms each) plays while it is drawn: the
-// control is the image's client and repaints through its parent.
-TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
-  const std::uint8_t gif[] = {
-      'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // 1x1, 2-colour table
-      255, 0, 0, 0, 255, 0,                                   // red, green
-      0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
-      0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
-      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel 0
-      0x21, 0xF9, 4, 0, 10, 0, 0, 0,
-      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel 1
-      0x3B};
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof gif);
-  std::memcpy(GlobalLock(block), gif, sizeof gif);
-  GlobalUnlock(block);
+// ImageBits: the kept encoded bytes of the file; a turned bitmap, which keeps none, gives
+// its picture as a BMP file; an empty control gives nothing.
+TEST_F(Shapes, ImageBitsGiveTheEncodedBytesOrThePicture) {
+  const std::vector<std::uint8_t> bmp = CornersBmp();
   ControlObject& pic = C(6);
-  ASSERT_TRUE(LoadImageBlob(pic, block));
-  GlobalFree(block);
+  ASSERT_TRUE(LoadBytes(pic, bmp.data(), bmp.size()));
+  EXPECT_EQ(ImageBits(pic), std::string(bmp.begin(), bmp.end()));
+  ASSERT_TRUE(ImageSet(pic, ImageProperty::kAngle, 900));
+  const std::string turned = ImageBits(pic);
+  ASSERT_GE(turned.size(), 54u + 48u);
+  EXPECT_EQ(turned.substr(0, 2), "BM");
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, turned.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(u32(18), 4u);
+  EXPECT_EQ(u32(22), 4u);
+  // Turned a quarter counter-clockwise: green comes to the top left (the last row of a
+  // bottom-up file), white to the top right.
+  const std::size_t top = u32(10) + 3 * 12;
+  EXPECT_EQ(static_cast<unsigned char>(turned[top + 1]), 255);
+  EXPECT_EQ(static_cast<unsigned char>(turned[top + 2]), 0);
+  EXPECT_EQ(turned.substr(top + 9, 3), std::string(3, '\xFF'));
+  LoadNamedImage(pic, "no such picture.bmp");
+  EXPECT_EQ(ImageBits(pic), "");
+  EXPECT_EQ(core::StringStackDepth(), 0);
+}
+
+// A two-frame animated GIF (red, then green, 100 ms each).
+const std::uint8_t kTwoFrameGif[] = {
+    'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // 1x1, 2-colour table
+    255, 0, 0, 0, 255, 0,                                   // red, green
+    0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+    0x21, 0xF9, 4, 0, 10, 0, 0, 0,                          // 100 ms
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,   // pixel 0
+    0x21, 0xF9, 4, 0, 10, 0, 0, 0,
+    0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,   // pixel 1
+    0x3B};
+
+// The GIF plays while it is drawn: the control is the image's client and repaints through
+// its parent.
+TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, kTwoFrameGif, sizeof kTwoFrameGif));
   int red = 0, green = 0;
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 700) {
@@ -459,6 +595,49 @@ TEST_F(Shapes, AnimatedGifPlaysThroughItsParent) {
   }
   EXPECT_GT(red, 0);
   EXPECT_GT(green, 0);
+}
+
+// Hidden, the GIF stops advancing (its frame stays, nothing is drawn); shown again, it
+// plays on.
+TEST_F(Shapes, HiddenGifFreezesAndPlaysOnWhenShown) {
+  ControlObject& pic = C(6);
+  ASSERT_TRUE(LoadBytes(pic, kTwoFrameGif, sizeof kTwoFrameGif));
+  auto* gif = dynamic_cast<images::GifImage*>(ShownImage(pic));
+  ASSERT_NE(gif, nullptr);
+  // Frame changes seen in `ms` of pumping, and the colours seen at the control's corner.
+  struct Seen {
+    int changes = 0, red = 0, green = 0;
+  };
+  auto watch = [&](DWORD ms) {
+    Seen seen;
+    int frame = gif->current();
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+      PumpFor(15);
+      seen.changes += gif->current() != frame;
+      frame = gif->current();
+      const COLORREF p = ClientPixel(pic.rect.left, pic.rect.top);
+      seen.red += Near(p, kRed);
+      seen.green += Near(p, kGreen);
+    }
+    return seen;
+  };
+  const Seen playing = watch(500);
+  EXPECT_GE(playing.changes, 2);
+
+  SetImageHidden(pic, true);
+  PumpFor(40);
+  const Seen hidden = watch(600);
+  EXPECT_EQ(hidden.changes, 0);
+  EXPECT_EQ(hidden.red + hidden.green, 0) << "a hidden control draws nothing";
+  EXPECT_FALSE(gif->gif_flags() & images::kGifRunning);
+
+  SetImageHidden(pic, false);
+  const Seen shown = watch(600);
+  EXPECT_GE(shown.changes, 2);
+  EXPECT_GT(shown.red, 0);
+  EXPECT_GT(shown.green, 0);
+  EXPECT_EQ(ShownImage(pic), gif) << "the same picture plays on";
 }
 
 // Hide through the property interface: a windowless box vanishes from its parent and

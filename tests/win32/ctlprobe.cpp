@@ -4,16 +4,19 @@
 // that drive controls with real input. Win32 console program.
 //
 //   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE]
-//     TYPE long or string (SIZE characters, blank-padded; default 20)
+//     TYPE long, real (8 bytes) or string (SIZE characters, blank-padded; default 20)
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
 //     cycle EVENT [FEQ]      close
+//     focus                  clipboard [set TEXT]
+//   --follow: keep reading the commands file as a script appends to it.
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/core/win32/threads.h"
 #include "runtime/window/description_lookup.h"
 #include "runtime/window/event_dispatch.h"
+#include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/properties.h"
@@ -65,9 +68,14 @@ class FileSource final : public window::ResourceSource {
 
 struct Variable {
   bool text = false;
+  bool real = false;
   std::int32_t number = 0;
+  double real_number = 0;
   std::vector<char> chars;
-  void* Address() { return text ? static_cast<void*>(chars.data()) : static_cast<void*>(&number); }
+  void* Address() {
+    if (real) return &real_number;
+    return text ? static_cast<void*>(chars.data()) : static_cast<void*>(&number);
+  }
 };
 
 std::string Json(const std::string& s) {
@@ -96,6 +104,10 @@ std::string VariablesJson(std::vector<Variable>& vars) {
       std::string s(v.chars.begin(), v.chars.end());
       while (!s.empty() && s.back() == ' ') s.pop_back();
       out += Json(s);
+    } else if (v.real) {
+      char n[40];
+      std::snprintf(n, sizeof n, "%.10g", v.real_number);
+      out += n;
     } else {
       out += std::to_string(v.number);
     }
@@ -106,6 +118,51 @@ std::string VariablesJson(std::vector<Variable>& vars) {
 void Print(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
+}
+
+// ---- commands for scripts that type into entries --------------------------------------
+// focus: the equate of the control holding the focus (0 none);
+// clipboard: the clipboard's text; clipboard set TEXT: puts TEXT there.
+bool RunEntryCommand(Window* w, const std::string& verb, std::istream& in) {
+  if (verb == "focus") {
+    const HWND focus = GetFocus();
+    std::int32_t feq = 0;
+    for (const auto& c : w->Controls())
+      if (focus && c->hwnd == focus) feq = c->feq;
+    Print("{\"focus\":" + std::to_string(feq) + "}");
+    return true;
+  }
+  if (verb != "clipboard") return false;
+  std::string sub, text;
+  in >> sub;
+  std::getline(in >> std::ws, text);
+  if (sub == "set") {
+    bool ok = false;
+    if (OpenClipboard(w->hwnd)) {
+      EmptyClipboard();
+      if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
+        GlobalUnlock(data);
+        ok = SetClipboardData(CF_TEXT, data) != nullptr;
+        if (!ok) GlobalFree(data);
+      }
+      CloseClipboard();
+    }
+    Print(std::string("{\"clipboard set\":") + (ok ? "true" : "false") + "}");
+    return true;
+  }
+  std::string got;
+  if (OpenClipboard(w->hwnd)) {
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+      if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+        got = p;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+  }
+  Print("{\"clipboard\":" + Json(got) + "}");
+  return true;
 }
 
 struct Probe {
@@ -155,6 +212,7 @@ struct Probe {
     } else if (verb == "close") {
       PostMessageA(window->hwnd, WM_CLOSE, 0, 0);
       Print("{\"close\":true}");
+    } else if (RunEntryCommand(window, verb, in)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }
@@ -179,8 +237,8 @@ struct Probe {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT]... "
-               "[--commands FILE]\n");
+               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var real=X | --var string[:SIZE]=TEXT]... "
+               "[--commands FILE [--follow]]\n");
   return 2;
 }
 
@@ -198,6 +256,11 @@ bool ParseVariable(const std::string& option, Variable& v) {
     v.number = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
     return true;
   }
+  if (type == "real") {
+    v.real = true;
+    v.real_number = std::strtod(value.c_str(), nullptr);
+    return true;
+  }
   if (type != "string" || size == 0 || size > 4096) return false;
   v.text = true;
   v.chars.assign(size, ' ');
@@ -212,6 +275,7 @@ int main(int argc, char** argv) {
   const std::string file = argv[1], module = argv[2], label = argv[3];
   std::vector<Variable> vars;
   std::string commands_file;
+  bool follow = false;
   for (int i = 4; i < argc; ++i) {
     if (std::strcmp(argv[i], "--var") == 0 && i + 1 < argc) {
       Variable v;
@@ -219,6 +283,8 @@ int main(int argc, char** argv) {
       vars.push_back(std::move(v));
     } else if (std::strcmp(argv[i], "--commands") == 0 && i + 1 < argc) {
       commands_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--follow") == 0) {
+      follow = true;
     } else {
       return Usage();
     }
@@ -246,7 +312,26 @@ int main(int argc, char** argv) {
 
   // Commands are read on a thread of their own and handed to the window's thread.
   const int thread = tsl::core::win32::ThreadNumber();
-  std::thread reader([commands_file, thread] {
+  std::thread reader([commands_file, follow, thread] {
+    const auto send = [thread](std::string line) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(line)));
+    };
+    if (follow && !commands_file.empty()) {
+      // Following a file: it is opened afresh at each look, read from where the last
+      // complete line ended; a line without its end waits for the rest.
+      std::streamoff done = 0;
+      for (;;) {
+        std::ifstream f(commands_file, std::ios::binary);
+        f.seekg(done);
+        std::string more((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = more.find('\n', from)) != std::string::npos; from = nl + 1)
+          send(more.substr(from, nl - from));
+        done += static_cast<std::streamoff>(from);
+        Sleep(50);
+      }
+    }
     std::ifstream file_in;
     std::istream* src = &std::cin;
     if (!commands_file.empty()) {
@@ -254,10 +339,7 @@ int main(int argc, char** argv) {
       src = &file_in;
     }
     std::string line;
-    while (std::getline(*src, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Notify(kCommandNotify, thread, reinterpret_cast<std::intptr_t>(new std::string(line)));
-    }
+    while (std::getline(*src, line)) send(line);
   });
   reader.detach();
 

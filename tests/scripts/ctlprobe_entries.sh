@@ -8,8 +8,8 @@
 # - UPR, CAP, PASSWORD (stars; Ctrl+C and Ctrl+X leave the clipboard alone), READONLY,
 #   Insert toggling overwrite, a MASK date typed cell by cell;
 # - TEXT: Return adds a line break, stored with its CR LF when the focus leaves;
-# - SPIN by the Up and Down keys, over a range (clamped, NewSelection only on a change)
-#   and over fixed items;
+# - SPIN by the Up and Down keys, over a range (clamped, NewSelection only on a change,
+#   typed text taken first) and over fixed items;
 # - "7.5" typed into an @N10.2 entry over a REAL stores 7.5 and shows "      7.50";
 # - the program's "Entry & Text Control" window typed into.
 # Screenshots are kept under the test's screenshot folder.
@@ -220,13 +220,20 @@ absent_since "$n" '"field":13,'
 key Down
 expect_since "$n" '{"event":2,"field":13,'
 expect_since "$n" ',7,"'
+# Text typed and not yet accepted is taken first: "2", Up -> 5.
+key Home shift+End
+typed 2
+n=$(lines)
+key Up
+expect_since "$n" ',5,"'
+[ "$(text Entries 13)" = "  5" ] || wp_fail "spin from typed text: '$(text Entries 13)'"
 # Over fixed items: Up towards the first ("Yes", value Y), Down to "No" (N).
 click_feq 14
 n=$(lines)
 key Up
-expect_since "$n" ',7,"Y"]}'
+expect_since "$n" ',5,"Y"]}'
 key Down
-expect_since "$n" ',7,"N"]}'
+expect_since "$n" ',5,"N"]}'
 shot spun
 close Entries entries
 

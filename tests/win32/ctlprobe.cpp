@@ -141,9 +141,11 @@ bool RunEntryCommand(Window* w, const std::string& verb, std::istream& in) {
     if (OpenClipboard(w->hwnd)) {
       EmptyClipboard();
       if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
-        std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
-        GlobalUnlock(data);
-        ok = SetClipboardData(CF_TEXT, data) != nullptr;
+        if (void* to = GlobalLock(data)) {
+          std::memcpy(to, text.c_str(), text.size() + 1);
+          GlobalUnlock(data);
+          ok = SetClipboardData(CF_TEXT, data) != nullptr;
+        }
         if (!ok) GlobalFree(data);
       }
       CloseClipboard();

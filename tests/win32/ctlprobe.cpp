@@ -4,7 +4,7 @@
 // that drive controls with real input. Win32 console program.
 //
 //   ctlprobe FILE MODULE LABEL [--var TYPE[:SIZE]=VALUE]... [--commands FILE | --follow FILE]
-//     TYPE long or string (SIZE characters, blank-padded; default 20), or
+//     TYPE long, real (8 bytes) or string (SIZE characters, blank-padded; default 20), or
 //     --var queue=FIELD,FIELD,... with each FIELD long or string:SIZE (an empty queue)
 //   commands (standard input, or the file), one per line:
 //     get FEQ PROP [INDEX]   set FEQ PROP VALUE   select FEQ   post EVENT FEQ
@@ -15,7 +15,9 @@
 //     drop FEQ   closedrop FEQ   (a DROPLIST's or COMBO's list)
 //       (VAR the 1-based --var of a queue, ROW 1-based; a record's fields in order, then
 //       a refresh of the window's controls, as a program's DISPLAY)
-// A commands file is followed as it grows (--follow is another name for --commands).
+//     focus                  clipboard [set TEXT]
+// A commands file is followed as it grows (--follow FILE is another name for --commands
+// FILE; a --follow after --commands FILE changes nothing).
 // Exit codes: 0 the window closed, 1 it did not open, 2 usage.
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/drop_control.h"
@@ -80,7 +82,9 @@ class FileSource final : public window::ResourceSource {
 
 struct Variable {
   bool text = false;
+  bool real = false;
   std::int32_t number = 0;
+  double real_number = 0;
   std::vector<char> chars;
   // A queue: its record's fields (0 for a long, else a string's size) and the queue.
   std::vector<std::uint32_t> fields;
@@ -88,6 +92,7 @@ struct Variable {
   std::vector<std::uint8_t> layout;  // kept for the queue's life
   void* Address() {
     if (queue) return static_cast<void*>(&queue);
+    if (real) return &real_number;
     return text ? static_cast<void*>(chars.data()) : static_cast<void*>(&number);
   }
 };
@@ -232,6 +237,10 @@ std::string VariablesJson(std::vector<Variable>& vars) {
       std::string s(v.chars.begin(), v.chars.end());
       while (!s.empty() && s.back() == ' ') s.pop_back();
       out += Json(s);
+    } else if (v.real) {
+      char n[40];
+      std::snprintf(n, sizeof n, "%.10g", v.real_number);
+      out += n;
     } else {
       out += std::to_string(v.number);
     }
@@ -300,6 +309,53 @@ bool DropCommand(const std::string& verb, std::istringstream& in, Window* window
   return true;
 }
 
+// ---- commands for scripts that type into entries --------------------------------------
+// focus: the equate of the control holding the focus (0 none);
+// clipboard: the clipboard's text; clipboard set TEXT: puts TEXT there.
+bool RunEntryCommand(Window* w, const std::string& verb, std::istream& in) {
+  if (verb == "focus") {
+    const HWND focus = GetFocus();
+    std::int32_t feq = 0;
+    for (const auto& c : w->Controls())
+      if (focus && c->hwnd == focus) feq = c->feq;
+    Print("{\"focus\":" + std::to_string(feq) + "}");
+    return true;
+  }
+  if (verb != "clipboard") return false;
+  std::string sub, text;
+  in >> sub;
+  std::getline(in >> std::ws, text);
+  if (sub == "set") {
+    bool ok = false;
+    if (OpenClipboard(w->hwnd)) {
+      EmptyClipboard();
+      if (HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        if (void* to = GlobalLock(data)) {
+          std::memcpy(to, text.c_str(), text.size() + 1);
+          GlobalUnlock(data);
+          ok = SetClipboardData(CF_TEXT, data) != nullptr;
+        }
+        if (!ok) GlobalFree(data);
+      }
+      CloseClipboard();
+    }
+    Print(std::string("{\"clipboard set\":") + (ok ? "true" : "false") + "}");
+    return true;
+  }
+  std::string got;
+  if (OpenClipboard(w->hwnd)) {
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+      if (const char* p = static_cast<const char*>(GlobalLock(data))) {
+        got = p;
+        GlobalUnlock(data);
+      }
+    }
+    CloseClipboard();
+  }
+  Print("{\"clipboard\":" + Json(got) + "}");
+  return true;
+}
+
 struct Probe {
   Window* window = nullptr;
   std::vector<Variable>* vars = nullptr;
@@ -350,6 +406,7 @@ struct Probe {
       Print("{\"close\":true}");
     } else if (RunSheetCommand(window, verb, in)) {
     } else if (DropCommand(verb, in, window)) {
+    } else if (RunEntryCommand(window, verb, in)) {
     } else if (!verb.empty()) {
       Print("{\"error\":" + Json("unknown command " + verb) + "}");
     }
@@ -374,8 +431,8 @@ struct Probe {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var string[:SIZE]=TEXT | "
-               "--var queue=long,string:SIZE,...]... "
+               "usage: ctlprobe FILE MODULE LABEL [--var long=N | --var real=X | "
+               "--var string[:SIZE]=TEXT | --var queue=long,string:SIZE,...]... "
                "[--commands FILE | --follow FILE]\n");
   return 2;
 }
@@ -417,6 +474,11 @@ bool ParseVariable(const std::string& option, Variable& v) {
     v.number = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
     return true;
   }
+  if (type == "real") {
+    v.real = true;
+    v.real_number = std::strtod(value.c_str(), nullptr);
+    return true;
+  }
   if (type != "string" || size == 0 || size > 4096) return false;
   v.text = true;
   v.chars.assign(size, ' ');
@@ -437,8 +499,10 @@ int main(int argc, char** argv) {
       if (!ParseVariable(argv[++i], v)) return Usage();
       vars.push_back(std::move(v));
     } else if ((std::strcmp(argv[i], "--commands") == 0 || std::strcmp(argv[i], "--follow") == 0) &&
-               i + 1 < argc) {
+               i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) {
       commands_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--follow") == 0 && !commands_file.empty()) {
+      // The file given by --commands is followed anyway.
     } else {
       return Usage();
     }

@@ -190,6 +190,22 @@ bool EditRequirementUnsatisfied(const ControlObject& c) {
   return core && (core->flags() & kEntryReq) != 0 && core->RequiredUnsatisfied();
 }
 
+// The standard action of the BUTTON with this native window (0 for any other window), so
+// an entry left for a Cancel or Help button skips its check.
+int ButtonStdOfWindow(HWND hwnd) {
+  for (HWND up = GetParent(hwnd); up; up = GetParent(up)) {
+    Window* w = window::win32::WindowFromHandle(up);
+    if (!w) continue;
+    for (const auto& k : w->Controls()) {
+      if (k->hwnd != hwnd) continue;
+      const ButtonState* b = IsKind(*k, Kind::kButton) ? ButtonOf(*k) : nullptr;
+      return b ? b->std_action : 0;
+    }
+    return 0;
+  }
+  return 0;
+}
+
 // A REQ button: the unsatisfied required control with the lowest field equate takes the
 // focus instead of the press.
 bool StoppedByRequirement(ControlObject& c) {
@@ -707,6 +723,7 @@ void StartButtonKinds() {
   SetControlMessageHook(KindByte(Kind::kGroup), GroupMessage);
   SetRefreshHook(KindByte(Kind::kCheck), SyncFromVariable);
   SetRefreshHook(KindByte(Kind::kOption), SyncFromVariable);
+  SetButtonStdLookup(ButtonStdOfWindow);
   // Every kind with an edit core can be a required field; a query the edit kinds'
   // own code installed already is kept.
   for (Kind k : {Kind::kEntry, Kind::kSpin, Kind::kCombo, Kind::kText})

@@ -9,11 +9,13 @@
 #include "runtime/controls/value_binding.h"
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/subclass_state.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/core/type_codes.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/native_fonts.h"
 #include "runtime/window/win32/window_engine.h"
@@ -580,6 +582,45 @@ void RefreshEntries(window::win32::Window& w, std::int32_t first, std::int32_t l
   }
 }
 
+// ---- properties -----------------------------------------------------------------------
+
+constexpr std::int32_t kRejectCodeProperty = 31259;
+constexpr std::uint8_t kTextKind = static_cast<std::uint8_t>(window::Kind::kText);
+
+// What the kinds' classes answered before the edit core's class was put in front.
+window::win32::KindProperties g_previous_props[3];
+
+int PropsSlot(std::uint8_t kind) { return kind == kEntryKind ? 0 : kind == kSpinKind ? 1 : 2; }
+
+// RejectCode: the code the last check of the text gave (0 when it passed).
+bool EditCoreGet(ControlObject& c, const window::PropertyCall& call) {
+  if (call.form == window::PropertyForm::kPlain && call.code == kRejectCodeProperty && c.hwnd) {
+    if (EntryState* s = StateOf(c.hwnd)) {
+      core::PushInteger(static_cast<std::int32_t>(s->core->reject_code()));
+      return true;
+    }
+  }
+  const auto& before = g_previous_props[PropsSlot(c.kind)].kind_class;
+  return before.get && before.get(c, call);
+}
+bool EditCoreSet(ControlObject& c, const window::PropertyCall& call, std::string_view value) {
+  const auto& before = g_previous_props[PropsSlot(c.kind)].kind_class;
+  return before.set && before.set(c, call, value);
+}
+bool EditCoreSetObject(ControlObject& c, const window::PropertyCall& call, core::Value* value) {
+  const auto& before = g_previous_props[PropsSlot(c.kind)].kind_class;
+  return before.set_object && before.set_object(c, call, value);
+}
+
+void RegisterEditCoreProperties() {
+  for (std::uint8_t kind : {kEntryKind, kSpinKind, kTextKind}) {
+    window::win32::KindProperties mine = window::win32::KindPropertiesOf(kind);
+    g_previous_props[PropsSlot(kind)] = mine;
+    mine.kind_class = {EditCoreGet, EditCoreSet, EditCoreSetObject};
+    window::win32::RegisterKindProperties(kind, mine);
+  }
+}
+
 }  // namespace
 
 void AttachEditCore(ControlObject& c, std::string_view picture, EditOptions options) {
@@ -628,6 +669,7 @@ void StartEntryControls() {
     g_previous_spin_hook = SetPostCreateHook(kSpinKind, &SpinPostCreate);
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
+    RegisterEditCoreProperties();
   });
 }
 

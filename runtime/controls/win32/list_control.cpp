@@ -21,6 +21,8 @@
 #include "runtime/controls/win32/subclass_state.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/icon_image.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
@@ -65,6 +67,7 @@ constexpr int kScrollLine = 8;        // pixels an "S" column moves per arrow cl
 constexpr int kWheelRows = 3;         // rows per wheel notch
 constexpr DWORD kLocatorPause = 1000; // ms after which typing starts a new locator text
 constexpr UINT kFirstScrollBarId = 100;
+constexpr int kMostListIcons = 4096;  // icon places a program may set by name
 
 PostCreateHook g_previous_hook = nullptr;
 
@@ -105,7 +108,12 @@ struct ListState {
   std::vector<int> scroll;
   std::vector<HWND> scroll_bars;
   int scroll_band = 0;
-  std::vector<HICON> icons;  // icon n of an icon field is icons[n - 1]; not owned
+  // Icon n of an icon field is icons[n - 1]. Those given by handle (SetListIcons) are
+  // not the list's; those it loaded from a name (SetListIconName) are, in owned_icons at
+  // the same place, with the name the program gave in icon_names.
+  std::vector<HICON> icons;
+  std::vector<HICON> owned_icons;
+  std::vector<std::string> icon_names;
   HWND tip = nullptr;        // the tip window for cells
   std::string tip_text;      // what it shows for the cell under the mouse
   bool imm = false;          // reports its scrolling as events
@@ -122,6 +130,44 @@ struct ListState {
 };
 
 ListState* StateOf(HWND hwnd) { return AttachedState<ListState>(hwnd, kStateProperty); }
+
+// The icons the list loaded itself are destroyed with it, or when the program replaces
+// the whole set by handle.
+void ReleaseOwnedIcons(ListState& s) {
+  for (HICON& icon : s.owned_icons) {
+    if (!icon) continue;
+    for (HICON& shown : s.icons)
+      if (shown == icon) shown = nullptr;
+    DestroyIcon(icon);
+    icon = nullptr;
+  }
+  s.owned_icons.clear();
+  s.icon_names.clear();
+}
+
+// An icon the program names for an icon field: a number is a system icon's resource
+// number (32512 application, 32515 exclamation, ...); other text names an icon as a
+// button's icon is named (the program's resources first, then files). The list keeps
+// its own copy; null when nothing can be loaded.
+HICON LoadListIcon(std::string_view name) {
+  const size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return nullptr;
+  name.remove_prefix(begin);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (name.find_first_not_of("0123456789") == std::string_view::npos) {
+    const long n = name.size() <= 5 ? std::strtol(std::string(name).c_str(), nullptr, 10) : 0;
+    if (n <= 0 || n > 0xFFFF) return nullptr;
+    HICON shared = images::win32::LoadStockIcon(static_cast<int>(n), images::IconSize{0, 0});
+    return shared ? CopyIcon(shared) : nullptr;
+  }
+  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, std::string(name),
+                                                 nullptr, images::kDoNotKeepData);
+  if (!image) return nullptr;
+  HICON icon = nullptr;
+  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
+  image->Release();
+  return icon;
+}
 
 int RowsBottom(HWND hwnd, const ListState& s) {
   RECT r{};
@@ -858,6 +904,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     }
     case WM_NCDESTROY:
       if (s->tip) DestroyWindow(s->tip);
+      ReleaseOwnedIcons(*s);
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
@@ -1054,9 +1101,31 @@ bool ListColumnRight(HWND hwnd, int column, int* x) {
 
 void SetListIcons(HWND hwnd, std::vector<HICON> icons) {
   if (ListState* s = StateOf(hwnd)) {
+    ReleaseOwnedIcons(*s);
     s->icons = std::move(icons);
     InvalidateRect(hwnd, nullptr, TRUE);
   }
+}
+
+bool SetListIconName(HWND hwnd, int index, std::string_view name) {
+  ListState* s = StateOf(hwnd);
+  if (!s || index < 0 || index >= kMostListIcons) return false;
+  const size_t i = static_cast<size_t>(index);
+  if (s->icons.size() <= i) s->icons.resize(i + 1);
+  if (s->owned_icons.size() < s->icons.size()) s->owned_icons.resize(s->icons.size());
+  if (s->icon_names.size() < s->icons.size()) s->icon_names.resize(s->icons.size());
+  if (s->owned_icons[i]) DestroyIcon(s->owned_icons[i]);
+  s->owned_icons[i] = LoadListIcon(name);
+  s->icons[i] = s->owned_icons[i];
+  s->icon_names[i] = std::string(name);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+std::string ListIconName(HWND hwnd, int index) {
+  ListState* s = StateOf(hwnd);
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->icon_names.size()) return {};
+  return s->icon_names[static_cast<size_t>(index)];
 }
 
 std::string ListTipAt(HWND hwnd, int x, int y) {

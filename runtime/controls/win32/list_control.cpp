@@ -122,6 +122,11 @@ struct ListState {
   int x_offset = 0;          // how far the columns are scrolled to the left (pixels)
   std::string locator;
   DWORD locator_time = 0;
+  // A drop-down's last search of its queue for the variable's value: the value, the
+  // queue's change counter then, and the row found (-1 none); no row before the first.
+  std::string sought;
+  std::uint32_t sought_changes = 0;
+  std::optional<int> sought_row;
   // A divider being dragged: its column, where the drag began and the width then.
   int drag_column = -1;
   int drag_start_x = 0;
@@ -733,19 +738,40 @@ void Expand(HWND hwnd, ListState& s, int row, size_t column, bool want_expand, b
   PostFieldEvent(*s.control, expand ? FieldEvent::kExpanded : FieldEvent::kContracted, 0);
 }
 
-// The variable's value selects the fixed item whose value it is, without an event. A
-// queue is not searched: reading every record of a long queue at each open would cost
-// more than the rows drawn, and its rows start unselected.
-void SyncFromVariable(ListState& s) {
-  if (!s.variable || !s.fixed) return;
+// The row holding the variable's value, -1 for none; nothing when the rows are not
+// searched. Fixed items compare their values. A queue is searched only for a drop-down's
+// list, whose closed field shows the variable's row: a plain list over a queue starts
+// unselected, since reading every record of a long queue at each open would cost more
+// than the rows drawn. A drop-down reads no further than the selected row when that row
+// holds the value, and does not search again while neither the value nor the queue has
+// changed since its last search.
+std::optional<int> VariableRow(ListState& s) {
+  if (!s.variable) return std::nullopt;
   std::string value = s.variable->Read();
   while (!value.empty() && value.back() == ' ') value.pop_back();
-  for (int row = 0; row < s.rows->Count(); ++row) {
-    if (s.rows->ChosenValue(row) == value) {
-      s.selection->SelectQuietly(row);
-      return;
-    }
+  int row = -1;
+  if (s.fixed) {
+    for (int r = 0; r < s.rows->Count() && row < 0; ++r)
+      if (s.rows->ChosenValue(r) == value) row = r;
+    return row;
   }
+  if (!s.queue || s.takes_focus) return std::nullopt;
+  const int field = s.queue->chosen_field();
+  const int selected = s.selection->selected();
+  if (selected >= 0 && s.queue->FieldText(selected, field) == value) return selected;
+  const std::uint32_t changes = s.queue->ChangeCount();
+  if (s.sought_row && s.sought == value && s.sought_changes == changes) return *s.sought_row;
+  for (int r = 0; r < s.rows->Count() && row < 0; ++r)
+    if (s.queue->FieldText(r, field) == value) row = r;
+  s.sought = value;
+  s.sought_changes = changes;
+  s.sought_row = row;
+  return row;
+}
+
+// The variable's value selects its row, without an event.
+void SyncFromVariable(ListState& s) {
+  if (const std::optional<int> row = VariableRow(s); row && *row >= 0) s.selection->SelectQuietly(*row);
 }
 
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
@@ -1190,14 +1216,10 @@ int ListRowHeight(HWND hwnd, int* header_height) {
 
 bool ListSyncFromVariable(HWND hwnd) {
   ListState* s = StateOf(hwnd);
-  if (!s || !s->fixed || !s->variable) return false;
-  std::string value = s->variable->Read();
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  int row = -1;
-  for (int r = 0; r < s->rows->Count() && row < 0; ++r)
-    if (s->rows->ChosenValue(r) == value) row = r;
-  if (row == s->selection->selected()) return false;
-  s->selection->SelectQuietly(row);
+  if (!s) return false;
+  const std::optional<int> row = VariableRow(*s);
+  if (!row || *row == s->selection->selected()) return false;
+  s->selection->SelectQuietly(*row);
   InvalidateRect(hwnd, nullptr, TRUE);
   return true;
 }

@@ -44,9 +44,10 @@ bool ListSelectRow(HWND hwnd, int row);
 int ListRowCount(HWND hwnd);
 // The row height in pixels; the header's height goes to `header_height` when given.
 int ListRowHeight(HWND hwnd, int* header_height);
-// Fixed items: the item holding the variable's value becomes the selection, quietly (none
-// when no item holds it). A queue's rows are not searched. Returns whether the selection
-// changed.
+// The row holding the variable's value becomes the selection, quietly (none when no row
+// holds it): fixed items by their values; a drop-down's queue by the chosen field (the
+// record found is loaded, as a selection loads it); a plain list's queue is not searched.
+// Returns whether the selection changed.
 bool ListSyncFromVariable(HWND hwnd);
 // Scrolls so that `first` is the first visible row (the selection stays); false when
 // nothing moved.

@@ -100,7 +100,8 @@ struct ListState {
   std::vector<PictureEditor> pictures;  // one per column
   int32_t grid = -1;
   int text_height = 0;
-  int row_height = 0;
+  int line_height = 0;  // one line of text in a cell
+  int row_height = 0;   // a whole row: its lines ("/" starts another) times the line height
   HeaderBands bands;
   int header_height = 0;  // both bands
   // "S" columns: how far each column's text is scrolled (pixels) and its scroll bar, in
@@ -202,11 +203,22 @@ int ColumnPixels(const ListState& s, size_t column) {
   return PixelsX(s, s.format.columns[column].width);
 }
 
-int ColumnLeft(const ListState& s, size_t column) {
-  int x = 0;
-  for (size_t c = 0; c < column; ++c) x += ColumnPixels(s, c);
-  return x;
+// Where each column lies in its row: its line and its left edge on that line.
+std::vector<RowPlace> Places(const ListState& s) {
+  std::vector<int> widths;
+  for (size_t c = 0; c < s.format.columns.size(); ++c) widths.push_back(ColumnPixels(s, c));
+  return LayoutRowLines(s.format, widths);
 }
+
+int ColumnLeft(const ListState& s, size_t column) {
+  const std::vector<RowPlace> places = Places(s);
+  return column < places.size() ? places[column].left : 0;
+}
+int ColumnLine(const ListState& s, size_t column) {
+  const std::vector<RowPlace> places = Places(s);
+  return column < places.size() ? places[column].line : 0;
+}
+int ColumnRight(const ListState& s, size_t column) { return ColumnLeft(s, column) + ColumnPixels(s, column); }
 
 UINT AlignFormat(Align a) {
   switch (a) {
@@ -313,11 +325,13 @@ void DrawHeader(HDC dc, const ListState& s) {
   for (const ListGroup& g : s.format.groups) {
     if (!g.has_header || g.column_count <= 0) continue;
     const int left = ColumnLeft(s, static_cast<size_t>(g.first_column));
-    const int right = ColumnLeft(s, static_cast<size_t>(g.first_column + g.column_count));
+    const int right = ColumnRight(s, static_cast<size_t>(g.first_column + g.column_count - 1));
     DrawHeaderPart(dc, s, g, RECT{left, 0, right, top_band});
   }
   for (size_t c = 0; c < s.format.columns.size(); ++c) {
     const ListColumn& col = s.format.columns[c];
+    // The header lies over the first line of a row's columns.
+    if (ColumnLine(s, c) > 0) continue;
     // A column under a group's header starts below it; any other spans both bands.
     const bool under = col.group >= 0 && s.format.groups[static_cast<size_t>(col.group)].has_header;
     const int left = ColumnLeft(s, c);
@@ -409,16 +423,16 @@ void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& ce
   TreeCell tree;
   const bool is_tree = col.flags & kColumnTree;
   if (is_tree) tree = TreeOf(s, col, row);
-  const CellParts parts = LayoutCell(col, cell.left, s.row_height, is_tree ? &tree : nullptr);
-  if (is_tree) DrawTree(dc, tree, parts, cell.top, s.row_height);
+  const CellParts parts = LayoutCell(col, cell.left, s.line_height, is_tree ? &tree : nullptr);
+  if (is_tree) DrawTree(dc, tree, parts, cell.top, s.line_height);
   if (parts.icon_left >= 0) {
     const int n = FieldNumber(s, row, fields.icon);
     if (n >= 1 && static_cast<size_t>(n) <= s.icons.size() && s.icons[static_cast<size_t>(n - 1)]) {
       // The icon, one row high, centred in its square; "J" draws it through its mask.
-      const int size = std::min(s.row_height, parts.icon_side);
+      const int size = std::min(s.line_height, parts.icon_side);
       const UINT how = (col.flags & kColumnTransparent) ? DI_NORMAL : DI_IMAGE;
       DrawIconEx(dc, parts.icon_left + (parts.icon_side - size) / 2,
-                 cell.top + (s.row_height - size) / 2, s.icons[static_cast<size_t>(n - 1)], size,
+                 cell.top + (s.line_height - size) / 2, s.icons[static_cast<size_t>(n - 1)], size,
                  size, 0, nullptr, how);
     }
   }
@@ -462,11 +476,11 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
     r.right += s.x_offset;
     const bool selected = row == s.selection->selected();
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    int x = 0;
-    for (size_t c = 0; c < s.format.columns.size(); ++c) {
-      const int width = ColumnPixels(s, c);
-      DrawCell(dc, s, row, c, RECT{x, r.top, x + width, r.bottom}, selected, grid);
-      x += width;
+    const std::vector<RowPlace> places = Places(s);
+    for (size_t c = 0; c < places.size(); ++c) {
+      const int top = r.top + places[c].line * s.line_height;
+      DrawCell(dc, s, row, c, RECT{places[c].left, top, places[c].left + ColumnPixels(s, c), top + s.line_height},
+               selected, grid);
     }
   }
   RestoreDC(dc, saved);
@@ -488,20 +502,18 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   for (size_t c = 0; c < s.format.columns.size(); ++c) g.widths.push_back(ColumnPixels(s, c));
   g.header_height = s.header_height;
   g.row_height = s.row_height;
+  g.line_height = s.line_height;
   g.first_visible = s.selection->first_visible();
   g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   g.total_rows = s.rows->Count();
   const int x = static_cast<short>(LOWORD(lp)) + s.x_offset;
-  const int column = [&] {
-    for (size_t c = 0, left = 0; c < g.widths.size(); left += size_t(g.widths[c]), ++c)
-      if (x >= int(left) && x < int(left) + g.widths[c]) return int(c);
-    return -1;
-  }();
-  if (column >= 0 && (s.format.columns[size_t(column)].flags & kColumnTree))
-    g.level_of = LevelReader(s, s.format.columns[size_t(column)]);
   const int y = static_cast<short>(HIWORD(lp));
   if (y >= RowsBottom(hwnd, s)) return ListHit{};  // the scroll bars' band
-  return HitTestList(s.format, g, x, y);  // in the columns' own coordinates
+  // In the columns' own coordinates; a tree column is asked again with its levels.
+  const ListHit hit = HitTestList(s.format, g, x, y);
+  if (hit.row < 0 || hit.column < 0 || !(s.format.columns[size_t(hit.column)].flags & kColumnTree)) return hit;
+  g.level_of = LevelReader(s, s.format.columns[size_t(hit.column)]);
+  return HitTestList(s.format, g, x, y);
 }
 
 // The tip for the cell under a point: its own ("P"), the column's ("Q"), or the whole
@@ -516,8 +528,8 @@ std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
   TreeCell tree;
   if (col.flags & kColumnTree) tree = TreeOf(s, col, hit.row);
   const int left = ColumnLeft(s, column);
-  const CellParts parts = LayoutCell(col, left, s.row_height, (col.flags & kColumnTree) ? &tree : nullptr);
-  RECT t = TextRect(s, column, parts, left, 0, s.row_height);
+  const CellParts parts = LayoutCell(col, left, s.line_height, (col.flags & kColumnTree) ? &tree : nullptr);
+  RECT t = TextRect(s, column, parts, left, 0, s.line_height);
   // What shows of the text area: an "S" column shows only the column's width of it.
   const int visible = std::min<int>(t.right, left + ColumnPixels(s, column) - kCellMargin) -
                       std::max<int>(t.left, parts.text_left + kCellMargin);
@@ -549,7 +561,11 @@ void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   if (s.tip_text.empty()) SendMessageA(s.tip, TTM_POP, 0, 0);
 }
 
-int ColumnsWidth(const ListState& s) { return ColumnLeft(s, s.format.columns.size()); }
+int ColumnsWidth(const ListState& s) {
+  int widest = 0;
+  for (size_t c = 0; c < s.format.columns.size(); ++c) widest = std::max(widest, ColumnRight(s, c));
+  return widest;
+}
 
 // The horizontal scroll bar over all the columns: their whole width, a client width a
 // page; the offset kept within them.
@@ -948,6 +964,7 @@ void BuildColumns(HWND hwnd, ListState& s) {
   const window::win32::Window* w = s.control->window;
   s.bands = LayoutHeader(s.format, s.text_height, [w](int units) { return w->ToPixelsY(units); });
   s.header_height = s.bands.total();
+  s.row_height = s.line_height * RowLineCount(Places(s));
   for (HWND bar : s.scroll_bars)
     if (bar) DestroyWindow(bar);
   s.scroll.assign(n, 0);
@@ -1062,7 +1079,8 @@ void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description&
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   s->text_height = tm.tmHeight;
-  s->row_height = tm.tmHeight + 2;
+  s->line_height = tm.tmHeight + 2;
+  s->row_height = s->line_height;
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
   ListState* state = AttachState(hwnd, kStateProperty, std::move(s), &ListProc);
@@ -1121,7 +1139,7 @@ std::string ListFormatText(HWND hwnd) {
 bool ListColumnRight(HWND hwnd, int column, int* x) {
   ListState* s = StateOf(hwnd);
   if (!s || column < 0 || static_cast<size_t>(column) >= s->format.columns.size()) return false;
-  *x = ColumnLeft(*s, static_cast<size_t>(column) + 1) - s->x_offset;
+  *x = ColumnRight(*s, static_cast<size_t>(column)) - s->x_offset;
   return true;
 }
 

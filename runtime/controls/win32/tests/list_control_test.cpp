@@ -246,6 +246,57 @@ class Snapshot {
   int m_width = 0, m_height = 0;
 };
 
+// A column marked "/" ends the first line of each row: the next column is drawn under it
+// from the row's left, the row is two lines high, and a click on a row's second line
+// selects that row.
+TEST(ListLines, SecondLineOfEachRow) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  FieldEventPoster old = SetFieldEventPoster(&Record);
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "NAME", core::FieldShape().Size(10))
+      .Add(core::TypeCode::kString, "NOTE", core::FieldShape().Size(10));
+  const std::vector<std::uint8_t> layout = b.Build();
+  core::Queue* queue = core::QueueNew(layout.data());
+  ASSERT_NE(queue, nullptr);
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+    std::memset(core::QueueBuffer(queue), ' ', 20);
+    std::memcpy(core::QueueBuffer(queue), name, std::strlen(name));
+    std::memcpy(core::QueueBuffer(queue) + 10, "WWWWWWWW", 8);
+    core::QueueAdd(queue);
+  }
+  char chosen[10];
+  std::memset(chosen, ' ', sizeof chosen);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$LINES", {chosen, &queue});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND list = w->ControlByFeq(1)->hwnd;
+  RECT r0{}, r1{};
+  ASSERT_TRUE(ListRowRect(list, 0, &r0));
+  ASSERT_TRUE(ListRowRect(list, 1, &r1));
+  const int h = r0.bottom - r0.top, half = h / 2;
+  EXPECT_EQ(r1.top, r0.bottom);
+  int column_right = 0;
+  ASSERT_TRUE(ListColumnRight(list, 1, &column_right));
+  EXPECT_EQ(column_right, w->ToPixelsX(60));  // the second line starts at the left again
+  {
+    const Snapshot shot(list);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    const int x = w->ToPixelsX(60);
+    // Ink on both lines of row 0 within the first 60 units; none beside them.
+    EXPECT_GT(shot.CountNear(RECT{0, r0.top, x, r0.top + half}, ink, 80), 0);
+    EXPECT_GT(shot.CountNear(RECT{0, r0.top + half, x, r0.bottom}, ink, 80), 0);
+    EXPECT_EQ(shot.CountNear(RECT{x + 2, r0.top, 2 * x, r0.bottom}, ink, 80), 0);
+  }
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, r1.top + half + half / 2));
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 1);
+  EXPECT_EQ(std::string(chosen, 10), "Beta      ");
+  EXPECT_EQ(ListFormatText(list), "60L(2)~Name~/60L(2)");
+  window::win32::CloseWindow(w.get());
+  core::QueueDispose(queue);
+  SetFieldEventPoster(old);
+}
+
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kYellow = RGB(255, 255, 0), kMagenta = RGB(255, 0, 255), kBlack = RGB(0, 0, 0);
 

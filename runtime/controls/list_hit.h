@@ -23,6 +23,7 @@ struct ListGeometry {
   std::vector<int> widths;  // pixels, one per column of the format
   int header_height = 0;
   int row_height = 1;
+  int line_height = 0;  // one line of a row whose columns take several ("/"); 0: the row's
   int first_visible = 0;
   int row_count = 0;
   int line_width = 1;  // the divider catches points within three line widths

@@ -212,4 +212,25 @@ std::string CellTip(const ListColumn& column, std::string_view cell_tip_field,
   return {};
 }
 
+std::vector<RowPlace> LayoutRowLines(const ListFormat& format, const std::vector<int>& widths) {
+  std::vector<RowPlace> places;
+  const size_t n = std::min(format.columns.size(), widths.size());
+  places.reserve(n);
+  RowPlace at;
+  for (size_t c = 0; c < n; ++c) {
+    places.push_back(at);
+    if ((format.columns[c].flags & kColumnNewLine) == kColumnNewLine) {
+      ++at.line;
+      at.left = 0;
+    } else {
+      at.left += widths[c];
+    }
+  }
+  return places;
+}
+
+int RowLineCount(const std::vector<RowPlace>& places) {
+  return places.empty() ? 1 : places.back().line + 1;
+}
+
 }  // namespace tsl::controls

@@ -94,6 +94,17 @@ CellParts LayoutCell(const ListColumn& column, int cell_left, int row_height,
 int MaxScrollOffset(int column_pixels, int scroll_pixels);
 int ClampScrollOffset(int offset, int column_pixels, int scroll_pixels);
 
+// Where a column lies within its row. A column marked "/" ends a line of the row: the
+// next column starts a new line at the row's left. `line` is the row's line (0 first),
+// `left` the column's left edge on it in pixels.
+struct RowPlace {
+  int line = 0;
+  int left = 0;
+};
+std::vector<RowPlace> LayoutRowLines(const ListFormat& format, const std::vector<int>& widths);
+// How many lines a row has (1 without "/"; a "/" on the last column adds none).
+int RowLineCount(const std::vector<RowPlace>& places);
+
 // The digits after the decimal mark of a numeric picture ("@n7.2" 2, "@N12`3" 3,
 // "@n-9.~ kr~" 0); -1 for a picture of another type or without a mark.
 int DecimalPlacesOf(std::string_view picture);

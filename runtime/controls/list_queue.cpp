@@ -57,6 +57,8 @@ std::string QueueRows::FieldText(int row, int field) {
   return text;
 }
 
+uint32_t QueueRows::ChangeCount() const { return m_queue ? core::QueueChanges(m_queue) : 0; }
+
 bool QueueRows::Changed() {
   const uint32_t now = m_queue ? core::QueueChanges(m_queue) : 0;
   const bool changed = now != m_changes;

@@ -32,6 +32,9 @@ class QueueRows : public ListRows {
   std::string FieldText(int row, int field);
   // Whether records were added, changed or deleted since the last call.
   bool Changed();
+  // The queue's change counter now, without taking it as seen (Changed still reports).
+  uint32_t ChangeCount() const;
+  int chosen_field() const { return m_chosen; }
 
  private:
   std::string ReadField(int field) const;

@@ -73,6 +73,7 @@ enum class Prop : std::int32_t {
   kHScrollPos = 31931,
   kValue = 31935,  // TrueValue on a CHECK
   kFalseValue = 31936,
+  kIconList = 32007,  // indexed
   kBevelOuter = 31972,
   kBevelInner = 31973,
   kBevelStyle = 31974,
@@ -373,10 +374,13 @@ HWND ListWindowOf(const ControlObject& c) {
 }
 
 bool ListKindGet(ControlObject& c, const PropertyCall& call) {
-  if (!Plain(call)) return false;
   const HWND list = ListWindowOf(c);
   const ListSelection* selection = list ? ListSelectionOf(list) : nullptr;
   if (!selection) return false;
+  // IconList, n: the icon an icon field's number n draws, by the name the program gave.
+  if (call.form == PropertyForm::kIndexed && CodeOf(call) == Prop::kIconList)
+    return Answer(ListIconName(list, call.index));
+  if (!Plain(call)) return false;
   switch (CodeOf(call)) {
     case Prop::kFormat: return Answer(ListFormatText(list));
     case Prop::kFrom: return Answer(ListItemsText(list));
@@ -390,9 +394,13 @@ bool ListKindGet(ControlObject& c, const PropertyCall& call) {
 }
 
 bool ListKindSet(ControlObject& c, const PropertyCall& call, std::string_view value) {
-  if (!Plain(call)) return false;
   const HWND list = ListWindowOf(c);
   if (!list || !ListSelectionOf(list)) return false;
+  if (call.form == PropertyForm::kIndexed && CodeOf(call) == Prop::kIconList) {
+    SetListIconName(list, call.index, value);  // an index out of range is ignored
+    return true;
+  }
+  if (!Plain(call)) return false;
   switch (CodeOf(call)) {
     case Prop::kFormat:
       // A format that does not validate is ignored.

@@ -21,6 +21,8 @@
 #include "runtime/controls/win32/subclass_state.h"
 #include "runtime/controls/win32/tool_tips.h"
 #include "runtime/core/type_codes.h"
+#include "runtime/images/image_registry.h"
+#include "runtime/images/win32/icon_image.h"
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
@@ -65,6 +67,7 @@ constexpr int kScrollLine = 8;        // pixels an "S" column moves per arrow cl
 constexpr int kWheelRows = 3;         // rows per wheel notch
 constexpr DWORD kLocatorPause = 1000; // ms after which typing starts a new locator text
 constexpr UINT kFirstScrollBarId = 100;
+constexpr int kMostListIcons = 4096;  // icon places a program may set by name
 
 PostCreateHook g_previous_hook = nullptr;
 
@@ -97,7 +100,8 @@ struct ListState {
   std::vector<PictureEditor> pictures;  // one per column
   int32_t grid = -1;
   int text_height = 0;
-  int row_height = 0;
+  int line_height = 0;  // one line of text in a cell
+  int row_height = 0;   // a whole row: its lines ("/" starts another) times the line height
   HeaderBands bands;
   int header_height = 0;  // both bands
   // "S" columns: how far each column's text is scrolled (pixels) and its scroll bar, in
@@ -105,7 +109,12 @@ struct ListState {
   std::vector<int> scroll;
   std::vector<HWND> scroll_bars;
   int scroll_band = 0;
-  std::vector<HICON> icons;  // icon n of an icon field is icons[n - 1]; not owned
+  // Icon n of an icon field is icons[n - 1]. Those given by handle (SetListIcons) are
+  // not the list's; those it loaded from a name (SetListIconName) are, in owned_icons at
+  // the same place, with the name the program gave in icon_names.
+  std::vector<HICON> icons;
+  std::vector<HICON> owned_icons;
+  std::vector<std::string> icon_names;
   HWND tip = nullptr;        // the tip window for cells
   std::string tip_text;      // what it shows for the cell under the mouse
   bool imm = false;          // reports its scrolling as events
@@ -114,6 +123,11 @@ struct ListState {
   int x_offset = 0;          // how far the columns are scrolled to the left (pixels)
   std::string locator;
   DWORD locator_time = 0;
+  // A drop-down's last search of its queue for the variable's value: the value, the
+  // queue's change counter then, and the row found (-1 none); no row before the first.
+  std::string sought;
+  std::uint32_t sought_changes = 0;
+  std::optional<int> sought_row;
   // A divider being dragged: its column, where the drag began and the width then.
   int drag_column = -1;
   int drag_start_x = 0;
@@ -122,6 +136,44 @@ struct ListState {
 };
 
 ListState* StateOf(HWND hwnd) { return AttachedState<ListState>(hwnd, kStateProperty); }
+
+// The icons the list loaded itself are destroyed with it, or when the program replaces
+// the whole set by handle.
+void ReleaseOwnedIcons(ListState& s) {
+  for (HICON& icon : s.owned_icons) {
+    if (!icon) continue;
+    for (HICON& shown : s.icons)
+      if (shown == icon) shown = nullptr;
+    DestroyIcon(icon);
+    icon = nullptr;
+  }
+  s.owned_icons.clear();
+  s.icon_names.clear();
+}
+
+// An icon the program names for an icon field: a number is a system icon's resource
+// number (32512 application, 32515 exclamation, ...); other text names an icon as a
+// button's icon is named (the program's resources first, then files). The list keeps
+// its own copy; null when nothing can be loaded.
+HICON LoadListIcon(std::string_view name) {
+  const size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return nullptr;
+  name.remove_prefix(begin);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (name.find_first_not_of("0123456789") == std::string_view::npos) {
+    const long n = name.size() <= 5 ? std::strtol(std::string(name).c_str(), nullptr, 10) : 0;
+    if (n <= 0 || n > 0xFFFF) return nullptr;
+    HICON shared = images::win32::LoadStockIcon(static_cast<int>(n), images::IconSize{0, 0});
+    return shared ? CopyIcon(shared) : nullptr;
+  }
+  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, std::string(name),
+                                                 nullptr, images::kDoNotKeepData);
+  if (!image) return nullptr;
+  HICON icon = nullptr;
+  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
+  image->Release();
+  return icon;
+}
 
 int RowsBottom(HWND hwnd, const ListState& s) {
   RECT r{};
@@ -151,11 +203,22 @@ int ColumnPixels(const ListState& s, size_t column) {
   return PixelsX(s, s.format.columns[column].width);
 }
 
-int ColumnLeft(const ListState& s, size_t column) {
-  int x = 0;
-  for (size_t c = 0; c < column; ++c) x += ColumnPixels(s, c);
-  return x;
+// Where each column lies in its row: its line and its left edge on that line.
+std::vector<RowPlace> Places(const ListState& s) {
+  std::vector<int> widths;
+  for (size_t c = 0; c < s.format.columns.size(); ++c) widths.push_back(ColumnPixels(s, c));
+  return LayoutRowLines(s.format, widths);
 }
+
+int ColumnLeft(const ListState& s, size_t column) {
+  const std::vector<RowPlace> places = Places(s);
+  return column < places.size() ? places[column].left : 0;
+}
+int ColumnLine(const ListState& s, size_t column) {
+  const std::vector<RowPlace> places = Places(s);
+  return column < places.size() ? places[column].line : 0;
+}
+int ColumnRight(const ListState& s, size_t column) { return ColumnLeft(s, column) + ColumnPixels(s, column); }
 
 UINT AlignFormat(Align a) {
   switch (a) {
@@ -262,11 +325,13 @@ void DrawHeader(HDC dc, const ListState& s) {
   for (const ListGroup& g : s.format.groups) {
     if (!g.has_header || g.column_count <= 0) continue;
     const int left = ColumnLeft(s, static_cast<size_t>(g.first_column));
-    const int right = ColumnLeft(s, static_cast<size_t>(g.first_column + g.column_count));
+    const int right = ColumnRight(s, static_cast<size_t>(g.first_column + g.column_count - 1));
     DrawHeaderPart(dc, s, g, RECT{left, 0, right, top_band});
   }
   for (size_t c = 0; c < s.format.columns.size(); ++c) {
     const ListColumn& col = s.format.columns[c];
+    // The header lies over the first line of a row's columns.
+    if (ColumnLine(s, c) > 0) continue;
     // A column under a group's header starts below it; any other spans both bands.
     const bool under = col.group >= 0 && s.format.groups[static_cast<size_t>(col.group)].has_header;
     const int left = ColumnLeft(s, c);
@@ -358,16 +423,16 @@ void DrawCell(HDC dc, const ListState& s, int row, size_t column, const RECT& ce
   TreeCell tree;
   const bool is_tree = col.flags & kColumnTree;
   if (is_tree) tree = TreeOf(s, col, row);
-  const CellParts parts = LayoutCell(col, cell.left, s.row_height, is_tree ? &tree : nullptr);
-  if (is_tree) DrawTree(dc, tree, parts, cell.top, s.row_height);
+  const CellParts parts = LayoutCell(col, cell.left, s.line_height, is_tree ? &tree : nullptr);
+  if (is_tree) DrawTree(dc, tree, parts, cell.top, s.line_height);
   if (parts.icon_left >= 0) {
     const int n = FieldNumber(s, row, fields.icon);
     if (n >= 1 && static_cast<size_t>(n) <= s.icons.size() && s.icons[static_cast<size_t>(n - 1)]) {
       // The icon, one row high, centred in its square; "J" draws it through its mask.
-      const int size = std::min(s.row_height, parts.icon_side);
+      const int size = std::min(s.line_height, parts.icon_side);
       const UINT how = (col.flags & kColumnTransparent) ? DI_NORMAL : DI_IMAGE;
       DrawIconEx(dc, parts.icon_left + (parts.icon_side - size) / 2,
-                 cell.top + (s.row_height - size) / 2, s.icons[static_cast<size_t>(n - 1)], size,
+                 cell.top + (s.line_height - size) / 2, s.icons[static_cast<size_t>(n - 1)], size,
                  size, 0, nullptr, how);
     }
   }
@@ -411,11 +476,11 @@ void Draw(HWND hwnd, HDC dc, ListState& s) {
     r.right += s.x_offset;
     const bool selected = row == s.selection->selected();
     if (selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-    int x = 0;
-    for (size_t c = 0; c < s.format.columns.size(); ++c) {
-      const int width = ColumnPixels(s, c);
-      DrawCell(dc, s, row, c, RECT{x, r.top, x + width, r.bottom}, selected, grid);
-      x += width;
+    const std::vector<RowPlace> places = Places(s);
+    for (size_t c = 0; c < places.size(); ++c) {
+      const int top = r.top + places[c].line * s.line_height;
+      DrawCell(dc, s, row, c, RECT{places[c].left, top, places[c].left + ColumnPixels(s, c), top + s.line_height},
+               selected, grid);
     }
   }
   RestoreDC(dc, saved);
@@ -437,20 +502,18 @@ ListHit Hit(HWND hwnd, const ListState& s, LPARAM lp) {
   for (size_t c = 0; c < s.format.columns.size(); ++c) g.widths.push_back(ColumnPixels(s, c));
   g.header_height = s.header_height;
   g.row_height = s.row_height;
+  g.line_height = s.line_height;
   g.first_visible = s.selection->first_visible();
   g.row_count = std::min(s.rows->Count(), s.selection->first_visible() + PageRows(hwnd, s) + 1);
   g.total_rows = s.rows->Count();
   const int x = static_cast<short>(LOWORD(lp)) + s.x_offset;
-  const int column = [&] {
-    for (size_t c = 0, left = 0; c < g.widths.size(); left += size_t(g.widths[c]), ++c)
-      if (x >= int(left) && x < int(left) + g.widths[c]) return int(c);
-    return -1;
-  }();
-  if (column >= 0 && (s.format.columns[size_t(column)].flags & kColumnTree))
-    g.level_of = LevelReader(s, s.format.columns[size_t(column)]);
   const int y = static_cast<short>(HIWORD(lp));
   if (y >= RowsBottom(hwnd, s)) return ListHit{};  // the scroll bars' band
-  return HitTestList(s.format, g, x, y);  // in the columns' own coordinates
+  // In the columns' own coordinates; a tree column is asked again with its levels.
+  const ListHit hit = HitTestList(s.format, g, x, y);
+  if (hit.row < 0 || hit.column < 0 || !(s.format.columns[size_t(hit.column)].flags & kColumnTree)) return hit;
+  g.level_of = LevelReader(s, s.format.columns[size_t(hit.column)]);
+  return HitTestList(s.format, g, x, y);
 }
 
 // The tip for the cell under a point: its own ("P"), the column's ("Q"), or the whole
@@ -465,8 +528,8 @@ std::string TipAt(HWND hwnd, const ListState& s, int x, int y) {
   TreeCell tree;
   if (col.flags & kColumnTree) tree = TreeOf(s, col, hit.row);
   const int left = ColumnLeft(s, column);
-  const CellParts parts = LayoutCell(col, left, s.row_height, (col.flags & kColumnTree) ? &tree : nullptr);
-  RECT t = TextRect(s, column, parts, left, 0, s.row_height);
+  const CellParts parts = LayoutCell(col, left, s.line_height, (col.flags & kColumnTree) ? &tree : nullptr);
+  RECT t = TextRect(s, column, parts, left, 0, s.line_height);
   // What shows of the text area: an "S" column shows only the column's width of it.
   const int visible = std::min<int>(t.right, left + ColumnPixels(s, column) - kCellMargin) -
                       std::max<int>(t.left, parts.text_left + kCellMargin);
@@ -498,7 +561,11 @@ void UpdateTip(HWND hwnd, ListState& s, int x, int y) {
   if (s.tip_text.empty()) SendMessageA(s.tip, TTM_POP, 0, 0);
 }
 
-int ColumnsWidth(const ListState& s) { return ColumnLeft(s, s.format.columns.size()); }
+int ColumnsWidth(const ListState& s) {
+  int widest = 0;
+  for (size_t c = 0; c < s.format.columns.size(); ++c) widest = std::max(widest, ColumnRight(s, c));
+  return widest;
+}
 
 // The horizontal scroll bar over all the columns: their whole width, a client width a
 // page; the offset kept within them.
@@ -687,19 +754,40 @@ void Expand(HWND hwnd, ListState& s, int row, size_t column, bool want_expand, b
   PostFieldEvent(*s.control, expand ? FieldEvent::kExpanded : FieldEvent::kContracted, 0);
 }
 
-// The variable's value selects the fixed item whose value it is, without an event. A
-// queue is not searched: reading every record of a long queue at each open would cost
-// more than the rows drawn, and its rows start unselected.
-void SyncFromVariable(ListState& s) {
-  if (!s.variable || !s.fixed) return;
+// The row holding the variable's value, -1 for none; nothing when the rows are not
+// searched. Fixed items compare their values. A queue is searched only for a drop-down's
+// list, whose closed field shows the variable's row: a plain list over a queue starts
+// unselected, since reading every record of a long queue at each open would cost more
+// than the rows drawn. A drop-down reads no further than the selected row when that row
+// holds the value, and does not search again while neither the value nor the queue has
+// changed since its last search.
+std::optional<int> VariableRow(ListState& s) {
+  if (!s.variable) return std::nullopt;
   std::string value = s.variable->Read();
   while (!value.empty() && value.back() == ' ') value.pop_back();
-  for (int row = 0; row < s.rows->Count(); ++row) {
-    if (s.rows->ChosenValue(row) == value) {
-      s.selection->SelectQuietly(row);
-      return;
-    }
+  int row = -1;
+  if (s.fixed) {
+    for (int r = 0; r < s.rows->Count() && row < 0; ++r)
+      if (s.rows->ChosenValue(r) == value) row = r;
+    return row;
   }
+  if (!s.queue || s.takes_focus) return std::nullopt;
+  const int field = s.queue->chosen_field();
+  const int selected = s.selection->selected();
+  if (selected >= 0 && s.queue->FieldText(selected, field) == value) return selected;
+  const std::uint32_t changes = s.queue->ChangeCount();
+  if (s.sought_row && s.sought == value && s.sought_changes == changes) return *s.sought_row;
+  for (int r = 0; r < s.rows->Count() && row < 0; ++r)
+    if (s.queue->FieldText(r, field) == value) row = r;
+  s.sought = value;
+  s.sought_changes = changes;
+  s.sought_row = row;
+  return row;
+}
+
+// The variable's value selects its row, without an event.
+void SyncFromVariable(ListState& s) {
+  if (const std::optional<int> row = VariableRow(s); row && *row >= 0) s.selection->SelectQuietly(*row);
 }
 
 LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
@@ -858,6 +946,7 @@ LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     }
     case WM_NCDESTROY:
       if (s->tip) DestroyWindow(s->tip);
+      ReleaseOwnedIcons(*s);
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
       break;
@@ -875,6 +964,7 @@ void BuildColumns(HWND hwnd, ListState& s) {
   const window::win32::Window* w = s.control->window;
   s.bands = LayoutHeader(s.format, s.text_height, [w](int units) { return w->ToPixelsY(units); });
   s.header_height = s.bands.total();
+  s.row_height = s.line_height * RowLineCount(Places(s));
   for (HWND bar : s.scroll_bars)
     if (bar) DestroyWindow(bar);
   s.scroll.assign(n, 0);
@@ -989,7 +1079,8 @@ void AttachListBehaviour(ControlObject& c, HWND hwnd, const window::Description&
   if (old) SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   s->text_height = tm.tmHeight;
-  s->row_height = tm.tmHeight + 2;
+  s->line_height = tm.tmHeight + 2;
+  s->row_height = s->line_height;
 
   s->selection = std::make_unique<ListSelection>(s->rows.get(), s->variable.get(), s->sink.get());
   ListState* state = AttachState(hwnd, kStateProperty, std::move(s), &ListProc);
@@ -1048,15 +1139,37 @@ std::string ListFormatText(HWND hwnd) {
 bool ListColumnRight(HWND hwnd, int column, int* x) {
   ListState* s = StateOf(hwnd);
   if (!s || column < 0 || static_cast<size_t>(column) >= s->format.columns.size()) return false;
-  *x = ColumnLeft(*s, static_cast<size_t>(column) + 1) - s->x_offset;
+  *x = ColumnRight(*s, static_cast<size_t>(column)) - s->x_offset;
   return true;
 }
 
 void SetListIcons(HWND hwnd, std::vector<HICON> icons) {
   if (ListState* s = StateOf(hwnd)) {
+    ReleaseOwnedIcons(*s);
     s->icons = std::move(icons);
     InvalidateRect(hwnd, nullptr, TRUE);
   }
+}
+
+bool SetListIconName(HWND hwnd, int index, std::string_view name) {
+  ListState* s = StateOf(hwnd);
+  if (!s || index < 0 || index >= kMostListIcons) return false;
+  const size_t i = static_cast<size_t>(index);
+  if (s->icons.size() <= i) s->icons.resize(i + 1);
+  if (s->owned_icons.size() < s->icons.size()) s->owned_icons.resize(s->icons.size());
+  if (s->icon_names.size() < s->icons.size()) s->icon_names.resize(s->icons.size());
+  if (s->owned_icons[i]) DestroyIcon(s->owned_icons[i]);
+  s->owned_icons[i] = LoadListIcon(name);
+  s->icons[i] = s->owned_icons[i];
+  s->icon_names[i] = std::string(name);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return true;
+}
+
+std::string ListIconName(HWND hwnd, int index) {
+  ListState* s = StateOf(hwnd);
+  if (!s || index < 0 || static_cast<size_t>(index) >= s->icon_names.size()) return {};
+  return s->icon_names[static_cast<size_t>(index)];
 }
 
 std::string ListTipAt(HWND hwnd, int x, int y) {
@@ -1121,14 +1234,10 @@ int ListRowHeight(HWND hwnd, int* header_height) {
 
 bool ListSyncFromVariable(HWND hwnd) {
   ListState* s = StateOf(hwnd);
-  if (!s || !s->fixed || !s->variable) return false;
-  std::string value = s->variable->Read();
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  int row = -1;
-  for (int r = 0; r < s->rows->Count() && row < 0; ++r)
-    if (s->rows->ChosenValue(r) == value) row = r;
-  if (row == s->selection->selected()) return false;
-  s->selection->SelectQuietly(row);
+  if (!s) return false;
+  const std::optional<int> row = VariableRow(*s);
+  if (!row || *row == s->selection->selected()) return false;
+  s->selection->SelectQuietly(*row);
   InvalidateRect(hwnd, nullptr, TRUE);
   return true;
 }

@@ -44,9 +44,10 @@ bool ListSelectRow(HWND hwnd, int row);
 int ListRowCount(HWND hwnd);
 // The row height in pixels; the header's height goes to `header_height` when given.
 int ListRowHeight(HWND hwnd, int* header_height);
-// Fixed items: the item holding the variable's value becomes the selection, quietly (none
-// when no item holds it). A queue's rows are not searched. Returns whether the selection
-// changed.
+// The row holding the variable's value becomes the selection, quietly (none when no row
+// holds it): fixed items by their values; a drop-down's queue by the chosen field (the
+// record found is loaded, as a selection loads it); a plain list's queue is not searched.
+// Returns whether the selection changed.
 bool ListSyncFromVariable(HWND hwnd);
 // Scrolls so that `first` is the first visible row (the selection stays); false when
 // nothing moved.
@@ -79,6 +80,13 @@ int ListHeaderHeight(HWND hwnd);
 // The icons an icon field ("I", "J") names by number: n draws icons[n - 1]. The list
 // does not own them.
 void SetListIcons(HWND hwnd, std::vector<HICON> icons);
+// Sets icon index + 1 from a name (IconList): a number is a system icon's resource
+// number, other text an icon's name (the program's resources first, then files); the list
+// loads and owns it. A name that loads nothing leaves that place empty. False for an
+// index below 0 or past the list's 4096 places.
+bool SetListIconName(HWND hwnd, int index, std::string_view name);
+// The name last given to icon index + 1 ("" for none).
+std::string ListIconName(HWND hwnd, int index);
 // The tip the list shows for the cell under a client point ("" for none), and its tip
 // window (whose tool text follows the mouse).
 std::string ListTipAt(HWND hwnd, int x, int y);

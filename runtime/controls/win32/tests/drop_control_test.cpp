@@ -6,6 +6,8 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/list_control.h"
+#include "runtime/core/layout_builder.h"
+#include "runtime/core/queue.h"
 #include "runtime/core/string_stack.h"
 #include "runtime/window/property_chain.h"
 #include "runtime/window/win32/control_object.h"
@@ -274,6 +276,63 @@ TEST_F(DropControl, RefreshShowsTheProgramsValue) {
   window::win32::Display();
   EXPECT_EQ(ListSelectionOf(DropListOf(pick))->selected(), -1);
   EXPECT_TRUE(g_posted.empty());
+}
+
+// A drop-down over a queue shows the record whose field the variable holds: at open, and
+// at each refresh after the program changes the variable or the queue; a value no record
+// holds shows none. All quietly.
+TEST(DropQueue, FieldFollowsTheVariableThroughTheQueue) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  FieldEventPoster old = SetFieldEventPoster(&Record);
+  g_posted.clear();
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "NAME", core::FieldShape().Size(10));
+  const std::vector<std::uint8_t> layout = b.Build();
+  core::Queue* queue = core::QueueNew(layout.data());
+  ASSERT_NE(queue, nullptr);
+  auto add = [&](const char* name) {
+    std::memset(core::QueueBuffer(queue), ' ', 10);
+    std::memcpy(core::QueueBuffer(queue), name, std::strlen(name));
+    core::QueueAdd(queue);
+  };
+  for (const char* name : {"Apple", "Banana", "Cherry"}) add(name);
+  char fruit[10];
+  std::memcpy(fruit, "Banana    ", 10);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$DROPQ", {fruit, &queue});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND field = w->ControlByFeq(1)->hwnd;
+  const HWND list = DropListOf(field);
+  ASSERT_NE(list, nullptr);
+  auto shown = [&] {
+    char text[32] = {};
+    GetWindowTextA(field, text, sizeof text);
+    return std::string(text);
+  };
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 1);
+  EXPECT_EQ(shown(), "Banana");
+
+  std::memcpy(fruit, "Cherry    ", 10);
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 2);
+  EXPECT_EQ(shown(), "Cherry");
+
+  std::memcpy(fruit, "Durian    ", 10);
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(list)->selected(), -1);
+  window::win32::Display();  // the same value over the same queue: still none
+  EXPECT_EQ(ListSelectionOf(list)->selected(), -1);
+  add("Durian");  // the queue changed: searched again
+  window::win32::Display();
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 3);
+  EXPECT_EQ(shown(), "Durian");
+  EXPECT_EQ(std::string(fruit, 10), "Durian    ");
+  EXPECT_TRUE(g_posted.empty());
+
+  window::win32::CloseWindow(w.get());
+  core::QueueDispose(queue);
+  SetFieldEventPoster(old);
 }
 
 // A dropped list with more rows than it shows has a scroll bar: the wheel and the bar's

@@ -10,7 +10,9 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/controls/win32/entry_control.h"
 #include "runtime/controls/win32/tool_tips.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/native_fonts.h"
@@ -244,6 +246,57 @@ class Snapshot {
   int m_width = 0, m_height = 0;
 };
 
+// A column marked "/" ends the first line of each row: the next column is drawn under it
+// from the row's left, the row is two lines high, and a click on a row's second line
+// selects that row.
+TEST(ListLines, SecondLineOfEachRow) {
+  window::win32::testing::StartGuiRuntime();
+  StartControls();
+  FieldEventPoster old = SetFieldEventPoster(&Record);
+  core::LayoutBuilder b;
+  b.Add(core::TypeCode::kString, "NAME", core::FieldShape().Size(10))
+      .Add(core::TypeCode::kString, "NOTE", core::FieldShape().Size(10));
+  const std::vector<std::uint8_t> layout = b.Build();
+  core::Queue* queue = core::QueueNew(layout.data());
+  ASSERT_NE(queue, nullptr);
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+    std::memset(core::QueueBuffer(queue), ' ', 20);
+    std::memcpy(core::QueueBuffer(queue), name, std::strlen(name));
+    std::memcpy(core::QueueBuffer(queue) + 10, "WWWWWWWW", 8);
+    core::QueueAdd(queue);
+  }
+  char chosen[10];
+  std::memset(chosen, ' ', sizeof chosen);
+  auto w = window::win32::DeclareWindow("LISTTEST", "W$LINES", {chosen, &queue});
+  window::win32::OpenWindow(w.get());
+  ASSERT_NE(w->hwnd, nullptr);
+  const HWND list = w->ControlByFeq(1)->hwnd;
+  RECT r0{}, r1{};
+  ASSERT_TRUE(ListRowRect(list, 0, &r0));
+  ASSERT_TRUE(ListRowRect(list, 1, &r1));
+  const int h = r0.bottom - r0.top, half = h / 2;
+  EXPECT_EQ(r1.top, r0.bottom);
+  int column_right = 0;
+  ASSERT_TRUE(ListColumnRight(list, 1, &column_right));
+  EXPECT_EQ(column_right, w->ToPixelsX(60));  // the second line starts at the left again
+  {
+    const Snapshot shot(list);
+    const COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+    const int x = w->ToPixelsX(60);
+    // Ink on both lines of row 0 within the first 60 units; none beside them.
+    EXPECT_GT(shot.CountNear(RECT{0, r0.top, x, r0.top + half}, ink, 80), 0);
+    EXPECT_GT(shot.CountNear(RECT{0, r0.top + half, x, r0.bottom}, ink, 80), 0);
+    EXPECT_EQ(shot.CountNear(RECT{x + 2, r0.top, 2 * x, r0.bottom}, ink, 80), 0);
+  }
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, r1.top + half + half / 2));
+  EXPECT_EQ(ListSelectionOf(list)->selected(), 1);
+  EXPECT_EQ(std::string(chosen, 10), "Beta      ");
+  EXPECT_EQ(ListFormatText(list), "60L(2)~Name~/60L(2)");
+  window::win32::CloseWindow(w.get());
+  core::QueueDispose(queue);
+  SetFieldEventPoster(old);
+}
+
 constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
                    kYellow = RGB(255, 255, 0), kMagenta = RGB(255, 0, 255), kBlack = RGB(0, 0, 0);
 
@@ -428,6 +481,85 @@ TEST_F(DrawnList, TreeIconsAndTheSelectionBar) {
   EXPECT_EQ(selected.At(Left(4), row0.top + rh / 2), kRed);
   EXPECT_EQ(selected.At(Left(4) + 8, row0.top), kRed);
   EXPECT_EQ(shot.At(Left(4) + 8, row0.top), GetSysColor(COLOR_WINDOW));
+}
+
+// A 16x16 icon file of one opaque colour, written where the test can name it.
+std::string WriteSolidIcon(const char* file, COLORREF colour) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + file;
+  std::vector<std::uint8_t> b;
+  auto put16 = [&](unsigned v) { b.push_back(std::uint8_t(v)); b.push_back(std::uint8_t(v >> 8)); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF); put16(v >> 16); };
+  const unsigned pixels = 16 * 16 * 4, mask = 16 * 4;
+  put16(0), put16(1), put16(1);                                     // an icon file of one image
+  b.push_back(16), b.push_back(16), b.push_back(0), b.push_back(0);  // 16x16, no palette
+  put16(1), put16(32), put32(40 + pixels + mask), put32(22);
+  put32(40), put32(16), put32(32), put16(1), put16(32);  // colour and mask, 32 bits
+  for (int i = 0; i < 6; ++i) put32(0);
+  for (int i = 0; i < 16 * 16; ++i) put32(0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+  for (unsigned i = 0; i < mask; ++i) b.push_back(0);  // every pixel opaque
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &written, nullptr);
+  CloseHandle(h);
+  return path;
+}
+
+std::string GetIconList(ControlObject& c, int index) {
+  const window::PropertyCall call{window::PropertyForm::kIndexed, 32007, index, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetIconList(ControlObject& c, int index, std::string_view name) {
+  const window::PropertyCall call{window::PropertyForm::kIndexed, 32007, index, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, name);
+}
+
+// IconList: the program names the icons an icon field's numbers draw. A file's icon
+// replaces the one given by handle, a number is a system icon, a name that loads nothing
+// leaves the place empty, and each place reads back the name it was given.
+TEST_F(DrawnList, IconListNamesTheIcons) {
+  ControlObject& list = *m_window->ControlByFeq(1);
+  const RECT row0 = Row(0), row2 = Row(2);
+  const int rh = row0.bottom - row0.top, side = rh * 5 / 4, size = rh;
+  const int icon = rh + (side - size) / 2;
+  // The icon's square less its edge (the cell's lines may cross it).
+  const RECT square{icon + 1, row0.top + 1, icon + size - 1, row0.top + size - 1};
+  const int inner = (size - 2) * (size - 2);
+  const std::string green = WriteSolidIcon("tsl_list_green.ico", kGreen);
+
+  ASSERT_TRUE(SetIconList(list, 0, green));  // IconList,1
+  {
+    const Snapshot shot(m_list);
+    EXPECT_EQ(shot.Count(square, kGreen), inner);
+    // Row 2's "J" column shows icon 1 too.
+    const int j = Left(3) + (side - size) / 2;
+    EXPECT_EQ(shot.At(j + size / 4, row2.top + rh / 2), kGreen);
+  }
+  EXPECT_EQ(GetIconList(list, 0), green);
+
+  ASSERT_TRUE(SetIconList(list, 0, "32515"));  // the system's exclamation icon
+  {
+    const Snapshot shot(m_list);
+    EXPECT_EQ(shot.Count(square, kGreen), 0);
+    EXPECT_LT(shot.Count(square, GetSysColor(COLOR_WINDOW)), inner);  // something drawn
+  }
+
+  ASSERT_TRUE(SetIconList(list, 0, "no such icon.ico"));
+  EXPECT_EQ(Snapshot(m_list).Count(square, GetSysColor(COLOR_WINDOW)), inner);
+  EXPECT_EQ(GetIconList(list, 0), "no such icon.ico");
+
+  // Places past the end read back empty; out of range ones are refused without growing.
+  EXPECT_EQ(GetIconList(list, 7), "");
+  EXPECT_TRUE(SetIconList(list, 1 << 30, green));
+  EXPECT_EQ(GetIconList(list, 1 << 30), "");
+  EXPECT_TRUE(SetIconList(list, -1, green));
+  EXPECT_EQ(GetIconList(list, -1), "");
+  EXPECT_EQ(core::StringStackDepth(), 0);
+  DeleteFileA(green.c_str());
 }
 
 TEST_F(DrawnList, ScrollingColumnAndTips) {

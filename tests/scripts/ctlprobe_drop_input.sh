@@ -5,32 +5,12 @@
 # text follows the row. Then a row of the COMBO's list is clicked and the probe closed.
 # Usage: ctlprobe_drop_input.sh CTLPROBE.exe WINTOOL.exe LISTTEST.bin
 source "$(dirname "$0")/lib.sh"
-probe=$(realpath "$1")
-TSL_WINTOOL=$(realpath "$2")
-export TSL_WINTOOL
-bin=$(realpath "$3")
-exe=$(basename "$probe")
+source "$(dirname "$0")/ctlprobe_lib.sh"
+probe_args "$@"
 wp_begin ctlprobe_drop_input
 
-: >commands.txt
-wp_start "$probe" "$bin" LISTTEST 'W$DROP' --var string:1=N --var string:8=Green \
-  --commands commands.txt
-probe_pid=$wp_last_pid
-main=$(wp_tool wait caption="Drop" --exe "$exe" --timeout 30000) ||
-  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
-tree=$(wp_tool tree --exe "$exe")
-hwnd_of() { wp_field "$(grep -E " id=$1 " <<<"$tree" | head -1)" hwnd; }
+probe_open LISTTEST 'W$DROP' Drop --var string:1=N --var string:8=Green
 
-# expect TEXT: waits up to 5 s for a line of the probe's output containing TEXT.
-expect() {
-  local _
-  for _ in $(seq 1 50); do
-    grep -qF -- "$1" ctlprobe.out && return 0
-    sleep 0.1
-  done
-  wp_fail "no line with $1 in: $(cat ctlprobe.out)"
-}
-count() { grep -cF -- "$1" ctlprobe.out; }
 
 # Identifiers are the field equates plus 0x4000: the DROPLIST 1, the COMBO 2.
 field=$(hwnd_of 16385)

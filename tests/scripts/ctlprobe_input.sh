@@ -6,31 +6,13 @@
 # without an event of its own.
 # Usage: ctlprobe_input.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
 source "$(dirname "$0")/lib.sh"
-probe=$(realpath "$1")
-TSL_WINTOOL=$(realpath "$2")
-export TSL_WINTOOL
-bin=$(realpath "$3")
-exe=$(basename "$probe")
+source "$(dirname "$0")/ctlprobe_lib.sh"
+probe_args "$@"
 wp_begin ctlprobe_input
 
-: >commands.txt
-wp_start "$probe" "$bin" BUTTONTEST 'W$BUTTONS' --var string:1=Y --var long=0 --var long=1 \
-  --var long=2 --var string:4=Lo --var long=1 --commands commands.txt
-probe_pid=$wp_last_pid
-main=$(wp_tool wait caption="Buttons" --exe "$exe" --timeout 30000) ||
-  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
-tree=$(wp_tool tree --exe "$exe")
-hwnd_of() { wp_field "$(grep -E " id=$1 " <<<"$tree" | head -1)" hwnd; }
+probe_open BUTTONTEST 'W$BUTTONS' Buttons --var string:1=Y --var long=0 --var long=1 \
+  --var long=2 --var string:4=Lo --var long=1
 
-# expect TEXT: waits up to 5 s for a line of the probe's output containing TEXT.
-expect() {
-  local _
-  for _ in $(seq 1 50); do
-    grep -qF -- "$1" ctlprobe.out && return 0
-    sleep 0.1
-  done
-  wp_fail "no line with $1 in: $(cat ctlprobe.out)"
-}
 
 # Identifiers are the field equates plus 0x4000: the check box 3, the third radio 9 of
 # option 6, the first button 1.

@@ -11,22 +11,10 @@
 # Screenshots of each window are kept.
 # Usage: ctlprobe_keys.sh CTLPROBE.exe WINTOOL.exe BUTTONTEST.bin
 source "$(dirname "$0")/lib.sh"
-probe=$(realpath "$1")
-TSL_WINTOOL=$(realpath "$2")
-export TSL_WINTOOL
-bin=$(realpath "$3")
-exe=$(basename "$probe")
+source "$(dirname "$0")/ctlprobe_lib.sh"
+probe_args "$@"
 wp_begin ctlprobe_keys
 
-# expect TEXT: waits up to 5 s for a line of the probe's output containing TEXT.
-expect() {
-  local _
-  for _ in $(seq 1 50); do
-    grep -qF -- "$1" ctlprobe.out && return 0
-    sleep 0.1
-  done
-  wp_fail "no line with $1 in: $(cat ctlprobe.out)"
-}
 # key KEYS... [--] : one key press at a time with a delay, then a pause for the loop.
 key() {
   xdotool key --delay 120 "$@"
@@ -37,7 +25,6 @@ selected_since() {
   tail -n +"$(($1 + 1))" ctlprobe.out | grep -oE '"event":257,"field":[0-9]+' |
     sed -E 's/.*"field":([0-9]+)/\1/' | tr '\n' ' ' | sed 's/ $//'
 }
-lines() { wc -l <ctlprobe.out; }
 # border FEQ CAPTION: 1 when the button shows the default border (BS_DEFPUSHBUTTON).
 border() {
   local ctl
@@ -47,14 +34,8 @@ border() {
 borders() { echo "$(border 1 Buttons)$(border 2 Buttons)"; }
 
 # ---- Tab across buttons, check boxes and radios -------------------------------------
-: >commands.txt
-wp_start "$probe" "$bin" BUTTONTEST 'W$BUTTONS' --var string:1=Y --var long=0 --var long=1 \
-  --var long=2 --var string:4=Lo --var long=1 --commands commands.txt
-probe_pid=$wp_last_pid
-main=$(wp_tool wait caption="Buttons" --exe "$exe" --timeout 30000) ||
-  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
-tree=$(wp_tool tree --exe "$exe")
-hwnd_of() { wp_field "$(grep -E " id=$1 " <<<"$tree" | head -1)" hwnd; }
+probe_open BUTTONTEST 'W$BUTTONS' Buttons --var string:1=Y --var long=0 --var long=1 \
+  --var long=2 --var string:4=Lo --var long=1
 
 # A click on the first button focuses it (and activates the window for the keys).
 wp_click "$(hwnd_of 16385)" "$exe" || wp_fail "click on the first button"
@@ -97,12 +78,7 @@ wp_wait_exit "$probe_pid" 20 || wp_fail "the buttons probe did not end: $(cat ct
 mv ctlprobe.out buttons.out
 
 # ---- A REQ button and required entries ----------------------------------------------
-wp_start "$probe" "$bin" BUTTONTEST 'W$REQ' --var string:20= --var string:20= --var string:20= \
-  --commands commands.txt
-probe_pid=$wp_last_pid
-req=$(wp_tool wait caption="Required" --exe "$exe" --timeout 30000) ||
-  wp_fail "the required window did not appear: $(cat ctlprobe.err)"
-tree=$(wp_tool tree --exe "$exe")
+probe_open BUTTONTEST 'W$REQ' Required --var string:20= --var string:20= --var string:20=
 save=$(hwnd_of 16385)
 plain=$(hwnd_of 16389)
 [ -n "$save" ] && [ -n "$plain" ] || wp_fail "buttons missing: $tree"
@@ -132,7 +108,7 @@ if tail -n +"$((n + 1))" ctlprobe.out | grep -qF '"event":1,"field":1,'; then
 fi
 xdotool type --delay 80 xyz
 sleep 0.3
-read -r l t r b <<<"$(wp_rect "$req" "$exe")"
+read -r l t r b <<<"$(wp_rect "$main" "$exe")"
 wp_shot required_filled "$l" "$t" "$r" "$b"
 wp_click "$save" "$exe" || wp_fail "third click on the REQ button"
 expect '{"event":1,"field":1,"vars":["xyz","abc",""]}'

@@ -6,34 +6,17 @@
 # there, with nothing after the release.
 # Usage: ctlprobe_spin_input.sh CTLPROBE.exe WINTOOL.exe ENTRYTEST.bin
 source "$(dirname "$0")/lib.sh"
-probe=$(realpath "$1")
-TSL_WINTOOL=$(realpath "$2")
-export TSL_WINTOOL
-bin=$(realpath "$3")
-exe=$(basename "$probe")
+source "$(dirname "$0")/ctlprobe_lib.sh"
+probe_args "$@"
 wp_begin ctlprobe_spin_input
 
 # The window's variables in declaration order; ?Level (field 13) is the eleventh.
-: >commands.txt
-wp_start "$probe" "$bin" ENTRYTEST 'W$ENTRIES' --var long=0 --var long=7 --var string=A \
+probe_open ENTRYTEST 'W$ENTRIES' Entries --var long=0 --var long=7 --var string=A \
   --var string=B --var string=C --var string=D --var long=0 --var string:10=E \
-  --var string:50=F --var string:8=G --var long=9 --var string:1=N --commands commands.txt
-probe_pid=$wp_last_pid
-wp_tool wait caption="Entries" --exe "$exe" --timeout 30000 >/dev/null ||
-  wp_fail "the probe's window did not appear: $(cat ctlprobe.err)"
-tree=$(wp_tool tree --exe "$exe")
-spin=$(wp_field "$(grep -E " id=16397 " <<<"$tree" | head -1)" hwnd)
+  --var string:50=F --var string:8=G --var long=9 --var string:1=N
+spin=$(hwnd_of 16397)
 [ -n "$spin" ] || wp_fail "no SPIN: $tree"
-count() { grep -cF -- "$1" ctlprobe.out; }
 level_events() { count '"event":2,"field":13,'; }
-wait_for() {
-  local _
-  for _ in $(seq 1 50); do
-    grep -qF -- "$1" ctlprobe.out && return 0
-    sleep 0.1
-  done
-  wp_fail "no line with $1 in: $(cat ctlprobe.out)"
-}
 
 # The buttons fill the right of the SPIN inside its border: up above, down below.
 read -r l t r b <<<"$(wp_rect "$spin" "$exe")"
@@ -41,19 +24,19 @@ x=$((r - 6))
 up_y=$((t + (b - t) / 4))
 down_y=$((b - (b - t) / 4 - 1))
 xdotool mousemove "$x" "$up_y" click 1
-wait_for ',10,"N"]}'
+expect ',10,"N"]}'
 [ "$(level_events)" -eq 1 ] || wp_fail "first click: $(cat ctlprobe.out)"
 xdotool click 1
 sleep 0.5
 [ "$(level_events)" -eq 1 ] || wp_fail "a click at the bound posted: $(cat ctlprobe.out)"
 
 xdotool key Down
-wait_for ',7,"N"]}'
+expect ',7,"N"]}'
 
 xdotool mousemove "$x" "$down_y" mousedown 1
 sleep 1
 xdotool mouseup 1
-wait_for ',0,"N"]}'
+expect ',0,"N"]}'
 # 7 -> 4 at the press, then 1 and 0 by repeats: three more events, then none at the bound.
 [ "$(level_events)" -eq 5 ] || wp_fail "held button: $(cat ctlprobe.out)"
 sleep 0.5

@@ -630,17 +630,6 @@ bool GroupMessage(ControlObject& c, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, L
 
 // ---- creation ----------------------------------------------------------------------------
 
-HICON LoadButtonIcon(const std::string& name) {
-  if (name.empty()) return nullptr;
-  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, name, nullptr,
-                                                 images::kDoNotKeepData);
-  if (!image) return nullptr;
-  HICON icon = nullptr;
-  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
-  image->Release();
-  return icon;
-}
-
 std::optional<std::string> OptionalText(const window::Description& d, std::uint32_t record, const char* name) {
   std::string s = RecordString(d, record, name);
   if (s.empty()) return std::nullopt;
@@ -648,7 +637,7 @@ std::optional<std::string> OptionalText(const window::Description& d, std::uint3
 }
 
 void SetUpIcon(ControlObject& c, ButtonState& b) {
-  b.icon = LoadButtonIcon(c.icon_name);
+  b.icon = images::win32::LoadOwnedIcon(c.icon_name, images::kDoNotKeepData);
   if (b.icon && c.hwnd) InvalidateRect(c.hwnd, nullptr, TRUE);
 }
 

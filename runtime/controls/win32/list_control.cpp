@@ -166,13 +166,7 @@ HICON LoadListIcon(std::string_view name) {
     HICON shared = images::win32::LoadStockIcon(static_cast<int>(n), images::IconSize{0, 0});
     return shared ? CopyIcon(shared) : nullptr;
   }
-  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, std::string(name),
-                                                 nullptr, images::kDoNotKeepData);
-  if (!image) return nullptr;
-  HICON icon = nullptr;
-  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
-  image->Release();
-  return icon;
+  return images::win32::LoadOwnedIcon(name, images::kDoNotKeepData);
 }
 
 int RowsBottom(HWND hwnd, const ListState& s) {

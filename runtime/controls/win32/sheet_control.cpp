@@ -852,18 +852,6 @@ void SheetPostCreate(ControlObject& c, const window::Description& d, std::uint32
   PostMessageA(c.hwnd, SyncMessage(), 0, 0);
 }
 
-// A tab's icon, by the same names a button's icon takes (resources first).
-HICON LoadTabIcon(const std::string& name) {
-  if (name.empty()) return nullptr;
-  images::Image* image = images::LoadImageByName(nullptr, images::kResourcesFirst, name, nullptr,
-                                                 images::kDoNotKeepData);
-  if (!image) return nullptr;
-  HICON icon = nullptr;
-  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
-  image->Release();
-  return icon;
-}
-
 void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t record) {
   if (g_previous_tab_hook) g_previous_tab_hook(c, d, record);
   SheetState* s = c.container && c.container->hwnd ? StateOf(c.container->hwnd) : nullptr;
@@ -875,7 +863,7 @@ void TabPostCreate(ControlObject& c, const window::Description& d, std::uint32_t
   info.required = (d.Byte(record + kTabFlagsField) & kTabRequired) != 0;
   s->sheet->tabs().push_back(info);
   s->tabs.push_back(&c);
-  s->icons.push_back(LoadTabIcon(c.icon_name));
+  s->icons.push_back(images::win32::LoadOwnedIcon(c.icon_name, images::kDoNotKeepData));
   // Pages are shown by selection only.
   ShowWindow(c.hwnd, SW_HIDE);
   EnableWindow(c.hwnd, FALSE);

@@ -217,4 +217,14 @@ Image* CreateIconByName(const LoadRequest& r) {
   return image;
 }
 
+HICON LoadOwnedIcon(std::string_view name, std::uint16_t flags) {
+  if (name.empty()) return nullptr;
+  Image* image = LoadImageByName(nullptr, kResourcesFirst, name, nullptr, flags);
+  if (!image) return nullptr;
+  HICON icon = nullptr;
+  if (auto* i = dynamic_cast<IconImage*>(image); i && i->icon()) icon = CopyIcon(i->icon());
+  image->Release();
+  return icon;
+}
+
 }  // namespace tsl::images::win32

@@ -2,7 +2,9 @@
 // program's resources and the system's stock icons, loaded at the chosen size.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "runtime/core/win32/windows_api.h"
 #include "runtime/images/icon_size.h"
@@ -44,5 +46,11 @@ class IconImage final : public Image {
 Image* CreateIconByName(const LoadRequest& request);
 // The system's icon of a stock resource number (IDI_*) at a requested size (0: default).
 HICON LoadStockIcon(int resource, IconSize requested);
+
+// An icon of the caller's own by the names windows and controls give their icons (the
+// program's resources first, then files and libraries): a copy the caller destroys, or
+// nullptr when the name is empty or does not name an icon. `flags` are the image_flags
+// the name is loaded with.
+HICON LoadOwnedIcon(std::string_view name, std::uint16_t flags);
 
 }  // namespace tsl::images::win32

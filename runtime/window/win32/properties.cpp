@@ -11,6 +11,7 @@
 #include "runtime/core/win32/program_exit.h"
 #include "runtime/core/win32/thread_record.h"
 #include "runtime/core/win32/threads.h"
+#include "runtime/images/win32/icon_image.h"
 #include "runtime/window/description_layout.h"
 #include "runtime/window/property_decode.h"
 #include "runtime/window/property_element.h"
@@ -39,7 +40,6 @@
 
 namespace tsl::window::win32 {
 
-HICON LoadWindowIcon(const std::string& name);  // window_engine.cpp
 
 namespace {
 
@@ -604,7 +604,7 @@ class WindowElement final : public PropertyElement {
 
   void SetIcon(std::string_view name) {
     m_w.icon_name.assign(name);
-    HICON icon = LoadWindowIcon(m_w.icon_name);
+    HICON icon = images::win32::LoadOwnedIcon(m_w.icon_name, 0);
     HICON shown = icon ? icon : LoadIconA(nullptr, IDI_APPLICATION);
     if (m_w.hwnd) {
       SetClassLongPtrA(m_w.hwnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(shown));

@@ -292,24 +292,12 @@ void SubclassMdiClient(HWND client) {
   if (!g_mdi_client_proc) g_mdi_client_proc = old;
 }
 
-HICON LoadWindowIcon(const std::string& name) {
-  if (name.empty()) return nullptr;
-  images::Image* image =
-      images::LoadImageByName(nullptr, images::kResourcesFirst, name, nullptr, 0);
-  if (!image) return nullptr;
-  HICON icon = nullptr;
-  if (auto* i = dynamic_cast<images::win32::IconImage*>(image); i && i->icon())
-    icon = CopyIcon(i->icon());
-  image->Release();
-  return icon;
-}
-
 void Window::RegisterWindowClass() {
   if (!class_name.empty()) return;
   HINSTANCE instance = GetModuleHandleA(nullptr);
   const std::string name =
       "TslWin" + ModuleHex(instance) + "_" + std::to_string(++g_class_counter);
-  icon = LoadWindowIcon(icon_name);
+  icon = images::win32::LoadOwnedIcon(icon_name, 0);
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.style = CS_DBLCLKS;

@@ -89,6 +89,46 @@ void PumpFor(DWORD ms) {
   PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000);
 }
 
+void MouseInput(POINT screen, DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+void ClickAt(POINT screen) {
+  MouseInput(screen, MOUSEEVENTF_LEFTDOWN);
+  MouseInput(screen, MOUSEEVENTF_LEFTUP);
+}
+
+void KeyInput(WORD vk, bool up) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &in, sizeof in);
+}
+
+void PressKey(WORD vk) {
+  KeyInput(vk, false);
+  KeyInput(vk, true);
+}
+
+void TypeText(const char* text) {
+  for (const char* c = text; *c; ++c) {
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+      i.type = INPUT_KEYBOARD;
+      i.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(*c));
+      i.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+  }
+}
+
 // The job hand-over: the starting thread fills `starting` before StartThread; the new
 // thread takes it before its starter can start another.
 struct GuiThread::State {

@@ -25,6 +25,17 @@ std::vector<std::string> TakeReports();
 bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = 10000);
 void PumpFor(DWORD ms);
 
+// Real input through SendInput, as a user's mouse and keyboard give it: the system
+// delivers it to whichever window is under the point or has the focus.
+// MouseInput moves to a screen point with `flags` (MOUSEEVENTF_LEFTDOWN, ...); ClickAt
+// presses and releases the left button there; KeyInput presses or releases a virtual
+// key; PressKey does both; TypeText types characters as the keyboard would.
+void MouseInput(POINT screen, DWORD flags);
+void ClickAt(POINT screen);
+void KeyInput(WORD vk, bool up);
+void PressKey(WORD vk);
+void TypeText(const char* text);
+
 // A runtime thread (StartThread) with a message loop of its own, on which a test runs
 // work: Run hands a job over and pumps the calling thread until the job is done.
 class GuiThread {

@@ -27,54 +27,23 @@ namespace tsl::controls::win32 {
 namespace {
 
 using window::win32::ControlObject;
+using window::win32::testing::ClickAt;
+using window::win32::testing::KeyInput;
+using window::win32::testing::MouseInput;
+using window::win32::testing::PressKey;
 using window::win32::testing::PumpFor;
 using window::win32::testing::PumpUntil;
+using window::win32::testing::TypeText;
 using window::win32::testing::Watchdog;
 
 using Posted = std::vector<std::tuple<int, FieldEvent>>;
 Posted g_posted;
 void Record(ControlObject& control, FieldEvent event, int) { g_posted.emplace_back(control.feq, event); }
 
-void Mouse(POINT screen, DWORD flags) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(screen.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(screen.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
-}
-void Click(POINT screen) {
-  Mouse(screen, MOUSEEVENTF_LEFTDOWN);
-  Mouse(screen, MOUSEEVENTF_LEFTUP);
-}
-void Key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
-void Press(WORD vk) {
-  Key(vk, false);
-  Key(vk, true);
-}
-// Characters as the keyboard would type them.
-void Type(const char* text) {
-  for (const char* c = text; *c; ++c) {
-    INPUT in[2] = {};
-    for (INPUT& i : in) {
-      i.type = INPUT_KEYBOARD;
-      i.ki.wScan = static_cast<WORD>(*c);
-      i.ki.dwFlags = KEYEVENTF_UNICODE;
-    }
-    in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof in[0]);
-  }
-}
 void AltDown() {
-  Key(VK_MENU, false);
-  Press(VK_DOWN);
-  Key(VK_MENU, true);
+  KeyInput(VK_MENU, false);
+  PressKey(VK_DOWN);
+  KeyInput(VK_MENU, true);
 }
 
 POINT ScreenPoint(HWND hwnd, int x, int y) {
@@ -142,7 +111,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
 
   RECT fr{};
   GetWindowRect(field, &fr);
-  Click(ScreenPoint(field, 10, 5));
+  ClickAt(ScreenPoint(field, 10, 5));
   ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
   EXPECT_EQ(GetFocus(), field);
   EXPECT_TRUE(IsWindowVisible(popup));
@@ -154,7 +123,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
 
   // The mouse over a row frames it without choosing it; the click chooses.
   g_posted.clear();
-  Mouse(RowPoint(popup, 0), 0);
+  MouseInput(RowPoint(popup, 0), 0);
   ASSERT_TRUE(PumpUntil([&] { return DropHotRow(field) == 0; }, 3000));
   RECT hot{};
   ASSERT_TRUE(ListRowRect(popup, 0, &hot));
@@ -167,7 +136,7 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   EXPECT_TRUE(PumpUntil(framed, 3000));  // the frame over the row
   EXPECT_EQ(m_pick, 'N');
   EXPECT_TRUE(g_posted.empty());
-  Click(RowPoint(popup, 2));
+  ClickAt(RowPoint(popup, 2));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, 'M');
   EXPECT_EQ(Text(field), "Maybe");
@@ -178,9 +147,9 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
   g_posted.clear();
   AltDown();
   ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
-  Press(VK_UP);
+  PressKey(VK_UP);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
-  Press(VK_RETURN);
+  PressKey(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown},
                               {1, FieldEvent::kDroppedDown},
@@ -188,19 +157,19 @@ TEST_F(DropControl, DropListByMouseAndKeys) {
 
   // Closed: the keys still move the selection; the same row again posts nothing.
   g_posted.clear();
-  Press(VK_HOME);
+  PressKey(VK_HOME);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
-  Press(VK_HOME);
+  PressKey(VK_HOME);
   PumpFor(50);
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kNewSelection}}));
 
   // A click outside the dropped list closes it and changes nothing.
   g_posted.clear();
-  Press(VK_F4);
+  PressKey(VK_F4);
   ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
   RECT client{};
   GetClientRect(m_window->hwnd, &client);
-  Click(ScreenPoint(m_window->hwnd, client.right - 5, client.bottom - 5));
+  ClickAt(ScreenPoint(m_window->hwnd, client.right - 5, client.bottom - 5));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, 'Y');
   EXPECT_EQ(GetFocus(), field);
@@ -235,19 +204,19 @@ TEST_F(DropControl, CharactersAndWheelMoveTheClosedField) {
   const HWND field = Control(1);
   SetFocus(field);
   PumpFor(30);
-  Type("m");
+  TypeText("m");
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
-  Type("Y");
+  TypeText("Y");
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
-  Type("xN");
+  TypeText("xN");
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
-  Type("n");  // wraps round to the same row
+  TypeText("n");  // wraps round to the same row
   PumpFor(50);
   EXPECT_EQ(m_pick, 'N');
   EXPECT_EQ(g_posted, (Posted(3, {1, FieldEvent::kNewSelection})));
 
   // The wheel over the closed field: a row per notch.
-  Mouse(ScreenPoint(field, 10, 5), 0);
+  MouseInput(ScreenPoint(field, 10, 5), 0);
   INPUT wheel{};
   wheel.type = INPUT_MOUSE;
   wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
@@ -346,7 +315,7 @@ TEST_F(DropControl, DroppedListScrolls) {
   SetDropRows(field, 3);
   SetFocus(field);
   PumpFor(30);
-  Press(VK_F4);
+  PressKey(VK_F4);
   ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(field); }, 3000));
   EXPECT_NE(GetWindowLongA(popup, GWL_STYLE) & WS_VSCROLL, 0);
   const ListSelection* selection = ListSelectionOf(popup);
@@ -364,14 +333,14 @@ TEST_F(DropControl, DroppedListScrolls) {
   GetWindowRect(popup, &wr);
   const POINT up_arrow{wr.right - GetSystemMetrics(SM_CXBORDER) - GetSystemMetrics(SM_CXVSCROLL) / 2,
                        wr.top + GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYVSCROLL) / 2};
-  Click(up_arrow);
+  ClickAt(up_arrow);
   ASSERT_TRUE(PumpUntil([&] { return selection->first_visible() == 2; }, 3000));
   PumpFor(50);
   EXPECT_TRUE(IsDroppedDown(field));
   EXPECT_EQ(GetCapture(), popup);
   EXPECT_EQ(selection->selected(), -1);
 
-  Click(RowPoint(popup, 2));  // the first row shown
+  ClickAt(RowPoint(popup, 2));  // the first row shown
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(field); }, 3000));
   EXPECT_EQ(m_pick, '3');
   EXPECT_EQ(g_posted, (Posted{{1, FieldEvent::kDroppingDown},
@@ -392,7 +361,7 @@ TEST_F(DropControl, ComboEntryFollowsTheList) {
 
   SetFocus(combo);
   PumpFor(30);
-  Press(VK_DOWN);
+  PressKey(VK_DOWN);
   ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Blue"; }, 3000));
   EXPECT_EQ(std::string(m_answer, 8), "Blue    ");
 
@@ -401,10 +370,10 @@ TEST_F(DropControl, ComboEntryFollowsTheList) {
   PumpFor(30);
   RECT client{};
   GetClientRect(combo, &client);
-  Click(ScreenPoint(combo, client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom / 2));
+  ClickAt(ScreenPoint(combo, client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom / 2));
   ASSERT_TRUE(PumpUntil([&] { return IsDroppedDown(combo); }, 3000));
   EXPECT_EQ(GetFocus(), combo);
-  Click(RowPoint(popup, 0));
+  ClickAt(RowPoint(popup, 0));
   ASSERT_TRUE(PumpUntil([&] { return !IsDroppedDown(combo); }, 3000));
   EXPECT_EQ(Text(combo), "Red");
   EXPECT_EQ(std::string(m_answer, 8), "Red     ");
@@ -417,16 +386,16 @@ TEST_F(DropControl, ComboEntryFollowsTheList) {
   // a variable the program changed.
   g_posted.clear();
   SendMessageA(combo, EM_SETSEL, 0, -1);
-  Type("Blue");
+  TypeText("Blue");
   ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Blue"; }, 3000));
-  Press(VK_UP);
+  PressKey(VK_UP);
   ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
   EXPECT_EQ(std::string(m_answer, 8), "Green   ");
   EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kAccepted}, {2, FieldEvent::kNewSelection}}));
   std::memcpy(m_answer, "Blue    ", 8);
-  Press(VK_UP);
+  PressKey(VK_UP);
   ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Green"; }, 3000));
-  Press(VK_UP);
+  PressKey(VK_UP);
   ASSERT_TRUE(PumpUntil([&] { return Text(combo) == "Red"; }, 3000));
 }
 

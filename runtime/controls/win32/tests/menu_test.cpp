@@ -545,18 +545,6 @@ TEST_F(MdiMenus, MergedItemsActForTheirChild) {
   EXPECT_NE(CurrentFrame(), nullptr);
 }
 
-void Key(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof in);
-}
-void Tap(WORD vk) {
-  Key(vk, false);
-  Key(vk, true);
-}
-
 // A real click at the middle of a screen rectangle.
 void ClickAt(const RECT& r) {
   const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -576,7 +564,7 @@ void ClickAt(const RECT& r) {
 void CALLBACK CloseAnyMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
 void CALLBACK TypeT(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  Tap('T');
+  window::win32::testing::PressKey('T');
 }
 
 // The keyboard in an MDI child whose thread runs its own loop: Alt+letter, F10 and Alt
@@ -606,17 +594,17 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
   ASSERT_TRUE(PumpUntil([&] { return focused.load(); }, 3000)) << "the child's entry has the focus";
   HMENU actions = GetSubMenu(bar, 2);
   // Alt+A opens Actions, T chooses Toggle: checked, Accepted on the child's thread.
-  Key(VK_MENU, false);
-  Tap('A');
-  Key(VK_MENU, true);
-  Tap('T');
+  window::win32::testing::KeyInput(VK_MENU, false);
+  window::win32::testing::PressKey('A');
+  window::win32::testing::KeyInput(VK_MENU, true);
+  window::win32::testing::PressKey('T');
   EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 1; }, 3000)) << "Alt+A, T";
   EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
   rearm();
   // F10 selects the bar; A opens Actions, T toggles back.
-  Tap(VK_F10);
-  Tap('A');
-  Tap('T');
+  window::win32::testing::PressKey(VK_F10);
+  window::win32::testing::PressKey('A');
+  window::win32::testing::PressKey('T');
   EXPECT_TRUE(PumpUntil([&] { return toggles.load() == 2; }, 3000)) << "F10, A, T";
   EXPECT_FALSE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
   rearm();
@@ -632,9 +620,9 @@ TEST_F(MdiMenus, KeysInAChildDriveTheFramesMenu) {
   EXPECT_TRUE(GetMenuState(actions, 0, MF_BYPOSITION) & MF_CHECKED);
   rearm();
   // Alt alone, then A and C: Close (action 15) ends the child and its loop.
-  Tap(VK_MENU);
-  Tap('A');
-  Tap('C');
+  window::win32::testing::PressKey(VK_MENU);
+  window::win32::testing::PressKey('A');
+  window::win32::testing::PressKey('C');
   auto loop_ended = [&] { return WaitForSingleObject(loop_done, 0) == WAIT_OBJECT_0; };
   EXPECT_TRUE(PumpUntil(loop_ended, 5000)) << "Alt, A, C";
   if (!loop_ended() && child->hwnd) {
@@ -965,9 +953,9 @@ TEST_F(MdiMenus, ToolbarLettersTypedInChildren) {
     };
   };
   auto alt = [](WORD letter) {
-    Key(VK_MENU, false);
-    Tap(letter);
-    Key(VK_MENU, true);
+    window::win32::testing::KeyInput(VK_MENU, false);
+    window::win32::testing::PressKey(letter);
+    window::win32::testing::KeyInput(VK_MENU, true);
   };
   auto frame_presses = [&] {
     const std::vector<std::int32_t> fields = AcceptedFields(*m_frame);

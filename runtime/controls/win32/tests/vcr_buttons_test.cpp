@@ -29,18 +29,11 @@ using window::win32::testing::Watchdog;
 std::vector<FieldEvent> g_events;
 void Record(ControlObject&, FieldEvent event, int) { g_events.push_back(event); }
 
+// A real click at the middle of a rectangle in `hwnd`'s client coordinates.
 void ClickAt(HWND hwnd, const RECT& client_rect) {
   POINT p{(client_rect.left + client_rect.right) / 2, (client_rect.top + client_rect.bottom) / 2};
   ClientToScreen(hwnd, &p);
-  INPUT in[2] = {};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(p.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    i.mi.dy = MulDiv(p.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(2, in, sizeof in[0]);
+  window::win32::testing::ClickAt(p);
 }
 
 TEST(VcrButtons, EachButtonMovesTheSelectionLikeItsKey) {

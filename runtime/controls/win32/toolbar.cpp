@@ -498,6 +498,8 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
     default:
       return false;
   }
+}
+
 window::win32::IdleStep g_next_idle = nullptr;
 
 // The idle step: the toolbar the window owns brings its controls with standard actions in

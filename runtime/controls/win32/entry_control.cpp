@@ -89,6 +89,7 @@ class QueueSpinItems : public SpinList {
 
 window::win32::RejectsCheck g_previous_rejects = nullptr;
 window::win32::RefreshControls g_previous_refresh = nullptr;
+window::win32::LeaveCheck g_previous_leave = nullptr;
 
 // Posts through the engine's poster for the entry's control.
 class PosterSink : public FieldEventSink {
@@ -373,6 +374,22 @@ void DrawFlatFrame(HWND hwnd, HDC dc) {
   FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
+// The accept cycle when the focus leaves for `to` (none: out of the window): a check and
+// store unless `to` is a close or help button; the accepted value is shown formatted.
+RejectCode LeaveEntry(HWND hwnd, EntryState& s, HWND to) {
+  FocusTarget target;
+  if (to) {
+    if (ButtonStdLookup lookup = g_button_std.load()) target.button_std = lookup(to);
+    target.to_button = target.button_std != 0;
+  }
+  const RejectCode code = s.core->LoseFocus(target);
+  if (code == RejectCode::kNone) {
+    s.shown_value = s.variable ? s.variable->Read() : std::string();
+    Push(hwnd, s);
+  }
+  return code;
+}
+
 LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
   EntryState* s = StateOf(hwnd);
   if (!s) return DefWindowProcA(hwnd, message, wp, lp);
@@ -475,21 +492,11 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       if (core.overwrite()) ShowCaretShape(hwnd, *s);
       return r;
     }
-    case WM_KILLFOCUS: {
-      FocusTarget target;
-      const HWND to = reinterpret_cast<HWND>(wp);
-      if (to) {
-        if (ButtonStdLookup lookup = g_button_std.load()) target.button_std = lookup(to);
-        target.to_button = target.button_std != 0;
-      }
-      if (core.LoseFocus(target) == RejectCode::kNone) {
-        s->shown_value = s->variable ? s->variable->Read() : std::string();
-        Push(hwnd, *s);
-      } else {
+    case WM_KILLFOCUS:
+      // A move the navigation did not ask about (the program's, another window's).
+      if (LeaveEntry(hwnd, *s, reinterpret_cast<HWND>(wp)) != RejectCode::kNone)
         PostMessageA(hwnd, RefocusMessage(), 0, 0);
-      }
       break;
-    }
     case WM_NCDESTROY:
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
@@ -565,6 +572,17 @@ bool EntryRejects(ControlObject& control) {
   if (!s) return g_previous_rejects ? g_previous_rejects(control) : false;
   if (s->core->Accept() != RejectCode::kNone) return true;
   return (s->core->flags() & kEntryReq) != 0 && s->core->RequiredUnsatisfied();
+}
+
+// Dialog navigation asks the focused entry before it announces a move: a text that does
+// not check keeps the focus (Rejected is posted), so no Selecting or Selected is made for
+// a control that never gets it.
+bool EntryRefusesToLeave(ControlObject& to) {
+  const HWND focus = GetFocus();
+  EntryState* s = focus ? StateOf(focus) : nullptr;
+  if (!s) return g_previous_leave ? g_previous_leave(to) : false;
+  if (to.hwnd == focus) return false;
+  return LeaveEntry(focus, *s, to.hwnd) != RejectCode::kNone;
 }
 
 // Entries with equates first..last (0, 0: all) show their variables again when they
@@ -669,6 +687,7 @@ void StartEntryControls() {
     g_previous_spin_hook = SetPostCreateHook(kSpinKind, &SpinPostCreate);
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
+    g_previous_leave = window::win32::SetLeaveCheck(&EntryRefusesToLeave);
     RegisterEditCoreProperties();
   });
 }

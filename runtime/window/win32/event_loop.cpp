@@ -29,6 +29,7 @@ std::atomic<ThreadHook> g_lock_hook{nullptr};
 std::atomic<ThreadHook> g_unlock_hook{nullptr};
 std::atomic<RejectsCheck> g_rejects{nullptr};
 std::atomic<RefreshControls> g_refresh{nullptr};
+std::atomic<LeaveCheck> g_leave{nullptr};
 std::atomic<MessageHook> g_global_hook{nullptr};
 std::atomic<PreTranslate> g_window_pretranslate{nullptr};
 std::atomic<PreTranslate> g_toolbar_pretranslate{nullptr};
@@ -760,6 +761,12 @@ ThreadHook SetLockThreadHook(ThreadHook hook) { return g_lock_hook.exchange(hook
 ThreadHook SetUnlockThreadHook(ThreadHook hook) { return g_unlock_hook.exchange(hook); }
 RejectsCheck SetRejectsCheck(RejectsCheck check) { return g_rejects.exchange(check); }
 RefreshControls SetRefreshControls(RefreshControls refresh) { return g_refresh.exchange(refresh); }
+LeaveCheck SetLeaveCheck(LeaveCheck check) { return g_leave.exchange(check); }
+
+bool FocusRefusesToLeave(ControlObject& to) {
+  LeaveCheck check = g_leave.load();
+  return check && check(to);
+}
 MessageHook SetThreadMessageHook(MessageHook hook) { return std::exchange(t_thread_hook, hook); }
 MessageHook SetGlobalMessageHook(MessageHook hook) { return g_global_hook.exchange(hook); }
 PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretranslate.exchange(step); }

@@ -106,6 +106,11 @@ RejectsCheck SetRejectsCheck(RejectsCheck check);
 using RefreshControls = void (*)(Window& w, std::int32_t first, std::int32_t last,
                                  bool changed_only);
 RefreshControls SetRefreshControls(RefreshControls refresh);
+// Whether the control holding the focus refuses to give it to `to` (an entry whose text
+// does not check keeps it for correction). Asked before a focus move is announced with
+// Selecting, so a move that does not happen is never announced; returns what it replaces.
+using LeaveCheck = bool (*)(ControlObject& to);
+LeaveCheck SetLeaveCheck(LeaveCheck check);
 
 // The chain every message the loop takes passes before dialog navigation, translation and
 // dispatch, in this order: the calling thread's message hook, the window's pre-translation

@@ -410,6 +410,63 @@ TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {
   EXPECT_EQ(Text(Control(2)), "1x");  // being corrected: the user's text stays
 }
 
+// Leaving an entry by Tab or by a click on another entry, through the loop: a text that
+// does not check keeps the focus and no Selecting or Selected is made for the control the
+// user aimed at. A good text is accepted before the move is announced (Selecting is
+// delivered at once, so it comes before the queued Accepted).
+TEST_F(EntryControl, MoveIsAnnouncedOnlyWhenTheEntryLetsGo) {
+  SetFieldEventPoster(m_old_poster);
+  // The loop's first pass puts the focus on the window's first control; done before typing.
+  window::win32::Post(1023);
+  window::win32::Accept([] {
+    return window::win32::Event() == 1023 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  struct Case {
+    bool click;
+    const char* typed;
+    std::vector<std::string> events;  // Accepted, Rejected, Selected, Selecting for 2 and 3
+    int focus;
+  } cases[] = {
+      {false, "1x", {"26/2"}, 2},
+      {true, "1x", {"26/2"}, 2},
+      {false, "5", {"258/3", "1/2", "257/3"}, 3},
+      {true, "6", {"258/3", "1/2", "257/3"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.click ? "click " : "tab ") + c.typed);
+    TypeInto(2, c.typed);
+    window::win32::Post(1022);
+    std::vector<std::string> seen;
+    window::win32::Accept([&] {
+      const std::uint32_t e = window::win32::Event();
+      const std::int32_t f = window::win32::Field();
+      if (e == 1022) {
+        const HWND edit = Control(2);
+        if (c.click) {
+          PostMessageA(Control(3), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+          PostMessageA(Control(3), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        } else {
+          PostMessageA(edit, WM_KEYDOWN, VK_TAB, 1);
+          PostMessageA(edit, WM_KEYUP, VK_TAB, 0xC0000001);
+        }
+        // The timer comes once every posted message and the events they made are handled.
+        window::win32::SetWindowTimer(*m_window, 20);
+      } else if (e == 523) {
+        window::win32::SetWindowTimer(*m_window, 0);
+        return window::kOutcomeBreak;
+      } else if ((e == 1 || e == 26 || e == 257 || e == 258) && (f == 2 || f == 3)) {
+        seen.push_back(std::to_string(e) + "/" + std::to_string(f));
+      }
+      return window::kOutcomeNormal;
+    });
+    PumpFor(50);  // a refocus the entry may have posted
+    EXPECT_EQ(seen, c.events);
+    EXPECT_EQ(GetFocus(), Control(c.focus));
+    EXPECT_EQ(Text(Control(2)), c.focus == 2 ? c.typed : std::string("  ") + c.typed);
+  }
+  EXPECT_EQ(v.count, 6);
+}
+
 // The looks of "Entry & Text Control": a TRN entry's text stands on the background of the
 // window instead of the edit's white, a FLAT one (transparent too) is framed by a plain
 // line in the shadow colour instead of the edit's dark frame.

@@ -6,7 +6,9 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/layout_builder.h"
 #include "runtime/core/queue.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tsl::controls::win32 {
@@ -465,6 +468,65 @@ TEST_F(EntryControl, MoveIsAnnouncedOnlyWhenTheEntryLetsGo) {
     EXPECT_EQ(Text(Control(2)), c.focus == 2 ? c.typed : std::string("  ") + c.typed);
   }
   EXPECT_EQ(v.count, 6);
+}
+
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+std::pair<int, int> NativeSelection(HWND hwnd) {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {int(start), int(end)};
+}
+
+// SelStart (31887) is the first selected character from 1, SelEnd (31888) the last; either
+// can be set first, positions clamp to the text, and typing replaces what they selected.
+TEST_F(EntryControl, SelectionPropertiesCountCharactersFromOne) {
+  for (int feq : {3, 11, 12}) {
+    SCOPED_TRACE(feq);
+    ControlObject& c = *m_window->ControlByFeq(feq);
+    TypeInto(feq, "abcdef");  // caret after the sixth character
+    struct Step {
+      std::int32_t code;
+      const char* value;
+      std::pair<int, int> native;  // 0-based start, end after
+      const char* sel_start;
+      const char* sel_end;
+    } steps[] = {
+        {31887, "3", {2, 6}, "3", "6"},   // the end stays
+        {31888, "4", {2, 4}, "3", "4"},   // characters 3 and 4
+        {31888, "1", {2, 2}, "3", "2"},   // before the start: nothing selected
+        {31887, "99", {6, 6}, "7", "6"},  // past the text: after its last character
+        {31887, "0", {0, 6}, "1", "6"},
+        {31888, "2", {0, 2}, "1", "2"},   // SelEnd first, then SelStart
+        {31887, "2", {1, 2}, "2", "2"},
+    };
+    for (const Step& st : steps) {
+      SCOPED_TRACE(std::to_string(st.code) + "=" + st.value);
+      EXPECT_TRUE(SetProperty(c, st.code, st.value));
+      EXPECT_EQ(NativeSelection(c.hwnd), st.native);
+      EXPECT_EQ(GetProperty(c, 31887), st.sel_start);
+      EXPECT_EQ(GetProperty(c, 31888), st.sel_end);
+    }
+    SetProperty(c, 31888, "3");  // characters 2 and 3
+    SendMessageA(c.hwnd, WM_CHAR, 'x', 1);
+    EXPECT_EQ(Text(c.hwnd), feq == 11 ? "axdef" : "AXDEF");
+  }
+  // A SPIN's entry part answers them too.
+  ControlObject& spin = *m_window->ControlByFeq(13);
+  TypeInto(13, "123");
+  EXPECT_TRUE(SetProperty(spin, 31887, "2"));
+  EXPECT_EQ(NativeSelection(spin.hwnd), std::make_pair(1, 3));
+  EXPECT_EQ(GetProperty(spin, 31888), "3");
 }
 
 // The looks of "Entry & Text Control": a TRN entry's text stands on the background of the

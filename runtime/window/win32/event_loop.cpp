@@ -700,9 +700,13 @@ void Select(std::int32_t control, int start, int end) {
   }
   ControlObject* c = w->ControlByFeq(control);
   if (!c || !c->hwnd) return;
-  MoveFocus(*w, *c);
-  if (start > 0 && (c->kind == static_cast<std::uint8_t>(Kind::kEntry) ||
-                    c->kind == static_cast<std::uint8_t>(Kind::kText)))
+  // A move refused (CYCLE, or an entry keeping the focus for correction) leaves the
+  // control's text selection alone too.
+  if (!MoveFocus(*w, *c)) return;
+  const auto kind = static_cast<Kind>(c->kind);
+  const bool edits = kind == Kind::kEntry || kind == Kind::kText || kind == Kind::kSpin ||
+                     kind == Kind::kCombo;
+  if (start > 0 && edits)
     SendMessageA(c->hwnd, EM_SETSEL, static_cast<WPARAM>(start - 1),
                  static_cast<LPARAM>(end >= start ? end : start - 1));
 }

@@ -59,7 +59,8 @@ void Unregister(std::int32_t event, EventHandler handler, void* object, bool any
                 bool any_control = false, std::int32_t control = 0, Window* window = nullptr);
 
 // Moves the focus to `control` (with a text selection for edit controls: characters
-// `start` to `end`, 1-based; 0 leaves it). Control 0 starts accept-all mode.
+// `start` to `end`, 1-based; 0 leaves it). A refused move changes nothing. Control 0
+// starts accept-all mode.
 void Select(std::int32_t control = 0, int start = 0, int end = 0);
 // Refreshes controls first..last (swapped when reversed; 0: all) and shows the window if
 // it has not been shown.

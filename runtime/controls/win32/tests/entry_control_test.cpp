@@ -529,6 +529,29 @@ TEST_F(EntryControl, SelectionPropertiesCountCharactersFromOne) {
   EXPECT_EQ(GetProperty(spin, 31888), "3");
 }
 
+// SELECT with a selection moves the focus and selects characters start..end from 1, in
+// entries and SPINs alike; refused by an entry that keeps the focus, it selects nothing.
+TEST_F(EntryControl, SelectSetsTheSelectionOnlyWhenTheFocusMoves) {
+  TypeInto(3, "abcdef");
+  SetFocus(Control(1));
+  PumpFor(30);
+  window::win32::Select(3, 2, 3);
+  EXPECT_EQ(GetFocus(), Control(3));
+  EXPECT_EQ(NativeSelection(Control(3)), std::make_pair(1, 3));
+  window::win32::Select(13, 1, 2);
+  EXPECT_EQ(GetFocus(), Control(13));
+  EXPECT_EQ(NativeSelection(Control(13)), std::make_pair(0, 2));
+
+  TypeInto(2, "1x");
+  SendMessageA(Control(3), EM_SETSEL, 0, 0);
+  g_posted.clear();
+  window::win32::Select(3, 2, 3);
+  PumpFor(50);
+  EXPECT_EQ(GetFocus(), Control(2));
+  EXPECT_EQ(NativeSelection(Control(3)), std::make_pair(0, 0));
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 1}}));
+}
+
 // The looks of "Entry & Text Control": a TRN entry's text stands on the background of the
 // window instead of the edit's white, a FLAT one (transparent too) is framed by a plain
 // line in the shadow colour instead of the edit's dark frame.

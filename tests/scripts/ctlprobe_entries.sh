@@ -3,7 +3,8 @@
 # the probe's event lines, its command answers and `wintool ctl`:
 # - an @D2 entry: "2/29/24" stores 81512 and shows " 2/29/2024" once the user leaves it;
 # - a numeric entry refusing a letter (EVENT:Rejected, RejectCode 1, the focus and the
-#   typed text kept, the variable unchanged) and a value the BYTE cannot hold (code 2);
+#   typed text kept, the variable unchanged, no Selecting or Selected for the control
+#   Tab aimed at) and a value the BYTE cannot hold (code 2);
 #   the STD 15 Cancel button taking the focus from it without a check;
 # - UPR, CAP, PASSWORD (stars; Ctrl+C and Ctrl+X leave the clipboard alone), READONLY,
 #   Insert toggling overwrite, a MASK date typed cell by cell;
@@ -113,6 +114,9 @@ typed 1x
 n=$(lines)
 key Tab
 expect_since "$n" '{"event":26,"field":2,"vars":[81512,7,'
+# The move Tab aimed at did not happen: nothing announces it.
+absent_since "$n" '"event":258,'
+absent_since "$n" '"event":257,'
 [ "$(cmd focus)" = '{"focus":2}' ] || wp_fail "focus after the rejection: $(cmd focus)"
 [ "$(text Entries 2)" = "1x" ] || wp_fail "rejected text: '$(text Entries 2)'"
 answer=$(cmd get 2 RejectCode)

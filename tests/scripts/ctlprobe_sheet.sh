@@ -5,8 +5,8 @@
 # empty and letting go once it is filled. W$NAMED: a text variable receives the tab's
 # text. W$JOIN: one row with arrows, screenshots before and after the forward arrow is
 # clicked. Then the four looks of "Entry & Text Control" (default, TRN, FLAT, both) in a
-# screenshot of the window winshow opens, the TRN entries showing the window's colour where
-# the default one is white, the FLAT ones a frame of their own.
+# screenshot of the window winshow opens, the TRN entries and texts showing the window's
+# colour where the default ones are white, the FLAT entries a frame of their own.
 # Usage: ctlprobe_sheet.sh CTLPROBE.exe WINTOOL.exe SHEETTEST.bin WINSHOW.exe
 source "$(dirname "$0")/lib.sh"
 probe=$(realpath "$1")
@@ -185,6 +185,13 @@ echo "default $plain, trn $trn, flat $flat, both $both, window $face"
 [ "$plain" != "$face" ] || wp_fail "the default entry shows the window's colour ($plain)"
 for look in "$trn" "$flat" "$both"; do
   [ "$look" = "$face" ] || wp_fail "a TRN entry is $look, the window $face"
+done
+# The TEXT controls alike: feq 8 default, 10 TRN, 18 FLAT, 20 TRN without a box.
+text_plain=$(pixel 16392)
+echo "texts: default $text_plain, trn $(pixel 16394), flat $(pixel 16402), unboxed $(pixel 16404)"
+[ "$text_plain" != "$face" ] || wp_fail "the default text shows the window's colour ($text_plain)"
+for id in 16394 16402 16404; do
+  [ "$(pixel $id)" = "$face" ] || wp_fail "TRN text $id is $(pixel $id), the window $face"
 done
 # FLAT: a plain frame of its own colour on the left edge, where the default entry has the
 # edit's frame.

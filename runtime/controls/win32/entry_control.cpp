@@ -14,6 +14,7 @@
 #include "runtime/window/control_creation.h"
 #include "runtime/window/description.h"
 #include "runtime/window/description_layout.h"
+#include "runtime/window/property_element.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
@@ -89,6 +90,7 @@ class QueueSpinItems : public SpinList {
 
 window::win32::RejectsCheck g_previous_rejects = nullptr;
 window::win32::RefreshControls g_previous_refresh = nullptr;
+window::win32::LeaveCheck g_previous_leave = nullptr;
 
 // Posts through the engine's poster for the entry's control.
 class PosterSink : public FieldEventSink {
@@ -373,6 +375,22 @@ void DrawFlatFrame(HWND hwnd, HDC dc) {
   FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
 }
 
+// The accept cycle when the focus leaves for `to` (none: out of the window): a check and
+// store unless `to` is a close or help button; the accepted value is shown formatted.
+RejectCode LeaveEntry(HWND hwnd, EntryState& s, HWND to) {
+  FocusTarget target;
+  if (to) {
+    if (ButtonStdLookup lookup = g_button_std.load()) target.button_std = lookup(to);
+    target.to_button = target.button_std != 0;
+  }
+  const RejectCode code = s.core->LoseFocus(target);
+  if (code == RejectCode::kNone) {
+    s.shown_value = s.variable ? s.variable->Read() : std::string();
+    Push(hwnd, s);
+  }
+  return code;
+}
+
 LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcept {
   EntryState* s = StateOf(hwnd);
   if (!s) return DefWindowProcA(hwnd, message, wp, lp);
@@ -475,21 +493,11 @@ LRESULT CALLBACK EntryProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexce
       if (core.overwrite()) ShowCaretShape(hwnd, *s);
       return r;
     }
-    case WM_KILLFOCUS: {
-      FocusTarget target;
-      const HWND to = reinterpret_cast<HWND>(wp);
-      if (to) {
-        if (ButtonStdLookup lookup = g_button_std.load()) target.button_std = lookup(to);
-        target.to_button = target.button_std != 0;
-      }
-      if (core.LoseFocus(target) == RejectCode::kNone) {
-        s->shown_value = s->variable ? s->variable->Read() : std::string();
-        Push(hwnd, *s);
-      } else {
+    case WM_KILLFOCUS:
+      // A move the navigation did not ask about (the program's, another window's).
+      if (LeaveEntry(hwnd, *s, reinterpret_cast<HWND>(wp)) != RejectCode::kNone)
         PostMessageA(hwnd, RefocusMessage(), 0, 0);
-      }
       break;
-    }
     case WM_NCDESTROY:
       return DetachState(hwnd, kStateProperty, s, message, wp, lp);
     default:
@@ -567,6 +575,17 @@ bool EntryRejects(ControlObject& control) {
   return (s->core->flags() & kEntryReq) != 0 && s->core->RequiredUnsatisfied();
 }
 
+// Dialog navigation asks the focused entry before it announces a move: a text that does
+// not check keeps the focus (Rejected is posted), so no Selecting or Selected is made for
+// a control that never gets it.
+bool EntryRefusesToLeave(ControlObject& to) {
+  const HWND focus = GetFocus();
+  EntryState* s = focus ? StateOf(focus) : nullptr;
+  if (!s) return g_previous_leave ? g_previous_leave(to) : false;
+  if (to.hwnd == focus) return false;
+  return LeaveEntry(focus, *s, to.hwnd) != RejectCode::kNone;
+}
+
 // Entries with equates first..last (0, 0: all) show their variables again when they
 // changed (every one unless `changed_only`); an entry being edited keeps the user's text.
 void RefreshEntries(window::win32::Window& w, std::int32_t first, std::int32_t last,
@@ -585,25 +604,88 @@ void RefreshEntries(window::win32::Window& w, std::int32_t first, std::int32_t l
 // ---- properties -----------------------------------------------------------------------
 
 constexpr std::int32_t kRejectCodeProperty = 31259;
+constexpr std::int32_t kSelStartProperty = 31887;
+constexpr std::int32_t kSelEndProperty = 31888;
 constexpr std::uint8_t kTextKind = static_cast<std::uint8_t>(window::Kind::kText);
+constexpr std::uint8_t kComboKind = static_cast<std::uint8_t>(window::Kind::kCombo);
 
 // What the kinds' classes answered before the edit core's class was put in front.
-window::win32::KindProperties g_previous_props[3];
+window::win32::KindProperties g_previous_props[4];
 
-int PropsSlot(std::uint8_t kind) { return kind == kEntryKind ? 0 : kind == kSpinKind ? 1 : 2; }
+int PropsSlot(std::uint8_t kind) {
+  return kind == kEntryKind ? 0 : kind == kSpinKind ? 1 : kind == kTextKind ? 2 : 3;
+}
 
-// RejectCode: the code the last check of the text gave (0 when it passed).
+// SelStart and SelEnd count characters from 1: SelStart is the first selected character
+// (the one after the caret when nothing is selected), SelEnd the last, so an empty
+// selection has SelEnd = SelStart - 1. A COMBO's list answers 31887 as its Selected row,
+// so there only SelEnd is the entry's.
+bool IsSelectionProperty(const ControlObject& c, std::int32_t code) {
+  return code == kSelEndProperty || (code == kSelStartProperty && c.kind != kComboKind);
+}
+
+struct TextSelection {
+  int start = 0;  // 0-based, the first selected character
+  int end = 0;    // 0-based, after the last one
+};
+
+TextSelection NativeSelection(HWND hwnd) {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {static_cast<int>(start), static_cast<int>(end)};
+}
+
+// Setting SelStart keeps the end when it still lies at or after the new start (so the two
+// can be set in either order); setting SelEnd keeps the start. Positions are clamped to
+// the text. A multi-line TEXT has no edit core: only its native selection moves.
+void SetSelectionProperty(HWND hwnd, EntryState* s, std::int32_t code, std::int32_t value) {
+  const int length = GetWindowTextLengthA(hwnd);
+  TextSelection sel = NativeSelection(hwnd);
+  if (code == kSelStartProperty) {
+    sel.start = std::clamp(value - 1, 0, length);
+    sel.end = std::clamp(sel.end, sel.start, length);
+  } else {
+    sel.end = std::clamp(value, sel.start, length);
+  }
+  const auto wp = static_cast<WPARAM>(sel.start);
+  const auto lp = static_cast<LPARAM>(sel.end);
+  if (!s) {
+    SendMessageA(hwnd, EM_SETSEL, wp, lp);
+    SendMessageA(hwnd, EM_SCROLLCARET, 0, 0);
+    return;
+  }
+  s->core->SetSelection(sel.start, sel.end);
+  CallWindowProcA(s->previous, hwnd, EM_SETSEL, wp, lp);
+  CallWindowProcA(s->previous, hwnd, EM_SCROLLCARET, 0, 0);
+}
+
+// Whether `c` answers SelStart and SelEnd: the edit-core kinds, and the multi-line TEXT.
+bool HasSelectionProperties(const ControlObject& c, const window::PropertyCall& call,
+                            const EntryState* s) {
+  return call.form == window::PropertyForm::kPlain && c.hwnd && IsSelectionProperty(c, call.code) &&
+         (s || c.kind == kTextKind);
+}
+
 bool EditCoreGet(ControlObject& c, const window::PropertyCall& call) {
-  if (call.form == window::PropertyForm::kPlain && call.code == kRejectCodeProperty && c.hwnd) {
-    if (EntryState* s = StateOf(c.hwnd)) {
-      core::PushInteger(static_cast<std::int32_t>(s->core->reject_code()));
-      return true;
-    }
+  EntryState* s = call.form == window::PropertyForm::kPlain && c.hwnd ? StateOf(c.hwnd) : nullptr;
+  if (s && call.code == kRejectCodeProperty) {
+    core::PushInteger(static_cast<std::int32_t>(s->core->reject_code()));
+    return true;
+  }
+  if (HasSelectionProperties(c, call, s)) {
+    const TextSelection sel = NativeSelection(c.hwnd);
+    core::PushInteger(call.code == kSelStartProperty ? sel.start + 1 : sel.end);
+    return true;
   }
   const auto& before = g_previous_props[PropsSlot(c.kind)].kind_class;
   return before.get && before.get(c, call);
 }
 bool EditCoreSet(ControlObject& c, const window::PropertyCall& call, std::string_view value) {
+  EntryState* s = call.form == window::PropertyForm::kPlain && c.hwnd ? StateOf(c.hwnd) : nullptr;
+  if (HasSelectionProperties(c, call, s)) {
+    SetSelectionProperty(c.hwnd, s, call.code, window::PropertyNumber(value));
+    return true;
+  }
   const auto& before = g_previous_props[PropsSlot(c.kind)].kind_class;
   return before.set && before.set(c, call, value);
 }
@@ -613,7 +695,7 @@ bool EditCoreSetObject(ControlObject& c, const window::PropertyCall& call, core:
 }
 
 void RegisterEditCoreProperties() {
-  for (std::uint8_t kind : {kEntryKind, kSpinKind, kTextKind}) {
+  for (std::uint8_t kind : {kEntryKind, kSpinKind, kTextKind, kComboKind}) {
     window::win32::KindProperties mine = window::win32::KindPropertiesOf(kind);
     g_previous_props[PropsSlot(kind)] = mine;
     mine.kind_class = {EditCoreGet, EditCoreSet, EditCoreSetObject};
@@ -669,6 +751,7 @@ void StartEntryControls() {
     g_previous_spin_hook = SetPostCreateHook(kSpinKind, &SpinPostCreate);
     g_previous_rejects = window::win32::SetRejectsCheck(&EntryRejects);
     g_previous_refresh = window::win32::SetRefreshControls(&RefreshEntries);
+    g_previous_leave = window::win32::SetLeaveCheck(&EntryRefusesToLeave);
     RegisterEditCoreProperties();
   });
 }

@@ -1,6 +1,7 @@
 // Dialog navigation over a window's controls: Tab and Shift+Tab over tab stops in
 // creation order, arrows within a radio group, Alt+mnemonic, Enter for the default
-// button; every focus move asks Selecting first and queues Selected. Win32.
+// button; every focus move lets the focused control refuse to let go, then asks
+// Selecting and queues Selected. Win32.
 #include "runtime/window/description_layout.h"
 #include "runtime/window/win32/control_object.h"
 #include "runtime/window/win32/event_internal.h"
@@ -130,6 +131,7 @@ bool EnterKey(Window& w) {
 }  // namespace
 
 bool MoveFocus(Window& w, ControlObject& c) {
+  if (FocusRefusesToLeave(c)) return false;
   if (DeliverNow(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kSelecting), &c)) ==
       kOutcomeCycle)
     return false;
@@ -152,6 +154,8 @@ bool ClickSelects(Window& w, const MSG& m) {
   // SKIP keeps a control out of Tab's walk, not out of the mouse's reach.
   if (!target || !Usable(*target) || !KindTakesFocus(target->kind)) return false;
   if (target == FocusControlOf(w)) return false;
+  // A rejected entry keeps the focus: the click goes nowhere and nothing is announced.
+  if (FocusRefusesToLeave(*target)) return true;
   if (DeliverNow(w, MakeEvent(w, static_cast<std::uint32_t>(EventCode::kSelecting), target)) ==
       kOutcomeCycle)
     return true;  // the click is swallowed: the focus stays

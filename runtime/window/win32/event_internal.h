@@ -31,13 +31,18 @@ bool PostToWindow(HWND hwnd, std::unique_ptr<window::Event> e, bool priority);
 void CountRefreshRequest();
 void BringTopToFront();
 
-// A click on a control that takes the focus: Selecting at once (CYCLE swallows the
-// click), then a queued Selected. True when the click was swallowed.
+// Whether the focused control refuses to let the focus go to `to` (the installed leave
+// check; it runs the control's accept cycle).
+bool FocusRefusesToLeave(ControlObject& to);
+// A click on a control that takes the focus: Selecting at once (CYCLE, or a focused
+// control refusing to let go, swallows the click), then a queued Selected. True when the
+// click was swallowed.
 bool ClickSelects(Window& w, const MSG& m);
 // Dialog navigation for a message the loop took; true when it was used.
 bool NavigateDialog(Window& w, const MSG& m);
-// Moves the focus to `c`: Selecting at once (CYCLE keeps the focus where it is), then a
-// queued Selected. Returns whether the focus moved.
+// Moves the focus to `c`: the focused control may refuse to let go, then Selecting at once
+// (CYCLE keeps the focus where it is), then a queued Selected. Returns whether the focus
+// moved.
 bool MoveFocus(Window& w, ControlObject& c);
 
 }  // namespace tsl::window::win32

@@ -29,6 +29,7 @@ std::atomic<ThreadHook> g_lock_hook{nullptr};
 std::atomic<ThreadHook> g_unlock_hook{nullptr};
 std::atomic<RejectsCheck> g_rejects{nullptr};
 std::atomic<RefreshControls> g_refresh{nullptr};
+std::atomic<LeaveCheck> g_leave{nullptr};
 std::atomic<MessageHook> g_global_hook{nullptr};
 std::atomic<PreTranslate> g_window_pretranslate{nullptr};
 std::atomic<PreTranslate> g_toolbar_pretranslate{nullptr};
@@ -699,9 +700,13 @@ void Select(std::int32_t control, int start, int end) {
   }
   ControlObject* c = w->ControlByFeq(control);
   if (!c || !c->hwnd) return;
-  MoveFocus(*w, *c);
-  if (start > 0 && (c->kind == static_cast<std::uint8_t>(Kind::kEntry) ||
-                    c->kind == static_cast<std::uint8_t>(Kind::kText)))
+  // A move refused (CYCLE, or an entry keeping the focus for correction) leaves the
+  // control's text selection alone too.
+  if (!MoveFocus(*w, *c)) return;
+  const auto kind = static_cast<Kind>(c->kind);
+  const bool edits = kind == Kind::kEntry || kind == Kind::kText || kind == Kind::kSpin ||
+                     kind == Kind::kCombo;
+  if (start > 0 && edits)
     SendMessageA(c->hwnd, EM_SETSEL, static_cast<WPARAM>(start - 1),
                  static_cast<LPARAM>(end >= start ? end : start - 1));
 }
@@ -760,6 +765,12 @@ ThreadHook SetLockThreadHook(ThreadHook hook) { return g_lock_hook.exchange(hook
 ThreadHook SetUnlockThreadHook(ThreadHook hook) { return g_unlock_hook.exchange(hook); }
 RejectsCheck SetRejectsCheck(RejectsCheck check) { return g_rejects.exchange(check); }
 RefreshControls SetRefreshControls(RefreshControls refresh) { return g_refresh.exchange(refresh); }
+LeaveCheck SetLeaveCheck(LeaveCheck check) { return g_leave.exchange(check); }
+
+bool FocusRefusesToLeave(ControlObject& to) {
+  LeaveCheck check = g_leave.load();
+  return check && check(to);
+}
 MessageHook SetThreadMessageHook(MessageHook hook) { return std::exchange(t_thread_hook, hook); }
 MessageHook SetGlobalMessageHook(MessageHook hook) { return g_global_hook.exchange(hook); }
 PreTranslate SetWindowPreTranslate(PreTranslate step) { return g_window_pretranslate.exchange(step); }

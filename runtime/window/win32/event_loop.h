@@ -59,7 +59,8 @@ void Unregister(std::int32_t event, EventHandler handler, void* object, bool any
                 bool any_control = false, std::int32_t control = 0, Window* window = nullptr);
 
 // Moves the focus to `control` (with a text selection for edit controls: characters
-// `start` to `end`, 1-based; 0 leaves it). Control 0 starts accept-all mode.
+// `start` to `end`, 1-based; 0 leaves it). A refused move changes nothing. Control 0
+// starts accept-all mode.
 void Select(std::int32_t control = 0, int start = 0, int end = 0);
 // Refreshes controls first..last (swapped when reversed; 0: all) and shows the window if
 // it has not been shown.
@@ -106,6 +107,11 @@ RejectsCheck SetRejectsCheck(RejectsCheck check);
 using RefreshControls = void (*)(Window& w, std::int32_t first, std::int32_t last,
                                  bool changed_only);
 RefreshControls SetRefreshControls(RefreshControls refresh);
+// Whether the control holding the focus refuses to give it to `to` (an entry whose text
+// does not check keeps it for correction). Asked before a focus move is announced with
+// Selecting, so a move that does not happen is never announced; returns what it replaces.
+using LeaveCheck = bool (*)(ControlObject& to);
+LeaveCheck SetLeaveCheck(LeaveCheck check);
 
 // The chain every message the loop takes passes before dialog navigation, translation and
 // dispatch, in this order: the calling thread's message hook, the window's pre-translation

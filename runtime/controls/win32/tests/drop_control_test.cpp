@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tsl::controls::win32 {
@@ -432,6 +433,15 @@ TEST_F(DropControl, ListPropertiesOfTheDropKinds) {
       {&combo, kFrom, "Red|Green|Blue"}, {&pick, kVcr, ""},
   };
   for (const Get& g : gets) EXPECT_EQ(GetProperty(*g.c, g.code), g.expected) << g.c->feq << "/" << g.code;
+
+  // 31887 stays the list's Selected on a COMBO; its entry part answers SelEnd (31888).
+  SendMessageA(combo.hwnd, EM_SETSEL, 1, 1);
+  EXPECT_TRUE(SetProperty(combo, 31888, "3"));
+  DWORD start = 0, end = 0;
+  SendMessageA(combo.hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(std::make_pair(int(start), int(end)), std::make_pair(1, 3));
+  EXPECT_EQ(GetProperty(combo, 31888), "3");
+  EXPECT_EQ(GetProperty(combo, kSelected), "2");
 
   EXPECT_TRUE(SetProperty(pick, kFormat, "50R(1)|"));
   EXPECT_EQ(GetProperty(pick, kFormat), "50R(1)|");

@@ -6,7 +6,9 @@
 #include "runtime/controls/win32/control_kinds.h"
 #include "runtime/core/layout_builder.h"
 #include "runtime/core/queue.h"
+#include "runtime/core/string_stack.h"
 #include "runtime/window/win32/control_object.h"
+#include "runtime/window/win32/control_properties.h"
 #include "runtime/window/win32/event_loop.h"
 #include "runtime/window/win32/gui_harness.h"
 #include "runtime/window/win32/window_engine.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tsl::controls::win32 {
@@ -408,6 +411,145 @@ TEST_F(EntryControl, EventsReachTheLoopAndRefreshShowsChangedVariables) {
   window::win32::Display();
   EXPECT_EQ(Text(Control(3)), "CHANGED");
   EXPECT_EQ(Text(Control(2)), "1x");  // being corrected: the user's text stays
+}
+
+// Leaving an entry by Tab or by a click on another entry, through the loop: a text that
+// does not check keeps the focus and no Selecting or Selected is made for the control the
+// user aimed at. A good text is accepted before the move is announced (Selecting is
+// delivered at once, so it comes before the queued Accepted).
+TEST_F(EntryControl, MoveIsAnnouncedOnlyWhenTheEntryLetsGo) {
+  SetFieldEventPoster(m_old_poster);
+  // The loop's first pass puts the focus on the window's first control; done before typing.
+  window::win32::Post(1023);
+  window::win32::Accept([] {
+    return window::win32::Event() == 1023 ? window::kOutcomeBreak : window::kOutcomeNormal;
+  });
+  struct Case {
+    bool click;
+    const char* typed;
+    std::vector<std::string> events;  // Accepted, Rejected, Selected, Selecting for 2 and 3
+    int focus;
+  } cases[] = {
+      {false, "1x", {"26/2"}, 2},
+      {true, "1x", {"26/2"}, 2},
+      {false, "5", {"258/3", "1/2", "257/3"}, 3},
+      {true, "6", {"258/3", "1/2", "257/3"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.click ? "click " : "tab ") + c.typed);
+    TypeInto(2, c.typed);
+    window::win32::Post(1022);
+    std::vector<std::string> seen;
+    window::win32::Accept([&] {
+      const std::uint32_t e = window::win32::Event();
+      const std::int32_t f = window::win32::Field();
+      if (e == 1022) {
+        const HWND edit = Control(2);
+        if (c.click) {
+          PostMessageA(Control(3), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+          PostMessageA(Control(3), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        } else {
+          PostMessageA(edit, WM_KEYDOWN, VK_TAB, 1);
+          PostMessageA(edit, WM_KEYUP, VK_TAB, 0xC0000001);
+        }
+        // The timer comes once every posted message and the events they made are handled.
+        window::win32::SetWindowTimer(*m_window, 20);
+      } else if (e == 523) {
+        window::win32::SetWindowTimer(*m_window, 0);
+        return window::kOutcomeBreak;
+      } else if ((e == 1 || e == 26 || e == 257 || e == 258) && (f == 2 || f == 3)) {
+        seen.push_back(std::to_string(e) + "/" + std::to_string(f));
+      }
+      return window::kOutcomeNormal;
+    });
+    PumpFor(50);  // a refocus the entry may have posted
+    EXPECT_EQ(seen, c.events);
+    EXPECT_EQ(GetFocus(), Control(c.focus));
+    EXPECT_EQ(Text(Control(2)), c.focus == 2 ? c.typed : std::string("  ") + c.typed);
+  }
+  EXPECT_EQ(v.count, 6);
+}
+
+std::string GetProperty(ControlObject& c, std::int32_t code) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  if (!h.get || !h.get(c, call)) return "<none>";
+  return core::PopString();
+}
+bool SetProperty(ControlObject& c, std::int32_t code, std::string_view value) {
+  window::PropertyCall call{window::PropertyForm::kPlain, code, 0, {}};
+  const auto h = window::win32::KindPropertiesOf(c.kind).kind_class;
+  return h.set && h.set(c, call, value);
+}
+
+std::pair<int, int> NativeSelection(HWND hwnd) {
+  DWORD start = 0, end = 0;
+  SendMessageA(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return {int(start), int(end)};
+}
+
+// SelStart (31887) is the first selected character from 1, SelEnd (31888) the last; either
+// can be set first, positions clamp to the text, and typing replaces what they selected.
+TEST_F(EntryControl, SelectionPropertiesCountCharactersFromOne) {
+  for (int feq : {3, 11, 12}) {
+    SCOPED_TRACE(feq);
+    ControlObject& c = *m_window->ControlByFeq(feq);
+    TypeInto(feq, "abcdef");  // caret after the sixth character
+    struct Step {
+      std::int32_t code;
+      const char* value;
+      std::pair<int, int> native;  // 0-based start, end after
+      const char* sel_start;
+      const char* sel_end;
+    } steps[] = {
+        {31887, "3", {2, 6}, "3", "6"},   // the end stays
+        {31888, "4", {2, 4}, "3", "4"},   // characters 3 and 4
+        {31888, "1", {2, 2}, "3", "2"},   // before the start: nothing selected
+        {31887, "99", {6, 6}, "7", "6"},  // past the text: after its last character
+        {31887, "0", {0, 6}, "1", "6"},
+        {31888, "2", {0, 2}, "1", "2"},   // SelEnd first, then SelStart
+        {31887, "2", {1, 2}, "2", "2"},
+    };
+    for (const Step& st : steps) {
+      SCOPED_TRACE(std::to_string(st.code) + "=" + st.value);
+      EXPECT_TRUE(SetProperty(c, st.code, st.value));
+      EXPECT_EQ(NativeSelection(c.hwnd), st.native);
+      EXPECT_EQ(GetProperty(c, 31887), st.sel_start);
+      EXPECT_EQ(GetProperty(c, 31888), st.sel_end);
+    }
+    SetProperty(c, 31888, "3");  // characters 2 and 3
+    SendMessageA(c.hwnd, WM_CHAR, 'x', 1);
+    EXPECT_EQ(Text(c.hwnd), feq == 11 ? "axdef" : "AXDEF");
+  }
+  // A SPIN's entry part answers them too.
+  ControlObject& spin = *m_window->ControlByFeq(13);
+  TypeInto(13, "123");
+  EXPECT_TRUE(SetProperty(spin, 31887, "2"));
+  EXPECT_EQ(NativeSelection(spin.hwnd), std::make_pair(1, 3));
+  EXPECT_EQ(GetProperty(spin, 31888), "3");
+}
+
+// SELECT with a selection moves the focus and selects characters start..end from 1, in
+// entries and SPINs alike; refused by an entry that keeps the focus, it selects nothing.
+TEST_F(EntryControl, SelectSetsTheSelectionOnlyWhenTheFocusMoves) {
+  TypeInto(3, "abcdef");
+  SetFocus(Control(1));
+  PumpFor(30);
+  window::win32::Select(3, 2, 3);
+  EXPECT_EQ(GetFocus(), Control(3));
+  EXPECT_EQ(NativeSelection(Control(3)), std::make_pair(1, 3));
+  window::win32::Select(13, 1, 2);
+  EXPECT_EQ(GetFocus(), Control(13));
+  EXPECT_EQ(NativeSelection(Control(13)), std::make_pair(0, 2));
+
+  TypeInto(2, "1x");
+  SendMessageA(Control(3), EM_SETSEL, 0, 0);
+  g_posted.clear();
+  window::win32::Select(3, 2, 3);
+  PumpFor(50);
+  EXPECT_EQ(GetFocus(), Control(2));
+  EXPECT_EQ(NativeSelection(Control(3)), std::make_pair(0, 0));
+  EXPECT_EQ(g_posted, (Posted{{2, FieldEvent::kRejected, 1}}));
 }
 
 // The looks of "Entry & Text Control": a TRN entry's text stands on the background of the

@@ -390,9 +390,15 @@ void RecordRegionEvent(ControlObject& c, std::uint16_t code) { g_region_events.e
 
 // An empty REGION draws nothing but reports the mouse over its area.
 TEST_F(Shapes, RegionReportsTheMouse) {
+  HWND r = C(7).hwnd;
+  // Real input in earlier cases may have left the cursor over the region, which then
+  // counts the mouse as inside already: take the cursor away and let the region see it
+  // leave before the messages of this case.
+  SetCursorPos(0, 0);
+  SendMessageA(r, WM_MOUSELEAVE, 0, 0);
+  PumpFor(50);
   g_region_events.clear();
   const FieldEventSink old = SetFieldEventSink(RecordRegionEvent);
-  HWND r = C(7).hwnd;
   SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
   SendMessageA(r, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 5));

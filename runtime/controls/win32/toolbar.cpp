@@ -464,9 +464,23 @@ bool ToolbarSet(window::win32::ControlObject& c, const window::PropertyCall& cal
     case ToolbarProp::kLayout: {
       // Only with the runtime's right-to-left support; mirrors the toolbar.
       if (!window::win32::Settings().right_to_left || !t->hwnd) return true;
-      LONG_PTR ex = GetWindowLongPtrA(t->hwnd, GWL_EXSTYLE);
-      ex = value == 1 ? (ex | WS_EX_LAYOUTRTL) : (ex & ~static_cast<LONG_PTR>(WS_EX_LAYOUTRTL));
+      const LONG_PTR old_ex = GetWindowLongPtrA(t->hwnd, GWL_EXSTYLE);
+      const LONG_PTR ex = value == 1 ? (old_ex | WS_EX_LAYOUTRTL)
+                                     : (old_ex & ~static_cast<LONG_PTR>(WS_EX_LAYOUTRTL));
+      if (ex == old_ex) return true;
+      // The controls keep their places on the screen when the layout changes: each is
+      // moved to the same offset from the other edge, which mirrors the toolbar.
+      std::vector<std::pair<HWND, RECT>> places;
+      for (HWND child = GetWindow(t->hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, t->hwnd, reinterpret_cast<POINT*>(&r), 2);
+        places.emplace_back(child, r);
+      }
       SetWindowLongPtrA(t->hwnd, GWL_EXSTYLE, ex);
+      for (const auto& [child, r] : places)
+        SetWindowPos(child, nullptr, std::min(r.left, r.right), r.top, std::abs(r.right - r.left),
+                     r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
       Redraw(t->hwnd);
       return true;
     }

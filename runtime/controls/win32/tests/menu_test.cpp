@@ -839,11 +839,22 @@ TEST_F(MdiMenus, ToolbarProperties) {
   EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "0");
   const bool rtl_before = Settings().right_to_left;
   Settings().right_to_left = true;
+  // Mirrored: the button keeps its distance from the toolbar's other edge, and comes back.
+  RECT bar_screen{}, tool_before{}, tool_rtl{}, tool_after{};
+  GetWindowRect(own, &bar_screen);
+  GetWindowRect(frame_tool_hwnd, &tool_before);
   SetProp(*m_frame, -50, "Layout", "1");
   EXPECT_EQ(GetProp(*m_frame, -50, "Layout"), "1");
   EXPECT_TRUE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  GetWindowRect(frame_tool_hwnd, &tool_rtl);
+  EXPECT_EQ(bar_screen.right - tool_rtl.right, tool_before.left - bar_screen.left);
+  EXPECT_EQ(tool_rtl.right - tool_rtl.left, tool_before.right - tool_before.left);
+  EXPECT_EQ(tool_rtl.top, tool_before.top);
   SetProp(*m_frame, -50, "Layout", "0");
   EXPECT_FALSE(GetWindowLongPtrA(own, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+  GetWindowRect(frame_tool_hwnd, &tool_after);
+  EXPECT_EQ(tool_after.left, tool_before.left);
+  EXPECT_EQ(tool_after.right, tool_before.right);
   Settings().right_to_left = rtl_before;
   // A merged toolbar starts with the frame's fill; its own Color replaces it.
   Window* child = OpenChild(m_t1, m_menu_child, "W$TBCHILD");

@@ -391,14 +391,12 @@ void RecordRegionEvent(ControlObject& c, std::uint16_t code) { g_region_events.e
 // An empty REGION draws nothing but reports the mouse over its area.
 TEST_F(Shapes, RegionReportsTheMouse) {
   HWND r = C(7).hwnd;
-  // Real input in earlier cases may have left the cursor over the region, which then
-  // counts the mouse as inside already: take the cursor away and let the region see it
-  // leave before the messages of this case.
-  SetCursorPos(0, 0);
-  SendMessageA(r, WM_MOUSELEAVE, 0, 0);
-  PumpFor(50);
-  g_region_events.clear();
   const FieldEventSink old = SetFieldEventSink(RecordRegionEvent);
+  // The real cursor may rest over the region (earlier cases use real input), which then
+  // counts the mouse as inside already: the region sees it leave first, and nothing is
+  // pumped from here on, so no real mouse message comes between the ones below.
+  SendMessageA(r, WM_MOUSELEAVE, 0, 0);
+  g_region_events.clear();
   SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   SendMessageA(r, WM_MOUSEMOVE, 0, MAKELPARAM(6, 5));
   SendMessageA(r, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 5));

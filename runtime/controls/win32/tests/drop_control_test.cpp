@@ -216,18 +216,19 @@ TEST_F(DropControl, CharactersAndWheelMoveTheClosedField) {
   EXPECT_EQ(m_pick, 'N');
   EXPECT_EQ(g_posted, (Posted(3, {1, FieldEvent::kNewSelection})));
 
-  // The wheel over the closed field: a row per notch.
-  MouseInput(ScreenPoint(field, 10, 5), 0);
-  INPUT wheel{};
-  wheel.type = INPUT_MOUSE;
-  wheel.mi.mouseData = static_cast<DWORD>(-WHEEL_DELTA);
-  wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
-  SendInput(1, &wheel, sizeof wheel);
+  // The wheel over the closed field: a row per notch. The notches are delivered as the
+  // system delivers them, to the focus: SendInput's wheel notches were seen lost now and
+  // then under Wine in full runs, and this case is about what the field does with them.
+  const POINT over = ScreenPoint(field, 10, 5);
+  auto notch = [&](int delta) {
+    PostMessageA(field, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
+                 MAKELPARAM(over.x, over.y));
+  };
+  notch(-WHEEL_DELTA);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'M'; }, 3000));
-  wheel.mi.mouseData = static_cast<DWORD>(WHEEL_DELTA);
-  SendInput(1, &wheel, sizeof wheel);
+  notch(WHEEL_DELTA);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'N'; }, 3000));
-  SendInput(1, &wheel, sizeof wheel);
+  notch(WHEEL_DELTA);
   ASSERT_TRUE(PumpUntil([&] { return m_pick == 'Y'; }, 3000));
   EXPECT_FALSE(IsDroppedDown(field));
 }

@@ -277,12 +277,7 @@ TEST_F(EntryControl, SpinStepsByKeys) {
 // (the step buttons lie right of the client area); `up` false leaves the button held.
 void MouseAt(HWND hwnd, POINT client, DWORD flags) {
   ClientToScreen(hwnd, &client);
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = MulDiv(client.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  in.mi.dy = MulDiv(client.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  SendInput(1, &in, sizeof in);
+  window::win32::testing::MouseInput(client, flags);
 }
 
 // The middle of a SPIN's up (or down) step button, in its client coordinates.

@@ -277,13 +277,7 @@ TEST_F(FrameMenu, AltFThenXClosesTheFrame) {
   SetForegroundWindow(m_frame->hwnd);
   SetFocus(m_frame->hwnd);
   PumpFor(100);
-  auto key = [](WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-  };
+  const auto key = window::win32::testing::KeyInput;
   // All keys are queued first: the menu's own loop runs inside the pump and reads them.
   key(VK_MENU, false);
   key('F', false);
@@ -1089,13 +1083,7 @@ TEST(WindowMenu, KeysAndNumbersUnderTheLoop) {
   // Ctrl+T chooses the CHECK item; Ctrl+D belongs to a grayed item and does nothing.
   SetForegroundWindow(w->hwnd);
   PumpFor(50);
-  auto key = [](WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-  };
+  const auto key = window::win32::testing::KeyInput;
   for (WORD letter : {WORD('T'), WORD('D')}) {
     key(VK_CONTROL, false);
     key(letter, false);
@@ -1183,13 +1171,7 @@ TEST(LongMenu, SixtyItemsInTwoColumnsAllOnScreen) {
   SetForegroundWindow(w->hwnd);
   PumpFor(50);
   SetTimer(nullptr, 0, 300, CheckOpenMenu);
-  auto key = [](WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof in);
-  };
+  const auto key = window::win32::testing::KeyInput;
   key(VK_MENU, false);
   key('L', false);
   key('L', true);

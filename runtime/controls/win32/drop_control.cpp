@@ -87,8 +87,6 @@ class DropSink : public controls::FieldEventSink {
   ControlObject* m_control;
 };
 
-int ButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
-
 // ---- The popup's scroll bar: shown when the list has more rows than the drop shows ----
 
 int PopupPageRows(HWND popup) {
@@ -124,14 +122,8 @@ void ScrollPopupBy(HWND popup, int rows) {
 int WheelRows(WPARAM wp) { return -3 * GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA; }
 
 // A COMBO's button lies right of its client area, inside the border.
-RECT ComboButtonArea(HWND hwnd) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  return RECT{client.right, 0, client.right + ButtonWidth(), client.bottom};
-}
-
 bool OnComboButton(HWND hwnd, POINT client_point) {
-  const RECT area = ComboButtonArea(hwnd);
+  const RECT area = EditButtonArea(hwnd);
   return PtInRect(&area, client_point) != FALSE;
 }
 
@@ -209,7 +201,7 @@ void PaintField(HWND hwnd, const DropState& s) {
   DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
   RECT button = r;
-  button.left = std::max(r.left, r.right - ButtonWidth());
+  button.left = std::max(r.left, r.right - EditButtonWidth());
   const bool enabled = IsWindowEnabled(hwnd) != FALSE;
   DrawFrameControl(dc, &button, DFC_SCROLL,
                    DFCS_SCROLLCOMBOBOX | (s.dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
@@ -239,7 +231,7 @@ void PaintField(HWND hwnd, const DropState& s) {
 }
 
 void PaintComboButton(HWND hwnd, const DropState& s) {
-  RECT area = ComboButtonArea(hwnd);
+  RECT area = EditButtonArea(hwnd);
   RECT window{};
   GetWindowRect(hwnd, &window);
   POINT origin{0, 0};
@@ -310,8 +302,7 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) noexcep
     case WM_NCCALCSIZE:
       if (s->combo) {
         const LRESULT r = CallWindowProcA(previous, hwnd, message, wp, lp);
-        RECT* proposed = reinterpret_cast<RECT*>(lp);  // both forms start with it
-        proposed->right = std::max(proposed->left, proposed->right - ButtonWidth());
+        NarrowClientForEditButtons(lp);
         return r;
       }
       break;

@@ -195,23 +195,14 @@ constexpr UINT_PTR kSpinTimer = 0x5350;
 constexpr int kDefaultSpinDelayMs = 400;
 constexpr int kDefaultSpinIntervalMs = 80;
 
-int SpinButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
-
-// The button area in client coordinates: right of the client rectangle, full height.
-RECT SpinButtonArea(HWND hwnd) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  return RECT{client.right, 0, client.right + SpinButtonWidth(), client.bottom};
-}
-
 SpinButton SpinButtonAt(HWND hwnd, POINT client_point) {
-  const RECT area = SpinButtonArea(hwnd);
+  const RECT area = EditButtonArea(hwnd);
   if (!PtInRect(&area, client_point)) return SpinButton::kNone;
   return client_point.y < (area.top + area.bottom) / 2 ? SpinButton::kUp : SpinButton::kDown;
 }
 
 void PaintSpinButtons(HWND hwnd, const EntryState& s) {
-  RECT area = SpinButtonArea(hwnd);
+  RECT area = EditButtonArea(hwnd);
   // Client to window coordinates.
   RECT window{};
   GetWindowRect(hwnd, &window);
@@ -261,9 +252,7 @@ bool SpinButtonMessage(HWND hwnd, EntryState& s, UINT message, WPARAM wp, LPARAM
   switch (message) {
     case WM_NCCALCSIZE: {
       result = CallWindowProcA(s.previous, hwnd, message, wp, lp);
-      // Both forms start with the proposed client rectangle.
-      RECT* r = reinterpret_cast<RECT*>(lp);
-      r->right = std::max(r->left, r->right - SpinButtonWidth());
+      NarrowClientForEditButtons(lp);
       return true;
     }
     case WM_NCPAINT:
@@ -768,6 +757,20 @@ EditCore* EntryCoreOf(HWND hwnd) {
 
 void DisplayEntry(HWND hwnd) {
   if (EntryState* s = StateOf(hwnd)) Redisplay(hwnd, *s);
+}
+
+int EditButtonWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+RECT EditButtonArea(HWND hwnd) {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  return RECT{client.right, 0, client.right + EditButtonWidth(), client.bottom};
+}
+
+void NarrowClientForEditButtons(LPARAM nccalcsize_lp) {
+  // Both forms of the message start with the proposed client rectangle.
+  RECT* r = reinterpret_cast<RECT*>(nccalcsize_lp);
+  r->right = std::max(r->left, r->right - EditButtonWidth());
 }
 
 }  // namespace tsl::controls::win32

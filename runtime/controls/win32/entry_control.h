@@ -46,6 +46,14 @@ bool EntryRefocusPending();
 
 // The edit core of an entry window, or null for any other window. Window's thread only.
 EditCore* EntryCoreOf(HWND hwnd);
+
+// The strip of buttons an edit keeps inside its border, right of its client area, one
+// scroll bar wide (a SPIN's step buttons, a COMBO's drop button): its width, the strip in
+// client coordinates, and the narrowing of the proposed client rectangle a WM_NCCALCSIZE
+// answer makes for it (after the edit's own answer).
+int EditButtonWidth();
+RECT EditButtonArea(HWND hwnd);
+void NarrowClientForEditButtons(LPARAM nccalcsize_lp);
 // Shows the variable's value again (a refresh after the variable changed).
 void DisplayEntry(HWND hwnd);
 
